@@ -1,0 +1,163 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/clock.h"
+#include "device/device_error.h"
+#include "device/frontend.h"
+#include "device/key_press.h"
+#include "device/printer.h"
+#include "device/screen_model.h"
+#include "device/speaker.h"
+
+namespace pelmo {
+
+// The loop-pass pauses of the program are counts of empty passes; this many make a second.
+inline constexpr double kEmptyPassesPerSecond = 100000.0;
+// The PC's clock ticks 18.2 times a second; tones and SecondsSinceMidnight count in ticks.
+inline constexpr double kTicksPerSecond = 18.2;
+
+enum class FileMode { kInput, kOutput, kAppend };
+
+// Everything the console needs from the platform, chosen by app/ (or by a test).
+struct ConsoleParts {
+  Frontend& frontend;
+  Clock& clock;
+  Speaker& speaker;
+  Printer& printer;
+  std::filesystem::path station_dir;
+};
+
+// A program run by RunCommand in place of an outside one (for example the voice-file player).
+using BuiltinCommand = std::function<int(std::span<const std::string> args)>;
+
+// The emulated PC: the one interface the program uses for screen, keys, sound, clock, files,
+// command lines and printer. Device and file failures are thrown as DeviceError.
+class Console {
+ public:
+  explicit Console(ConsoleParts parts);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen.
+  ScreenModel& screen() { return screen_; }
+  const ScreenModel& screen() const { return screen_; }
+  void ClearScreen() { screen_.ClearScreen(); }
+  void SetColor(int fg, int bg) { screen_.SetColor(fg, bg); }
+  void Locate(int row, int col) { screen_.Locate(row, col); }
+  void PutText(std::string_view text, bool newline = false) { screen_.PutText(text, newline); }
+  // Locate and PutText without a newline: the common case of the program's fixed texts.
+  void WriteAt(int row, int col, std::string_view text) {
+    Locate(row, col);
+    PutText(text, false);
+  }
+  void SetGraphicsMode() { screen_.SetGraphicsMode(); }
+  void SetPoint(int x, int y) { screen_.SetPoint(x, y); }
+  void SetPoint(int x, int y, int colour) { screen_.SetPoint(x, y, colour); }
+  void Draw(std::string_view commands, std::span<const DrawVariable> variables = {}) {
+    screen_.Draw(commands, variables);
+  }
+
+  // Keyboard. PollKey gives "" when no key waits, one character for an ordinary key, or NUL and
+  // the scan code for an extended key. It pumps input and serves pending key events.
+  std::string PollKey();
+  void DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler);
+  void EnableKeyEvent(int slot);
+  // Serves the pending step-key events now, unless held, already serving, or disabled. Called at
+  // every exchange boundary by the radio link and by every pause of the console.
+  void ServeKeyEvents();
+  // While held (a reply still owed, a memory programming sequence), matched presses wait.
+  void HoldKeyEvents();
+  void ReleaseKeyEvents();
+  // Pending presses are dropped and no event is served again (the link is closing).
+  void DisableKeyEvents();
+  // Reads the front-end's keys into the key buffer and the pending events, waiting at most
+  // wait_ms for the first; also shows the screen when it changed.
+  void PumpInput(int wait_ms = 0);
+
+  // Sound: the speaker sounds hz for ticks clock ticks; the call returns when the tone is over.
+  void Tone(int hz, double ticks);
+  void Beep();
+
+  // Clock.
+  double SecondsSinceMidnight();  // advances in ticks of 1/18.2 s
+  std::string DateText();         // "12-31-1995"
+  std::string TimeText();         // "23:59:59"
+  LocalTime Now() { return parts_.clock.Now(); }
+  double MonotonicSeconds() { return parts_.clock.MonotonicSeconds(); }
+  // An empty count of `passes` (converted with kEmptyPassesPerSecond), pumping input and
+  // serving key events all the while.
+  void Pause(long passes);
+  // Waits `seconds` of real time the same way.
+  void WaitSeconds(double seconds);
+  // Tells the console that the program did real work (an exchange on the link), so that a
+  // loop of PollKey calls in between is not taken for idle spinning.
+  void NoteActivity() { idle_polls_ = 0; }
+
+  // Command processor. Lines are split into words and run as programs with an argument vector,
+  // never through a shell; built-in commands are looked up first. Returns the exit status
+  // (127 when the program cannot be run). Key events are not served while it runs.
+  int RunCommand(std::string_view line);
+  void RegisterBuiltinCommand(std::string name, BuiltinCommand command);
+  // The user's shell with the front-end suspended; returns when the shell ends.
+  void RunShell();
+
+  // Files of the station directory, by channel number, names matched without regard to case.
+  // The name "lpt1" is the printer.
+  void OpenFile(int channel, std::string_view name, FileMode mode);
+  void CloseFile(int channel);
+  void CloseAllFiles();
+  std::string ReadLine(int channel);   // one line without its CR LF
+  std::string ReadField(int channel);  // one comma-separated field, quotes removed
+  void WriteText(int channel, std::string_view text, bool newline);
+  // Forces what was written to the disk (fsync); raises a failure now rather than at close.
+  void FlushFile(int channel);
+  bool AtEndOfFile(int channel);
+  long FileLength(int channel);
+  // Writes the names matching `pattern` at the cursor in columns and the free-space line;
+  // error 53 when nothing matches.
+  void ListFiles(std::string_view pattern);
+  void DeleteFiles(std::string_view pattern);
+  const std::filesystem::path& station_dir() const { return parts_.station_dir; }
+  // The existing file whose name matches without regard to case, or the exact name to create.
+  std::filesystem::path ResolveFileName(std::string_view name) const;
+
+ private:
+  struct KeyEvent {
+    uint8_t shift = 0;
+    uint8_t scan = 0;
+    std::function<void()> handler;
+    bool defined = false;
+    bool enabled = false;
+    bool pending = false;
+  };
+  struct OpenFileState;
+
+  void TakeKey(const KeyPress& key);
+  void WaitUntil(double monotonic_deadline_s);
+  OpenFileState& FileAt(int channel);
+
+  ConsoleParts parts_;
+  ScreenModel screen_;
+  std::deque<KeyPress> key_buffer_;
+  std::array<KeyEvent, 21> events_{};
+  int hold_count_ = 0;
+  bool serving_events_ = false;
+  bool events_disabled_ = false;
+  int idle_polls_ = 0;
+  std::map<std::string, BuiltinCommand> builtins_;
+  std::map<int, std::unique_ptr<OpenFileState>> files_;
+};
+
+}  // namespace pelmo

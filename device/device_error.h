@@ -1,0 +1,42 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelmo {
+
+// The error numbers of the PC's device and file services. The error handler tells these apart;
+// every other failure travels under a number of its own.
+inline constexpr int kErrDeviceTimeout = 24;
+inline constexpr int kErrDeviceFault = 25;
+inline constexpr int kErrPrinterOutOfPaper = 27;
+inline constexpr int kErrFileNotFound = 53;
+inline constexpr int kErrDeviceIo = 57;
+inline constexpr int kErrDeviceUnavailable = 68;
+inline constexpr int kErrBufferOverflow = 69;
+inline constexpr int kErrPathAccess = 75;
+// Reading past the end of a file ("Input past end of file" on the PC).
+inline constexpr int kErrPastEndOfFile = 62;
+// A channel number that is not open, or opened twice ("Bad file mode" / "File already open").
+inline constexpr int kErrBadFileMode = 54;
+inline constexpr int kErrFileAlreadyOpen = 55;
+
+// A device or file failure, thrown where it happens and caught only by the error handler.
+class DeviceError : public std::runtime_error {
+ public:
+  DeviceError(int number, const std::string& detail)
+      : std::runtime_error(detail), number_(number) {}
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// Thrown to end the program; it unwinds to main() so that ports close and files flush.
+// `message` is printed below the final screen after the terminal has been restored.
+struct ProgramEnd {
+  int exit_code = 0;
+  std::string message;
+};
+
+}  // namespace pelmo

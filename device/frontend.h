@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "device/key_press.h"
+#include "device/screen_model.h"
+
+namespace pelmo {
+
+// What shows the screen model to a person and feeds their keys in: the terminal, a window, or
+// nothing at all (headless). The console calls it; the program never sees it.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Shows the model. Called often: must be cheap when nothing changed (generation, dirty cells).
+  virtual void Present(ScreenModel& screen) = 0;
+  // Returns the key presses that have arrived, waiting at most wait_ms for the first one.
+  virtual std::vector<KeyPress> ReadKeys(int wait_ms) = 0;
+  // Around a command shell: give the terminal back, then take it again and repaint.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+  // At program end: restore the terminal but leave the final screen readable, then print
+  // `message` (if any) below it.
+  virtual void Finish(const ScreenModel& screen, std::string_view message) = 0;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace pelmo {
+
+// The PC speaker: square-wave tones. The console keeps each tone's duration itself (it waits,
+// pumping input), so a speaker only starts the sound and returns.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void StartTone(int hz, double duration_s) = 0;
+};
+
+// No sound device: tones are silent, their durations still kept by the console.
+class SilentSpeaker : public Speaker {
+ public:
+  void StartTone(int, double) override {}
+};
+
+}  // namespace pelmo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/console.h"
+#include "link/serial_port.h"
+
+namespace pelmo {
+
+// One line of the radio at 4800 baud, 8 data bits, no parity, 2 stop bits: 11 bit times a byte.
+inline constexpr double kLineByteSeconds = 11.0 / 4800.0;
+// A reply is late when it has not arrived this long after its last byte could have arrived.
+inline constexpr double kReplyGraceSeconds = 0.5;
+
+// Which port each COM number means on this PC (options --com1 / --com2).
+struct ComPorts {
+  std::string com1 = "/dev/ttyS0";
+  std::string com2 = "/dev/ttyS1";
+  SimPortOptions sim;
+};
+
+// Opens a port by name; the default opens real ports. Tests hand in their own.
+using PortOpener = std::function<std::unique_ptr<SerialPort>(const std::string& name)>;
+
+// The radio link: the one serial channel, the five-byte frame, replies read by length, the
+// identification and the link error screen. It knows how many reply bytes are still owed, so
+// the step-key frames go out only at exchange boundaries.
+class RadioLink {
+ public:
+  RadioLink(Console& console, ComPorts ports, PortOpener opener = {});
+  ~RadioLink();
+
+  // Opens COM1 or COM2 from the first character of config_com_port. Any other character:
+  // a Beep, no port is opened, and the link error screen follows (does not return).
+  void OpenLink(const std::string& config_com_port);
+  // Writes one frame: four parameter bytes, then the opcode. A frame that asks for a reply
+  // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte.
+  void SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode);
+  // Reads exactly n reply bytes; error 24 when they do not arrive in time.
+  std::vector<uint8_t> ReadReply(int n);
+  uint8_t ReadByte() { return ReadReply(1)[0]; }
+  // Sends 0xFA and checks reply bytes 4 and 5 (0x10, 0x00).
+  bool IdentifyRadio();
+  // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
+  [[noreturn]] void ShowLinkError(const std::string& cause = "");
+  // Closes the channel; does nothing when it is closed and never reports a failure.
+  void CloseLink();
+
+  bool is_open() const { return port_ != nullptr; }
+  int bytes_owed() const { return bytes_owed_; }
+  // Writes every byte each way with a time stamp to this file.
+  void StartTrace(const std::string& path);
+
+ private:
+  void WriteBytes(const std::vector<uint8_t>& bytes);
+  void TraceBytes(const char* direction, const uint8_t* bytes, size_t n);
+
+  Console& console_;
+  ComPorts ports_;
+  PortOpener opener_;
+  std::unique_ptr<SerialPort> port_;
+  int bytes_owed_ = 0;
+  // When the last byte written will have left the far end of the line (monotonic seconds).
+  double line_free_at_s_ = 0;
+  bool showing_link_error_ = false;
+  std::unique_ptr<std::ofstream> trace_;
+};
+
+// Reply length of a request frame: 0 for commands without a reply.
+int ReplyLength(uint8_t b4, uint8_t opcode);
+
+}  // namespace pelmo

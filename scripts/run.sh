@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds pelmo and starts it against the built-in simulated FT-1000D,
+# in a demo station directory (build/demo-station) that holds a configuration for COM1.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF
+station="$top/build/demo-station"
+mkdir -p "$station"
+# COM1, meter reset 3, voice allowed, no call-sign database: what the set-up dialog writes.
+[ -f "$station/VOLK.CFG" ] || printf '"1","3","Y","N"\r\n' >"$station/VOLK.CFG"
+exec "$top/build/release/app/pelmo" --dir "$station" --sim "$@"

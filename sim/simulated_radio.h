@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace pelmo::sim {
+
+// Faults the simulator can play, for tests of the program's failure handling.
+struct Faults {
+  int drop_reply_after = -1;      // >=0: the reply to this exchange (counted from 0) never comes
+  int silent_after = -1;          // >=0: no reply at all from this exchange on
+  int short_reply_after = -1;     // >=0: that reply loses its last byte
+  int garbage_reply_after = -1;   // >=0: that reply's bytes are replaced by noise
+  double late_reply_s = 0;        // extra delay before every reply
+  // Identification reply bytes 4 and 5 (the radio's answer to 0xFA at start-up and later).
+  std::optional<uint8_t> flags_byte4;
+  std::optional<uint8_t> flags_byte5;
+};
+
+struct SimOptions {
+  uint32_t seed = 1;
+  bool paced = true;           // bytes at 11 bit times at 4800 baud
+  double turnaround_s = 0;     // pause between a request's last byte and its reply
+  Faults faults;
+  std::string frame_log_path;  // every frame received, one line each, when not empty
+};
+
+class RadioModel;
+
+// The simulated FT-1000D as a line: bytes from the computer go in with the time they were
+// written; reply bytes come out at the times they would arrive. Times are seconds on any
+// monotonic scale chosen by the caller.
+class SimulatedRadio {
+ public:
+  explicit SimulatedRadio(SimOptions options);
+  ~SimulatedRadio();
+  void Receive(std::span<const uint8_t> bytes, double now_s);
+  // Moves the reply bytes that have arrived by now_s into out; returns how many.
+  size_t Transmit(std::span<uint8_t> out, double now_s);
+  // When the next reply byte arrives, if one is on its way.
+  std::optional<double> NextByteTime() const;
+  RadioModel& model();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pelmo::sim

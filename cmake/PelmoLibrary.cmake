@@ -1,19 +1,26 @@
 # pelmo_library(NAME DEPENDS dep...): one static library per folder, made of every .cpp in it.
-# The folder itself is on the include path as its name, so code includes "device/console.h".
+# The project root is on the include path, so code includes "device/console.h".
 function(pelmo_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    # A folder whose code has not been written yet still makes a (empty) library.
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# pelmo_test_folder(NAME DEPENDS dep...): one GoogleTest executable per test folder, made of
-# every *_test.cpp in it, registered with CTest case by case.
+# pelmo_test_folder(NAME DEPENDS dep... SOURCES extra...): one GoogleTest executable per test
+# folder, made of every *_test.cpp in it (plus SOURCES), registered with CTest case by case.
 function(pelmo_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  add_executable(${name} ${sources})
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PELMO_BUILD_DIR=${PROJECT_BINARY_DIR};PELMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "device/clock.h"
 #include "device/device_error.h"
+#include "device/dos_files.h"
 #include "device/frontend.h"
 #include "device/key_press.h"
 #include "device/printer.h"
@@ -27,8 +29,6 @@ inline constexpr double kEmptyPassesPerSecond = 100000.0;
 // The PC's clock ticks 18.2 times a second; tones and SecondsSinceMidnight count in ticks.
 inline constexpr double kTicksPerSecond = 18.2;
 
-enum class FileMode { kInput, kOutput, kAppend };
-
 // Everything the console needs from the platform, chosen by app/ (or by a test).
 struct ConsoleParts {
   Frontend& frontend;
@@ -39,6 +39,7 @@ struct ConsoleParts {
 };
 
 // A program run by RunCommand in place of an outside one (for example the voice-file player).
+// args[0] is the command name as written in the line, then its arguments.
 using BuiltinCommand = std::function<int(std::span<const std::string> args)>;
 
 // The emulated PC: the one interface the program uses for screen, keys, sound, clock, files,
@@ -86,7 +87,8 @@ class Console {
   // wait_ms for the first; also shows the screen when it changed.
   void PumpInput(int wait_ms = 0);
 
-  // Sound: the speaker sounds hz for ticks clock ticks; the call returns when the tone is over.
+  // Sound: the speaker sounds hz for ticks clock ticks; the call returns when the tone is over,
+  // having pumped input and served key events meanwhile. Beep is 800 Hz for a quarter second.
   void Tone(int hz, double ticks);
   void Beep();
 
@@ -94,6 +96,10 @@ class Console {
   double SecondsSinceMidnight();  // advances in ticks of 1/18.2 s
   std::string DateText();         // "12-31-1995"
   std::string TimeText();         // "23:59:59"
+  // The same texts of one clock reading, so that a date and a time taken together agree at
+  // midnight.
+  static std::string DateText(const LocalTime& t);
+  static std::string TimeText(const LocalTime& t);
   LocalTime Now() { return parts_.clock.Now(); }
   double MonotonicSeconds() { return parts_.clock.MonotonicSeconds(); }
   // An empty count of `passes` (converted with kEmptyPassesPerSecond), pumping input and
@@ -105,33 +111,52 @@ class Console {
   // loop of PollKey calls in between is not taken for idle spinning.
   void NoteActivity() { idle_polls_ = 0; }
 
-  // Command processor. Lines are split into words and run as programs with an argument vector,
-  // never through a shell; built-in commands are looked up first. Returns the exit status
-  // (127 when the program cannot be run). Key events are not served while it runs.
+  // Command processor. Lines are split into words on blanks and run as programs with an
+  // argument vector, never through a shell; built-in commands (names without regard to case)
+  // come first, then a program of the station directory, then one on PATH. The program runs in
+  // the station directory with no input and its output discarded, the screen left as it is.
+  // Returns the exit status (127 when the program cannot be run). Key events are not served
+  // while it runs and key presses made meanwhile are discarded; the text cursor is kept.
   int RunCommand(std::string_view line);
   void RegisterBuiltinCommand(std::string name, BuiltinCommand command);
-  // The user's shell with the front-end suspended; returns when the shell ends.
+  // The user's shell ($SHELL, else /bin/sh) with the front-end suspended; returns when the shell
+  // ends. Key presses made meanwhile are discarded.
   void RunShell();
 
-  // Files of the station directory, by channel number, names matched without regard to case.
-  // The name "lpt1" is the printer.
-  void OpenFile(int channel, std::string_view name, FileMode mode);
-  void CloseFile(int channel);
-  void CloseAllFiles();
-  std::string ReadLine(int channel);   // one line without its CR LF
-  std::string ReadField(int channel);  // one comma-separated field, quotes removed
-  void WriteText(int channel, std::string_view text, bool newline);
+  // Files of the station directory, by channel number, names matched without regard to case
+  // (see DosFiles). The name "lpt1" is the printer. Plain names only: error 75 otherwise.
+  void OpenFile(int channel, std::string_view name, FileMode mode) {
+    files_.Open(channel, name, mode);
+  }
+  void CloseFile(int channel) { files_.Close(channel); }
+  void CloseAllFiles() { files_.CloseAll(); }
+  // One line without its CR LF; error 62 past the end.
+  std::string ReadLine(int channel) { return files_.ReadLine(channel); }
+  // One comma-separated field, quotes removed; error 62 past the end.
+  std::string ReadField(int channel) { return files_.ReadField(channel); }
+  void WriteText(int channel, std::string_view text, bool newline) {
+    files_.Write(channel, text, newline);
+  }
   // Forces what was written to the disk (fsync); raises a failure now rather than at close.
-  void FlushFile(int channel);
-  bool AtEndOfFile(int channel);
-  long FileLength(int channel);
-  // Writes the names matching `pattern` at the cursor in columns and the free-space line;
-  // error 53 when nothing matches.
+  void FlushFile(int channel) { files_.Flush(channel); }
+  bool AtEndOfFile(int channel) { return files_.AtEnd(channel); }
+  long FileLength(int channel) { return files_.Length(channel); }
+  // Writes the names matching `pattern` at the cursor in columns 16 characters wide, from the
+  // cursor's row down to row 23 at most, then "NNN Bytes free" on the next row; error 53 when
+  // nothing matches.
   void ListFiles(std::string_view pattern);
-  void DeleteFiles(std::string_view pattern);
+  // Removes the files matching `pattern`; error 53 when none does.
+  void DeleteFiles(std::string_view pattern) { files_.Delete(pattern); }
+  // The length of an existing file without creating it; nullopt when there is none.
+  std::optional<long> FileSize(std::string_view name) const { return files_.Size(name); }
+  // Puts the finished file `from` in place of `to` in one step (a file written anew is then
+  // never left short).
+  void ReplaceFile(std::string_view from, std::string_view to) { files_.Replace(from, to); }
   const std::filesystem::path& station_dir() const { return parts_.station_dir; }
   // The existing file whose name matches without regard to case, or the exact name to create.
-  std::filesystem::path ResolveFileName(std::string_view name) const;
+  std::filesystem::path ResolveFileName(std::string_view name) const {
+    return files_.Resolve(name);
+  }
 
  private:
   struct KeyEvent {
@@ -142,22 +167,33 @@ class Console {
     bool enabled = false;
     bool pending = false;
   };
-  struct OpenFileState;
+  // The PC keyboard's type-ahead buffer holds 16 presses; further ones are lost.
+  static constexpr size_t kKeyBufferSize = 16;
+  static constexpr int kFirstEventSlot = 15;
+  static constexpr int kLastEventSlot = 20;
 
   void TakeKey(const KeyPress& key);
   void WaitUntil(double monotonic_deadline_s);
-  OpenFileState& FileAt(int channel);
+  // Reads and drops whatever keys the front-end holds.
+  void DiscardInput();
+  // A wait of about a millisecond once the caller is seen polling with nothing else to do.
+  int IdleWaitMs();
+  KeyEvent& EventAt(int slot);
 
   ConsoleParts parts_;
   ScreenModel screen_;
+  DosFiles files_;
   std::deque<KeyPress> key_buffer_;
-  std::array<KeyEvent, 21> events_{};
+  std::array<KeyEvent, kLastEventSlot + 1> events_{};
   int hold_count_ = 0;
   bool serving_events_ = false;
   bool events_disabled_ = false;
+  // Set while a command line or the shell runs: presses are discarded, no event is served.
+  bool running_command_ = false;
   int idle_polls_ = 0;
+  uint64_t presented_generation_ = 0;
+  bool presented_once_ = false;
   std::map<std::string, BuiltinCommand> builtins_;
-  std::map<int, std::unique_ptr<OpenFileState>> files_;
 };
 
 }  // namespace pelmo

@@ -8,6 +8,11 @@ class Speaker {
  public:
   virtual ~Speaker() = default;
   virtual void StartTone(int hz, double duration_s) = 0;
+  // The standard short beep; a speaker may give it a sound of its own.
+  virtual void StartBeep() { StartTone(kBeepHz, kBeepSeconds); }
+
+  static constexpr int kBeepHz = 800;
+  static constexpr double kBeepSeconds = 0.25;
 };
 
 // No sound device: tones are silent, their durations still kept by the console.

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// The words of a command line, split on blanks and tabs. Nothing else is special: quotes,
+// semicolons and "$(...)" are ordinary characters of a word.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Where the program `name` is: an executable of the station directory (name matched without
+// regard to case), else one on PATH. Names with a path separator are not looked up.
+std::optional<std::filesystem::path> FindProgram(std::string_view name,
+                                                 const std::filesystem::path& station_dir);
+
+// The program `name` on PATH (a name with a path separator is taken as it stands).
+std::optional<std::filesystem::path> FindOnPath(std::string_view name);
+
+// What a child process gets for its standard streams.
+enum class ChildStdio { kInherit, kNull, kPipe };
+
+struct ChildSpec {
+  std::filesystem::path program;
+  std::vector<std::string> argv;
+  std::optional<std::filesystem::path> work_dir;
+  ChildStdio in = ChildStdio::kNull;
+  ChildStdio out = ChildStdio::kNull;  // standard output and standard error alike
+};
+
+// A program started with an argument vector (posix_spawn, never a shell). The child's signals
+// start at their defaults. A child still running when the object goes is killed and reaped.
+class ChildProcess {
+ public:
+  // nullopt when the program cannot be started.
+  static std::optional<ChildProcess> Start(const ChildSpec& spec);
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // The write end of the child's standard input (kPipe only; -1 otherwise or once closed).
+  int stdin_fd() const { return stdin_fd_; }
+  void CloseStdin();
+  // The exit status once the child has ended (128 + signal number when a signal ended it).
+  std::optional<int> TryWait();
+  int Wait();
+
+ private:
+  ChildProcess(pid_t pid, int stdin_fd) : pid_(pid), stdin_fd_(stdin_fd) {}
+  std::optional<int> Reap(bool block);
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  std::optional<int> status_;
+};
+
+// Ignores the keyboard's interrupt and quit signals for as long as it lives, as a program that
+// runs an interactive child must (the child gets them; this program must not end by them).
+class InterruptGuard {
+ public:
+  InterruptGuard();
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  struct sigaction saved_int_ {};
+  struct sigaction saved_quit_ {};
+};
+
+// Sleeps for a short real time; child processes run in real time whatever clock the program
+// uses.
+void SleepRealMs(int ms);
+
+}  // namespace pelmo

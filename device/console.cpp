@@ -1,0 +1,291 @@
+#include "device/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "device/command_line.h"
+
+namespace pelmo {
+namespace {
+
+// A wait slice: long enough not to spin, short enough that keys and events stay live.
+constexpr int kWaitSliceMs = 10;
+// How often a running command is looked at while its key presses are thrown away.
+constexpr int kCommandPollMs = 5;
+constexpr int kNotRunnable = 127;
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
+  return out;
+}
+
+}  // namespace
+
+Console::Console(ConsoleParts parts)
+    : parts_(std::move(parts)), files_(parts_.station_dir, parts_.printer) {}
+
+Console::~Console() = default;
+
+// ---- Keyboard and key events ----
+
+Console::KeyEvent& Console::EventAt(int slot) {
+  if (slot < kFirstEventSlot || slot > kLastEventSlot) {
+    throw std::out_of_range("key event slot " + std::to_string(slot) + " is not 15 to 20");
+  }
+  return events_[static_cast<size_t>(slot)];
+}
+
+void Console::DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan,
+                             std::function<void()> handler) {
+  KeyEvent& event = EventAt(slot);
+  event.shift = shift_flags;
+  event.scan = scan;
+  event.handler = std::move(handler);
+  event.defined = true;
+  event.pending = false;
+}
+
+void Console::EnableKeyEvent(int slot) { EventAt(slot).enabled = true; }
+
+void Console::HoldKeyEvents() { ++hold_count_; }
+
+void Console::ReleaseKeyEvents() {
+  if (hold_count_ > 0) --hold_count_;
+}
+
+void Console::DisableKeyEvents() {
+  events_disabled_ = true;
+  for (KeyEvent& event : events_) event.pending = false;
+}
+
+void Console::TakeKey(const KeyPress& key) {
+  if (running_command_) return;
+  if (!events_disabled_) {
+    for (int slot = kFirstEventSlot; slot <= kLastEventSlot; ++slot) {
+      KeyEvent& event = events_[static_cast<size_t>(slot)];
+      if (event.defined && event.enabled && event.scan == key.scan && event.shift == key.shift) {
+        // One press waiting per key is enough: auto-repeat must not pile up minutes of steps.
+        event.pending = true;
+        return;
+      }
+    }
+  }
+  if (key_buffer_.size() < kKeyBufferSize) key_buffer_.push_back(key);
+}
+
+void Console::ServeKeyEvents() {
+  if (serving_events_ || hold_count_ > 0 || events_disabled_ || running_command_) return;
+  serving_events_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{serving_events_};
+  for (int slot = kFirstEventSlot; slot <= kLastEventSlot; ++slot) {
+    KeyEvent& event = events_[static_cast<size_t>(slot)];
+    // A handler may close the link and with it the events, or a hold may begin inside it.
+    if (!event.pending || events_disabled_ || hold_count_ > 0) continue;
+    event.pending = false;
+    if (event.handler) event.handler();
+  }
+}
+
+void Console::PumpInput(int wait_ms) {
+  if (!presented_once_ || screen_.generation() != presented_generation_) {
+    parts_.frontend.Present(screen_);
+    presented_generation_ = screen_.generation();
+    presented_once_ = true;
+  }
+  for (const KeyPress& key : parts_.frontend.ReadKeys(wait_ms)) TakeKey(key);
+}
+
+int Console::IdleWaitMs() {
+  // The first empty look is free; a caller that keeps looking with nothing else to do (no
+  // exchange on the link in between) is waiting for a key and may as well sleep a little.
+  return idle_polls_++ > 0 ? 1 : 0;
+}
+
+std::string Console::PollKey() {
+  PumpInput(key_buffer_.empty() ? IdleWaitMs() : 0);
+  ServeKeyEvents();
+  if (key_buffer_.empty()) return "";
+  idle_polls_ = 0;
+  const KeyPress key = key_buffer_.front();
+  key_buffer_.pop_front();
+  if (key.extended()) return std::string(1, '\0') + static_cast<char>(key.scan);
+  return std::string(1, static_cast<char>(key.ch));
+}
+
+void Console::DiscardInput() {
+  const bool was_running = running_command_;
+  running_command_ = true;
+  for (const KeyPress& key : parts_.frontend.ReadKeys(0)) TakeKey(key);
+  running_command_ = was_running;
+}
+
+// ---- Waiting, sound and clock ----
+
+void Console::WaitUntil(double monotonic_deadline_s) {
+  while (true) {
+    ServeKeyEvents();
+    const double left_s = monotonic_deadline_s - parts_.clock.MonotonicSeconds();
+    if (left_s <= 0) break;
+    const int slice_ms = std::clamp(static_cast<int>(std::ceil(left_s * 1000.0)), 1, kWaitSliceMs);
+    PumpInput(slice_ms);
+  }
+}
+
+void Console::WaitSeconds(double seconds) {
+  WaitUntil(parts_.clock.MonotonicSeconds() + std::max(seconds, 0.0));
+}
+
+void Console::Pause(long passes) {
+  WaitSeconds(static_cast<double>(passes) / kEmptyPassesPerSecond);
+}
+
+void Console::Tone(int hz, double ticks) {
+  const double duration_s = std::max(ticks, 0.0) / kTicksPerSecond;
+  parts_.speaker.StartTone(hz, duration_s);
+  WaitSeconds(duration_s);
+}
+
+void Console::Beep() {
+  parts_.speaker.StartBeep();
+  WaitSeconds(Speaker::kBeepSeconds);
+}
+
+double Console::SecondsSinceMidnight() {
+  // Loops that watch the clock for a while pump input and serve step keys on the way.
+  PumpInput(IdleWaitMs());
+  ServeKeyEvents();
+  const LocalTime t = parts_.clock.Now();
+  const double seconds = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction;
+  return std::floor(seconds * kTicksPerSecond) / kTicksPerSecond;
+}
+
+std::string Console::DateText(const LocalTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month % 100, t.day % 100, t.year % 10000);
+  return text;
+}
+
+std::string Console::TimeText(const LocalTime& t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+std::string Console::DateText() { return DateText(parts_.clock.Now()); }
+
+std::string Console::TimeText() { return TimeText(parts_.clock.Now()); }
+
+// ---- Command processor ----
+
+void Console::RegisterBuiltinCommand(std::string name, BuiltinCommand command) {
+  builtins_[Lowered(name)] = std::move(command);
+}
+
+int Console::RunCommand(std::string_view line) {
+  const std::vector<std::string> words = SplitCommandLine(line);
+  if (words.empty()) return 0;
+  const ScreenModel::CursorState cursor = screen_.SaveCursor();
+  PumpInput(0);  // what was typed before the command counts
+  running_command_ = true;
+  struct Restore {
+    Console& console;
+    ScreenModel::CursorState cursor;
+    ~Restore() {
+      console.running_command_ = false;
+      console.screen_.RestoreCursor(cursor);
+    }
+  } restore{*this, cursor};
+
+  int status = kNotRunnable;
+  if (const auto builtin = builtins_.find(Lowered(words.front())); builtin != builtins_.end()) {
+    status = builtin->second(words);
+  } else if (const auto program = FindProgram(words.front(), parts_.station_dir)) {
+    ChildSpec spec;
+    spec.program = *program;
+    spec.argv = words;
+    spec.work_dir = parts_.station_dir;
+    if (auto child = ChildProcess::Start(spec)) {
+      while (true) {
+        if (const auto done = child->TryWait()) {
+          status = *done;
+          break;
+        }
+        DiscardInput();
+        SleepRealMs(kCommandPollMs);
+      }
+    }
+  }
+  DiscardInput();
+  return status;
+}
+
+void Console::RunShell() {
+  const char* shell_env = std::getenv("SHELL");
+  std::vector<std::filesystem::path> shells;
+  if (shell_env != nullptr && *shell_env != '\0') shells.emplace_back(shell_env);
+  shells.emplace_back("/bin/sh");
+
+  running_command_ = true;
+  parts_.frontend.Suspend();
+  {
+    InterruptGuard interrupts;  // Ctrl+C in the shell is the shell's business
+    for (const auto& shell : shells) {
+      ChildSpec spec;
+      spec.program = shell;
+      spec.argv = {shell.string()};
+      spec.work_dir = parts_.station_dir;
+      spec.in = ChildStdio::kInherit;
+      spec.out = ChildStdio::kInherit;
+      if (auto child = ChildProcess::Start(spec)) {
+        child->Wait();
+        break;
+      }
+    }
+  }
+  parts_.frontend.Resume();
+  DiscardInput();
+  running_command_ = false;
+  presented_once_ = false;  // the front-end repaints on Resume; show the model again anyway
+}
+
+// ---- Files ----
+
+void Console::ListFiles(std::string_view pattern) {
+  constexpr int kColumnWidth = 16;
+  constexpr int kLastNameRow = 23;
+  const std::vector<std::string> names = files_.Matching(pattern);
+  if (names.empty()) {
+    throw DeviceError(kErrFileNotFound, "no file matches " + std::string(pattern.substr(0, 80)));
+  }
+  const int first_col = screen_.cursor_col();
+  int row = screen_.cursor_row();
+  const int last_row = std::max(row, kLastNameRow);
+  int col = first_col;
+  for (const std::string& name : names) {
+    const int slots = static_cast<int>(name.size()) / kColumnWidth + 1;
+    const int width = slots * kColumnWidth;
+    if (col != first_col && col + width - 1 > ScreenModel::kCols) {
+      col = first_col;
+      ++row;
+    }
+    if (row > last_row) break;
+    screen_.Locate(row, col);
+    screen_.PutText(name.substr(0, static_cast<size_t>(ScreenModel::kCols - col + 1)), false);
+    col += width;
+  }
+  if (col != first_col) ++row;
+  if (row > ScreenModel::kRows) return;
+  screen_.Locate(row, first_col);
+  screen_.PutText(std::to_string(files_.FreeBytes()) + " Bytes free", false);
+}
+
+}  // namespace pelmo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/printer.h"
+
+namespace pelmo {
+
+enum class FileMode { kInput, kOutput, kAppend };
+
+// The DOS file layer of the station directory: sequential text files by channel number, as the
+// PC's BASIC had them, and the printer device "lpt1". Every name is a plain name inside the
+// station directory; names are matched without regard to case, and new files get exactly the
+// name given. Failures are thrown as DeviceError with the PC's error numbers.
+class DosFiles {
+ public:
+  DosFiles(std::filesystem::path station_dir, Printer& printer);
+  ~DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // "lpt1" (any case) opened for output or append collects a print job, handed to the printer
+  // with "\n" line ends when the channel is closed.
+  void Open(int channel, std::string_view name, FileMode mode);
+  void Close(int channel);
+  // Closes every channel; a failure is raised once all of them are closed.
+  void CloseAll();
+  // One line without its line end (CR LF, CR or LF); error 62 at the end of the file.
+  std::string ReadLine(int channel);
+  // One field as the PC's INPUT# reads it: leading blanks skipped; a quoted field runs to its
+  // closing quote, an unquoted one to the next comma or line end without trailing blanks; the
+  // separator after the field is consumed. Error 62 at the end of the file.
+  std::string ReadField(int channel);
+  // With `newline` the text is followed by CR LF.
+  void Write(int channel, std::string_view text, bool newline);
+  // Writes what is buffered and forces it to the disk, so that a failure shows now.
+  void Flush(int channel);
+  bool AtEnd(int channel);
+  long Length(int channel);
+  bool IsOpen(int channel) const { return channels_.count(channel) != 0; }
+
+  // Names of the regular files matching a DOS wildcard pattern, sorted without regard to case.
+  std::vector<std::string> Matching(std::string_view pattern) const;
+  // Free space on the station directory's file system, in bytes.
+  uint64_t FreeBytes() const;
+  // Removes the files matching `pattern` (a plain name removes that one file); error 53 when
+  // none matches.
+  void Delete(std::string_view pattern);
+  // The existing file whose name matches without regard to case (the exact name preferred), or
+  // the exact name to create. Error 75 for a name that is not a plain name.
+  std::filesystem::path Resolve(std::string_view name) const;
+  // The length of an existing file, without opening or creating it; nullopt when it is missing.
+  std::optional<long> Size(std::string_view name) const;
+  // Moves the file `from` over `to` in one step (the old `to`, if any, is replaced), so that a
+  // file being rewritten is either the old one or the new one, never a short one.
+  void Replace(std::string_view from, std::string_view to);
+
+  const std::filesystem::path& station_dir() const { return dir_; }
+
+ private:
+  struct Channel;
+  Channel& At(int channel);
+
+  std::filesystem::path dir_;
+  Printer& printer_;
+  std::map<int, std::unique_ptr<Channel>> channels_;
+};
+
+// DOS wildcard match: '*' any run of characters, '?' any one; letters without regard to case.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+// The PC's error number for an errno value of a failed file operation.
+int DosErrorNumber(int errno_value);
+
+}  // namespace pelmo

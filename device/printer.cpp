@@ -1,0 +1,79 @@
+#include "device/printer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "device/command_line.h"
+#include "device/device_error.h"
+
+namespace pelmo {
+namespace {
+
+// Keeps a spooler that quits early from ending this program by SIGPIPE: the signal is blocked
+// while the job is written, and one raised meanwhile is taken away before unblocking.
+class PipeSignalBlock {
+ public:
+  PipeSignalBlock() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &saved_);
+  }
+  ~PipeSignalBlock() {
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &no_wait) == SIGPIPE) {
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  PipeSignalBlock(const PipeSignalBlock&) = delete;
+  PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void SpoolerPrinter::PrintJob(const std::string& text) {
+  const std::string name = command_.empty() ? std::string() : command_.front();
+  const auto program = FindOnPath(name);
+  if (!program) throw DeviceError(kErrDeviceUnavailable, "printer command not found: " + name);
+
+  ChildSpec spec;
+  spec.program = *program;
+  spec.argv = command_;
+  spec.in = ChildStdio::kPipe;
+  spec.out = ChildStdio::kNull;  // "request id is ..." must not land on the screen
+  PipeSignalBlock block;
+  auto child = ChildProcess::Start(spec);
+  if (!child)
+    throw DeviceError(kErrDeviceUnavailable, "printer command cannot be started: " + name);
+  const bool written = WriteAll(child->stdin_fd(), text);
+  child->CloseStdin();
+  const int status = child->Wait();
+  if (!written || status != 0) {
+    throw DeviceError(kErrDeviceUnavailable,
+                      "printer command " + name + " failed with status " + std::to_string(status));
+  }
+}
+
+}  // namespace pelmo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/console.h"
+#include "link/command_set.h"
 #include "link/serial_port.h"
 
 namespace pelmo {
@@ -42,7 +43,9 @@ class RadioLink {
   // Writes one frame: four parameter bytes, then the opcode. A frame that asks for a reply
   // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte.
   void SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode);
-  // Reads exactly n reply bytes; error 24 when they do not arrive in time.
+  void Send(const Frame& frame) { SendCommand(frame[0], frame[1], frame[2], frame[3], frame[4]); }
+  // Reads exactly n reply bytes; error 24 when they do not arrive in time. While it waits it
+  // takes in the keys, but step keys pressed meanwhile go out only after the reply's last byte.
   std::vector<uint8_t> ReadReply(int n);
   uint8_t ReadByte() { return ReadReply(1)[0]; }
   // Sends 0xFA and checks reply bytes 4 and 5 (0x10, 0x00).
@@ -58,8 +61,9 @@ class RadioLink {
   void StartTrace(const std::string& path);
 
  private:
-  void WriteBytes(const std::vector<uint8_t>& bytes);
-  void TraceBytes(const char* direction, const uint8_t* bytes, size_t n);
+  void EndExchange();
+  void TraceLine(const std::string& text);
+  void TraceBytes(char direction, const uint8_t* bytes, size_t n);
 
   Console& console_;
   ComPorts ports_;
@@ -68,11 +72,11 @@ class RadioLink {
   int bytes_owed_ = 0;
   // When the last byte written will have left the far end of the line (monotonic seconds).
   double line_free_at_s_ = 0;
+  // When the reply owed must have arrived in full.
+  double reply_deadline_s_ = 0;
   bool showing_link_error_ = false;
   std::unique_ptr<std::ofstream> trace_;
+  double trace_start_s_ = 0;
 };
-
-// Reply length of a request frame: 0 for commands without a reply.
-int ReplyLength(uint8_t b4, uint8_t opcode);
 
 }  // namespace pelmo

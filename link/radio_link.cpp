@@ -1,0 +1,186 @@
+#include "link/radio_link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "device/device_error.h"
+
+namespace pelmo {
+namespace {
+
+// Keys are taken in at least this often while a reply is awaited.
+constexpr int kReadSliceMs = 20;
+
+struct ScreenLine {
+  int row;
+  int col;
+  const char* text;
+};
+
+constexpr ScreenLine kLinkErrorLines[] = {
+    {3, 5, " *** COMM ERROR ***  Please Check One or More of The Following:"},
+    {7, 2, "RF getting into the serial cable (if TX was just on before error)"},
+    {9, 2, "Invalid Com Port selected ( Run Set-Up )  or"},
+    {11, 2, "Radio or CAT interface not on / serial cable not connected / bad connections"},
+    {13, 2, "This radio is not a FT-1000  or"},
+    {14, 2, "You may not have Version 6 or later firmware in your FT-1000"},
+    {15, 2, "( see radio manual on power-up options to check version )"},
+    {17, 2, "The rs232c/ttl interface may be directional (can't send back data from radio)"},
+    {18, 2, "( see manual for your interface )"},
+};
+
+}  // namespace
+
+RadioLink::RadioLink(Console& console, ComPorts ports, PortOpener opener)
+    : console_(console), ports_(std::move(ports)), opener_(std::move(opener)) {
+  if (!opener_) {
+    opener_ = [sim = ports_.sim](const std::string& name) { return OpenSerialPort(name, sim); };
+  }
+}
+
+RadioLink::~RadioLink() = default;
+
+void RadioLink::OpenLink(const std::string& config_com_port) {
+  const char choice = config_com_port.empty() ? '\0' : config_com_port[0];
+  if (choice != '1' && choice != '2') {
+    console_.Beep();
+    ShowLinkError("VOLK.CFG selects COM port \"" + config_com_port +
+                  "\"; only 1 and 2 can be used (run Set-Up)");
+  }
+  const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;
+  port_ = opener_(name);
+  line_free_at_s_ = console_.MonotonicSeconds();
+  TraceLine("# open COM" + std::string(1, choice) + " " + port_->Describe());
+}
+
+void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode) {
+  if (bytes_owed_ > 0) {
+    throw std::logic_error("frame " + FrameText({b1, b2, b3, b4, opcode}) + " sent while " +
+                           std::to_string(bytes_owed_) + " reply bytes are owed");
+  }
+  if (!port_) throw DeviceError(kErrDeviceUnavailable, "the radio link is not open");
+  // This is a boundary between two exchanges: step keys pressed meanwhile go out first.
+  console_.ServeKeyEvents();
+
+  const Frame frame{b1, b2, b3, b4, opcode};
+  const double now_s = console_.MonotonicSeconds();
+  try {
+    port_->Write(frame);
+  } catch (const DeviceError& e) {
+    TraceLine(std::string("# write failed: ") + e.what());
+    throw;
+  }
+  TraceBytes('>', frame.data(), frame.size());
+  // The bytes queue behind whatever is still on its way out; a reply can only start after the
+  // request's last byte has reached the radio.
+  line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
+  console_.NoteActivity();
+
+  const int reply_length = ReplyLength(b4, opcode);
+  if (reply_length > 0) {
+    bytes_owed_ = reply_length;
+    reply_deadline_s_ = line_free_at_s_ + reply_length * kLineByteSeconds + kReplyGraceSeconds;
+    console_.HoldKeyEvents();
+  }
+}
+
+std::vector<uint8_t> RadioLink::ReadReply(int n) {
+  if (n <= 0) return {};
+  if (!port_) throw DeviceError(kErrDeviceUnavailable, "the radio link is not open");
+  if (n > bytes_owed_) {
+    throw std::logic_error("reading " + std::to_string(n) + " reply bytes where " +
+                           std::to_string(bytes_owed_) + " are owed");
+  }
+  std::vector<uint8_t> reply(static_cast<size_t>(n));
+  size_t got = 0;
+  try {
+    while (got < reply.size()) {
+      const double left_s = reply_deadline_s_ - console_.MonotonicSeconds();
+      const int wait_ms =
+          left_s <= 0 ? 0 : std::clamp(static_cast<int>(std::ceil(left_s * 1000)), 1, kReadSliceMs);
+      const size_t arrived = port_->Read(std::span(reply).subspan(got), wait_ms);
+      if (arrived > 0) {
+        TraceBytes('<', reply.data() + got, arrived);
+        got += arrived;
+      }
+      console_.PumpInput(0);
+      if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
+        throw DeviceError(kErrDeviceTimeout, "no reply in time from the radio on " +
+                                                 port_->Describe() + ": " + std::to_string(got) +
+                                                 " of " + std::to_string(n) + " bytes arrived");
+      }
+    }
+  } catch (const DeviceError& e) {
+    TraceLine(std::string("# ") + e.what());
+    EndExchange();
+    throw;
+  }
+  bytes_owed_ -= n;
+  console_.NoteActivity();
+  if (bytes_owed_ == 0) {
+    console_.ReleaseKeyEvents();
+    console_.ServeKeyEvents();
+  }
+  return reply;
+}
+
+bool RadioLink::IdentifyRadio() {
+  Send(ReadFlags());
+  ReadReply(3);
+  const uint8_t fourth = ReadByte();
+  const uint8_t fifth = ReadByte();
+  return fourth == 0x10 && fifth == 0x00;
+}
+
+void RadioLink::ShowLinkError(const std::string& cause) {
+  // A failure while the screen is being shown must not bring it up again.
+  if (!showing_link_error_) {
+    showing_link_error_ = true;
+    console_.ClearScreen();
+    for (const auto& line : kLinkErrorLines) console_.WriteAt(line.row, line.col, line.text);
+  }
+  CloseLink();
+  throw ProgramEnd{1, cause};
+}
+
+void RadioLink::CloseLink() {
+  // Whatever happens next, no step-key frame may follow.
+  console_.DisableKeyEvents();
+  if (!port_) return;
+  EndExchange();
+  TraceLine("# close");
+  port_.reset();
+}
+
+void RadioLink::StartTrace(const std::string& path) {
+  auto trace = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+  if (!*trace) throw DeviceError(kErrPathAccess, "cannot write the link trace " + path);
+  trace_ = std::move(trace);
+  trace_start_s_ = console_.MonotonicSeconds();
+  TraceLine("# link trace from " + console_.DateText() + " " + console_.TimeText() +
+            ", seconds since then; > to the radio, < from it");
+}
+
+void RadioLink::EndExchange() {
+  if (bytes_owed_ == 0) return;
+  bytes_owed_ = 0;
+  console_.ReleaseKeyEvents();
+}
+
+void RadioLink::TraceLine(const std::string& text) {
+  if (!trace_) return;
+  *trace_ << text << '\n';
+  trace_->flush();
+}
+
+void RadioLink::TraceBytes(char direction, const uint8_t* bytes, size_t n) {
+  if (!trace_) return;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%11.6f %c ", console_.MonotonicSeconds() - trace_start_s_,
+                direction);
+  TraceLine(stamp + HexBytes(bytes, n));
+}
+
+}  // namespace pelmo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "link/fd_channel.h"
+#include "link/serial_port.h"
+
+namespace pelmo {
+
+// A serial device (a COM port, a USB adapter, a pseudo-terminal) set to the radio's line: raw,
+// 4800 baud both ways, 8 data bits, no parity, 2 stop bits, no flow control. Every setting is made
+// explicitly, so whatever a previous program left on the port does not matter.
+class TermiosPort : public SerialPort {
+ public:
+  // Throws DeviceError 68 when the device cannot be opened or is not a serial line.
+  explicit TermiosPort(const std::string& path);
+
+  void Write(std::span<const uint8_t> bytes) override { channel_.Write(bytes); }
+  size_t Read(std::span<uint8_t> buffer, int wait_ms) override {
+    return channel_.Read(buffer, wait_ms);
+  }
+  std::string Describe() const override { return channel_.name(); }
+  // False on a pseudo-terminal, which has no DTR and RTS to raise.
+  bool has_modem_lines() const { return has_modem_lines_; }
+
+ private:
+  FdChannel channel_;
+  bool has_modem_lines_ = false;
+};
+
+}  // namespace pelmo

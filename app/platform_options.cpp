@@ -1,0 +1,291 @@
+#include "app/platform_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+namespace pelmo {
+namespace {
+
+enum class ValueKind { kFlag, kValue };
+
+// One setting as read from the command line or from pelmo.ini, before it is applied.
+struct Setting {
+  std::string key;
+  std::string value;  // for a flag: "yes" or "no"
+  std::string where;  // "--key" or "pelmo.ini line N", for messages
+};
+
+// Where a relative path given with a setting is counted from.
+struct Source {
+  std::filesystem::path base_dir;
+};
+
+using Apply = std::optional<std::string> (*)(PlatformOptions& options, const Setting& setting,
+                                             const Source& source);
+
+struct OptionRow {
+  std::string_view key;
+  ValueKind kind;
+  bool in_ini;  // may also stand in pelmo.ini
+  std::string_view value_name;
+  std::string_view help;
+  Apply apply;
+};
+
+std::filesystem::path FromSource(const Source& source, const std::string& value) {
+  const std::filesystem::path path(value);
+  return path.is_absolute() || source.base_dir.empty() ? path : source.base_dir / path;
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(text)};
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+constexpr std::array kOptions = {
+    OptionRow{"dir", ValueKind::kValue, false, "DIR",
+              "station directory: configuration, scan, memory and log files (default: .)",
+              [](PlatformOptions& o, const Setting& s, const Source& src) {
+                o.station_dir = FromSource(src, s.value);
+                return std::optional<std::string>();
+              }},
+    OptionRow{"com1", ValueKind::kValue, true, "PORT",
+              "what COM1 is: a device path, tcp:HOST:PORT or sim (default /dev/ttyS0)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                o.com1 = s.value;
+                return std::optional<std::string>();
+              }},
+    OptionRow{"com2", ValueKind::kValue, true, "PORT", "what COM2 is (default /dev/ttyS1)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                o.com2 = s.value;
+                return std::optional<std::string>();
+              }},
+    OptionRow{"sim", ValueKind::kFlag, true, "", "both ports are the simulated radio",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                if (s.value == "yes") o.com1 = o.com2 = "sim";
+                return std::optional<std::string>();
+              }},
+    OptionRow{"sim-fast", ValueKind::kFlag, true, "",
+              "the simulated radio answers at once instead of at the line rate",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                o.sim_fast = s.value == "yes";
+                return std::optional<std::string>();
+              }},
+    OptionRow{"sim-seed", ValueKind::kValue, true, "N",
+              "seed of the simulated band activity (default 1)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                uint32_t seed = 0;
+                const char* end = s.value.data() + s.value.size();
+                const auto [ptr, ec] = std::from_chars(s.value.data(), end, seed);
+                if (ec != std::errc() || ptr != end) {
+                  return std::optional<std::string>(s.where + ": '" + s.value +
+                                                    "' is not a number from 0 to 4294967295");
+                }
+                o.sim_seed = seed;
+                return std::optional<std::string>();
+              }},
+    OptionRow{"ui", ValueKind::kValue, true, "terminal|window|headless",
+              "where the screen is shown (default terminal; headless reads keys from stdin)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                constexpr std::array<std::pair<std::string_view, UiKind>, 3> kUis = {{
+                    {"terminal", UiKind::kTerminal},
+                    {"window", UiKind::kWindow},
+                    {"headless", UiKind::kHeadless},
+                }};
+                for (const auto& [name, kind] : kUis) {
+                  if (s.value == name) {
+                    o.ui = kind;
+                    return std::optional<std::string>();
+                  }
+                }
+                return std::optional<std::string>(s.where + ": '" + s.value +
+                                                  "' is not terminal, window or headless");
+              }},
+    OptionRow{"printer", ValueKind::kValue, true, "CMD",
+              "print spooler command for the printer lpt1 (default lp)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                std::vector<std::string> words = SplitWords(s.value);
+                if (words.empty()) return std::optional<std::string>(s.where + " needs a command");
+                o.printer_command = std::move(words);
+                return std::optional<std::string>();
+              }},
+    OptionRow{"trace", ValueKind::kValue, true, "FILE",
+              "write every byte on the radio line, each way, with a time stamp",
+              [](PlatformOptions& o, const Setting& s, const Source& src) {
+                o.trace_path = FromSource(src, s.value);
+                return std::optional<std::string>();
+              }},
+    OptionRow{"help", ValueKind::kFlag, false, "", "show this text",
+              [](PlatformOptions& o, const Setting&, const Source&) {
+                o.action = OptionsAction::kShowHelp;
+                return std::optional<std::string>();
+              }},
+    OptionRow{"version", ValueKind::kFlag, false, "", "show the version",
+              [](PlatformOptions& o, const Setting&, const Source&) {
+                if (o.action != OptionsAction::kShowHelp) o.action = OptionsAction::kShowVersion;
+                return std::optional<std::string>();
+              }},
+};
+
+const OptionRow* FindOption(std::string_view key) {
+  const auto it = std::find_if(kOptions.begin(), kOptions.end(),
+                               [&](const OptionRow& row) { return row.key == key; });
+  return it == kOptions.end() ? nullptr : &*it;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+// The words an ini file may use for a flag.
+std::optional<std::string> FlagValue(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  constexpr std::array<std::string_view, 4> kYes = {"yes", "true", "on", "1"};
+  constexpr std::array<std::string_view, 4> kNo = {"no", "false", "off", "0"};
+  if (std::find(kYes.begin(), kYes.end(), lower) != kYes.end()) return "yes";
+  if (std::find(kNo.begin(), kNo.end(), lower) != kNo.end()) return "no";
+  return std::nullopt;
+}
+
+using SettingsOrError = std::variant<std::vector<Setting>, OptionsError>;
+
+SettingsOrError ReadCommandLine(std::span<const std::string> args) {
+  std::vector<Setting> settings;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+      return OptionsError{"unexpected argument '" + arg + "' (see pelmo --help)"};
+    }
+    std::string key = arg.substr(2);
+    std::optional<std::string> inline_value;
+    if (const auto eq = key.find('='); eq != std::string::npos) {
+      inline_value = key.substr(eq + 1);
+      key.resize(eq);
+    }
+    const OptionRow* row = FindOption(key);
+    if (row == nullptr) return OptionsError{"unknown option --" + key + " (see pelmo --help)"};
+    const std::string where = "--" + key;
+    if (row->kind == ValueKind::kFlag) {
+      if (inline_value) return OptionsError{where + " takes no value"};
+      settings.push_back({key, "yes", where});
+      continue;
+    }
+    if (inline_value) {
+      if (inline_value->empty()) return OptionsError{where + " needs a value"};
+      settings.push_back({key, *inline_value, where});
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      return OptionsError{where + " needs a value (" + std::string(row->value_name) + ")"};
+    }
+    settings.push_back({key, args[++i], where});
+  }
+  return settings;
+}
+
+SettingsOrError ReadIni(std::string_view text) {
+  std::vector<Setting> settings;
+  int line_number = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++line_number;
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    const std::string where = std::string(kIniFileName) + " line " + std::to_string(line_number);
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return OptionsError{where + ": expected key = value"};
+    const std::string key(Trim(line.substr(0, eq)));
+    const std::string value(Trim(line.substr(eq + 1)));
+    const OptionRow* row = FindOption(key);
+    if (row == nullptr) return OptionsError{where + ": unknown key '" + key + "'"};
+    if (!row->in_ini) {
+      return OptionsError{where + ": " + key + " can be given only on the command line"};
+    }
+    if (value.empty()) return OptionsError{where + ": " + key + " needs a value"};
+    if (row->kind == ValueKind::kFlag) {
+      const std::optional<std::string> flag = FlagValue(value);
+      if (!flag) return OptionsError{where + ": " + key + " takes yes or no"};
+      settings.push_back({key, *flag, where});
+    } else {
+      settings.push_back({key, value, where});
+    }
+  }
+  return settings;
+}
+
+std::optional<OptionsError> ApplyAll(PlatformOptions& options, const std::vector<Setting>& settings,
+                                     const Source& source) {
+  for (const Setting& setting : settings) {
+    if (auto error = FindOption(setting.key)->apply(options, setting, source)) {
+      return OptionsError{*error};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini) {
+  SettingsOrError command_line = ReadCommandLine(args);
+  if (auto* error = std::get_if<OptionsError>(&command_line)) return *error;
+  const auto& cli = std::get<std::vector<Setting>>(command_line);
+
+  PlatformOptions options;
+  const bool asks_help_or_version = std::any_of(cli.begin(), cli.end(), [](const Setting& s) {
+    return s.key == "help" || s.key == "version";
+  });
+  if (asks_help_or_version) {
+    for (const Setting& s : cli) {
+      if (s.key == "help" || s.key == "version") ApplyAll(options, {s}, {});
+    }
+    return options;
+  }
+
+  // The station directory decides which pelmo.ini is read, so it comes first.
+  for (const Setting& s : cli) {
+    if (s.key == "dir") ApplyAll(options, {s}, {});
+  }
+  if (read_ini) {
+    if (const std::optional<std::string> text = read_ini(options.station_dir)) {
+      SettingsOrError ini = ReadIni(*text);
+      if (auto* error = std::get_if<OptionsError>(&ini)) return *error;
+      if (auto error =
+              ApplyAll(options, std::get<std::vector<Setting>>(ini), Source{options.station_dir})) {
+        return *error;
+      }
+    }
+  }
+  if (auto error = ApplyAll(options, cli, {})) return *error;
+  return options;
+}
+
+std::string UsageText() {
+  std::string text =
+      "Usage: pelmo [options]\n"
+      "Station control for the Yaesu FT-1000 / FT-1000D over its CAT serial interface.\n\n";
+  for (const OptionRow& row : kOptions) {
+    std::string left = "  --" + std::string(row.key);
+    if (!row.value_name.empty()) left += " " + std::string(row.value_name);
+    if (left.size() < 34) left.resize(34, ' ');
+    text += left + " " + std::string(row.help) + "\n";
+  }
+  text +=
+      "\nThe same keys, without the dashes, may stand in pelmo.ini in the station directory as\n"
+      "'key = value' lines (flags as 'sim = yes'; '#' starts a comment line). The command line\n"
+      "wins over the file. dir, help and version are command-line options only.\n";
+  return text;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pelmo {
+
+// Where the screen is shown and the keys come from.
+enum class UiKind { kTerminal, kWindow, kHeadless };
+
+// What pelmo is asked to do once the options are read.
+enum class OptionsAction { kRun, kShowHelp, kShowVersion };
+
+// The PC around the program: which ports COM1 and COM2 are, where the station's files live, how
+// the screen is shown. The program itself reads none of this; app/ builds the PC from it.
+struct PlatformOptions {
+  OptionsAction action = OptionsAction::kRun;
+  std::filesystem::path station_dir = ".";
+  std::string com1 = "/dev/ttyS0";
+  std::string com2 = "/dev/ttyS1";
+  bool sim_fast = false;  // the simulated radio answers at once instead of at the line rate
+  uint32_t sim_seed = 1;
+  UiKind ui = UiKind::kTerminal;
+  std::vector<std::string> printer_command = {"lp"};
+  std::filesystem::path trace_path;  // empty: no trace
+};
+
+// A bad option, an unknown key or a missing value: one line for standard error.
+struct OptionsError {
+  std::string message;
+};
+
+using OptionsResult = std::variant<PlatformOptions, OptionsError>;
+
+// The text of pelmo.ini in a station directory, or nullopt when there is none.
+using IniReader = std::function<std::optional<std::string>(const std::filesystem::path& dir)>;
+
+inline constexpr std::string_view kIniFileName = "pelmo.ini";
+inline constexpr std::string_view kVersionText = "pelmo 1.0";
+
+// Reads the command line (without the program name) and the station directory's pelmo.ini;
+// what the command line says wins over the file. --help and --version win over everything and
+// do not read the file.
+OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini);
+
+// The usage text printed by --help.
+std::string UsageText();
+
+}  // namespace pelmo

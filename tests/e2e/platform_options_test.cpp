@@ -1,0 +1,190 @@
+#include "app/platform_options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace pelmo {
+namespace {
+
+// pelmo.ini texts by station directory; a directory missing from the map has no file.
+struct IniFiles {
+  std::map<std::filesystem::path, std::string> files;
+  IniReader Reader() const {
+    return [this](const std::filesystem::path& dir) -> std::optional<std::string> {
+      const auto it = files.find(dir);
+      if (it == files.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+};
+
+OptionsResult Parse(std::vector<std::string> args, const IniFiles& ini = {}) {
+  return ParsePlatformOptions(args, ini.Reader());
+}
+
+PlatformOptions Ok(std::vector<std::string> args, const IniFiles& ini = {}) {
+  OptionsResult result = Parse(std::move(args), ini);
+  if (auto* error = std::get_if<OptionsError>(&result)) {
+    ADD_FAILURE() << "unexpected error: " << error->message;
+    return {};
+  }
+  return std::get<PlatformOptions>(result);
+}
+
+std::string Error(std::vector<std::string> args, const IniFiles& ini = {}) {
+  OptionsResult result = Parse(std::move(args), ini);
+  if (auto* error = std::get_if<OptionsError>(&result)) return error->message;
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
+TEST(PlatformOptions, DefaultsWithoutArgumentsOrFile) {
+  const PlatformOptions o = Ok({});
+  EXPECT_EQ(o.action, OptionsAction::kRun);
+  EXPECT_EQ(o.station_dir, ".");
+  EXPECT_EQ(o.com1, "/dev/ttyS0");
+  EXPECT_EQ(o.com2, "/dev/ttyS1");
+  EXPECT_FALSE(o.sim_fast);
+  EXPECT_EQ(o.sim_seed, 1u);
+  EXPECT_EQ(o.ui, UiKind::kTerminal);
+  EXPECT_EQ(o.printer_command, std::vector<std::string>{"lp"});
+  EXPECT_TRUE(o.trace_path.empty());
+}
+
+TEST(PlatformOptions, CommandLineSetsEveryKey) {
+  const PlatformOptions o = Ok({"--dir", "/st", "--com1", "tcp:radio:4532", "--com2=/dev/ttyUSB1",
+                                "--sim-fast", "--sim-seed", "4294967295", "--ui", "headless",
+                                "--printer", "  lp  -d  shack ", "--trace", "line.log"});
+  EXPECT_EQ(o.station_dir, "/st");
+  EXPECT_EQ(o.com1, "tcp:radio:4532");
+  EXPECT_EQ(o.com2, "/dev/ttyUSB1");
+  EXPECT_TRUE(o.sim_fast);
+  EXPECT_EQ(o.sim_seed, 4294967295u);
+  EXPECT_EQ(o.ui, UiKind::kHeadless);
+  EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lp", "-d", "shack"}));
+  // A relative trace path on the command line is the user's, counted from where pelmo started.
+  EXPECT_EQ(o.trace_path, "line.log");
+}
+
+TEST(PlatformOptions, SimSetsBothPortsAndLaterOptionsWin) {
+  EXPECT_EQ(Ok({"--sim"}).com1, "sim");
+  EXPECT_EQ(Ok({"--sim"}).com2, "sim");
+  const PlatformOptions o = Ok({"--sim", "--com2", "/dev/ttyUSB0"});
+  EXPECT_EQ(o.com1, "sim");
+  EXPECT_EQ(o.com2, "/dev/ttyUSB0");
+  EXPECT_EQ(Ok({"--com1", "/dev/a", "--com1", "/dev/b"}).com1, "/dev/b");
+  EXPECT_EQ(Ok({"--ui", "window"}).ui, UiKind::kWindow);
+}
+
+TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
+  IniFiles ini{{{".", "nonsense\n"}}};
+  EXPECT_EQ(Ok({"--version"}, ini).action, OptionsAction::kShowVersion);
+  EXPECT_EQ(Ok({"--com1", "x", "--help"}, ini).action, OptionsAction::kShowHelp);
+  EXPECT_EQ(Ok({"--version", "--help"}, ini).action, OptionsAction::kShowHelp);
+  EXPECT_EQ(kVersionText, "pelmo 1.0");
+  const std::string usage = UsageText();
+  for (const char* key : {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast",
+                          "--sim-seed N", "--ui terminal|window|headless", "--printer CMD",
+                          "--trace FILE", "--help", "--version", "pelmo.ini"}) {
+    EXPECT_NE(usage.find(key), std::string::npos) << key;
+  }
+}
+
+TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option --bogus (see pelmo --help)"},
+      {{"-h"}, "unexpected argument '-h' (see pelmo --help)"},
+      {{"com1"}, "unexpected argument 'com1' (see pelmo --help)"},
+      {{"--"}, "unexpected argument '--' (see pelmo --help)"},
+      {{"--com1"}, "--com1 needs a value (PORT)"},
+      {{"--dir"}, "--dir needs a value (DIR)"},
+      {{"--com1="}, "--com1 needs a value"},
+      {{"--sim=yes"}, "--sim takes no value"},
+      {{"--ui", "curses"}, "--ui: 'curses' is not terminal, window or headless"},
+      {{"--sim-seed", "-1"}, "--sim-seed: '-1' is not a number from 0 to 4294967295"},
+      {{"--sim-seed", "12x"}, "--sim-seed: '12x' is not a number from 0 to 4294967295"},
+      {{"--sim-seed", "4294967296"},
+       "--sim-seed: '4294967296' is not a number from 0 to 4294967295"},
+      {{"--printer", "  "}, "--printer needs a command"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = Error(c.args);
+    EXPECT_EQ(error, c.error) << c.args[0];
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(PlatformOptions, IniFileInTheStationDirectory) {
+  IniFiles ini{{{"/st",
+                 "# the shack\n"
+                 "com1 = /dev/ttyUSB0\r\n"
+                 "\n"
+                 "   com2=tcp:server:4000  \n"
+                 "sim-fast = Yes\n"
+                 "sim-seed = 7\n"
+                 "ui = headless\n"
+                 "printer = lpr -P shack\n"
+                 "trace = logs/line.log\n"}}};
+  const PlatformOptions o = Ok({"--dir", "/st"}, ini);
+  EXPECT_EQ(o.com1, "/dev/ttyUSB0");
+  EXPECT_EQ(o.com2, "tcp:server:4000");
+  EXPECT_TRUE(o.sim_fast);
+  EXPECT_EQ(o.sim_seed, 7u);
+  EXPECT_EQ(o.ui, UiKind::kHeadless);
+  EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lpr", "-P", "shack"}));
+  // A relative path in the file is counted from the directory that holds the file.
+  EXPECT_EQ(o.trace_path, std::filesystem::path("/st/logs/line.log"));
+
+  // Only the named directory's file is read.
+  EXPECT_EQ(Ok({}, ini).com1, "/dev/ttyS0");
+}
+
+TEST(PlatformOptions, CommandLineWinsOverTheFile) {
+  IniFiles ini{{{".", "com1 = /dev/ttyUSB0\nsim-fast = yes\nui = headless\nsim = yes\n"}}};
+  const PlatformOptions from_file = Ok({}, ini);
+  EXPECT_EQ(from_file.com1, "sim");  // sim = yes after com1 in the file
+  EXPECT_EQ(from_file.com2, "sim");
+
+  const PlatformOptions o = Ok({"--com1", "/dev/ttyS3", "--ui", "terminal"}, ini);
+  EXPECT_EQ(o.com1, "/dev/ttyS3");
+  EXPECT_EQ(o.com2, "sim");
+  EXPECT_EQ(o.ui, UiKind::kTerminal);
+  EXPECT_TRUE(o.sim_fast);
+
+  IniFiles off{{{".", "sim-fast = no\nsim = no\n"}}};
+  EXPECT_FALSE(Ok({}, off).sim_fast);
+  EXPECT_EQ(Ok({}, off).com1, "/dev/ttyS0");
+  EXPECT_TRUE(Ok({"--sim-fast"}, off).sim_fast);
+}
+
+TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"com1 = a\ncolour = red\n", "pelmo.ini line 2: unknown key 'colour'"},
+      {"--com1 = a\n", "pelmo.ini line 1: unknown key '--com1'"},
+      {"# x\ncom1\n", "pelmo.ini line 2: expected key = value"},
+      {"com1 =\n", "pelmo.ini line 1: com1 needs a value"},
+      {"sim = maybe\n", "pelmo.ini line 1: sim takes yes or no"},
+      {"ui = window95\n", "pelmo.ini line 1: 'window95' is not terminal, window or headless"},
+      {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
+      {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
+      {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
+  };
+  for (const Case& c : cases) {
+    IniFiles ini{{{".", c.text}}};
+    EXPECT_EQ(Error({}, ini), c.error) << c.text;
+    // A fault in the file is an error even where the command line would override the key.
+    EXPECT_FALSE(Error({"--com1", "x"}, ini).empty());
+  }
+}
+
+}  // namespace
+}  // namespace pelmo

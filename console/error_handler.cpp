@@ -1,0 +1,123 @@
+#include "console/error_handler.h"
+
+#include <optional>
+#include <string>
+
+#include "link/number_text.h"
+#include "operator/clear_lower_area.h"
+
+namespace pelmo {
+
+namespace {
+
+// Long enough to read an error message before the retried function clears the lower area.
+constexpr long kMessagePasses = 210000;
+// File channel for the placeholder files; nothing else is open while they are made.
+constexpr int kPlaceholderChannel = 9;
+
+std::string Describe(const DeviceError& error) {
+  std::string text = "error " + std::to_string(error.number());
+  if (*error.what() != '\0') text += ": " + std::string(error.what());
+  return text;
+}
+
+}  // namespace
+
+// What one run of a step has been through so far.
+struct ErrorHandler::Attempt {
+  std::optional<int> last_number;
+  std::string last_detail;
+  bool placeholder_retry_used = false;
+  bool path_retry_used = false;
+
+  // The same failure at the same point as the one just retried.
+  bool Repeats(const DeviceError& error) const {
+    return last_number == error.number() && last_detail == error.what();
+  }
+};
+
+void ErrorHandler::Run(ErrorStage stage, const std::function<void()>& step) {
+  Attempt attempt;
+  for (;;) {
+    try {
+      step();
+      return;
+    } catch (const DeviceError& error) {
+      Outcome outcome;
+      try {
+        outcome = Handle(stage, error, attempt);
+      } catch (const DeviceError& inner) {
+        // A failure while handling one is not handled again: the program ends with what the
+        // screen shows.
+        throw ProgramEnd{1, "pelmo: " + Describe(inner) + " while handling " + Describe(error)};
+      }
+      attempt.last_number = error.number();
+      attempt.last_detail = error.what();
+      if (outcome == Outcome::kGiveUp) return;
+    }
+  }
+}
+
+ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& error,
+                                           Attempt& attempt) {
+  Console& console = station_.console;
+  switch (error.number()) {
+    case kErrDeviceFault:
+      throw ProgramEnd{1, "pelmo: stopped on a device fault (" + Describe(error) + ")"};
+    case kErrDeviceTimeout:
+    case kErrDeviceIo:
+    case kErrDeviceUnavailable:
+    case kErrBufferOverflow:
+      station_.link.ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
+    case kErrPrinterOutOfPaper:
+      // Asks for the operator every time, so it never retries on its own.
+      console.Locate(25, 1);
+      console.PutText("     Printer is out of Paper ! Correct and Press Any Key when Ready !" +
+                      NumberText(kErrPrinterOutOfPaper));
+      WaitForKey();
+      return Outcome::kRetry;
+    case kErrFileNotFound:
+      console.PutText(" *** NO FILES FOUND ** ", true);
+      if (attempt.placeholder_retry_used) break;
+      attempt.placeholder_retry_used = true;
+      // Opened for appending, so a placeholder that is already there keeps its contents.
+      for (const char* name : {"DUMMY.SCF", "DUMMY.MEM"}) {
+        console.OpenFile(kPlaceholderChannel, name, FileMode::kAppend);
+        console.CloseFile(kPlaceholderChannel);
+      }
+      state_.dummy_files_made = 1;
+      return Outcome::kRetry;
+    case kErrPathAccess:
+      // Every file lives in the station directory, so there is no other directory to go to:
+      // one more try, then it counts as persistent.
+      console.PutText("ERROR " + NumberText(error.number()));
+      if (attempt.path_retry_used) break;
+      attempt.path_retry_used = true;
+      console.Pause(kMessagePasses);
+      return Outcome::kRetry;
+    default:
+      console.PutText("ERROR " + NumberText(error.number()));
+      if (attempt.Repeats(error)) break;
+      console.Pause(kMessagePasses);
+      return Outcome::kRetry;
+  }
+  GiveUp(stage, error);
+  return Outcome::kGiveUp;
+}
+
+void ErrorHandler::GiveUp(ErrorStage stage, const DeviceError& error) {
+  if (stage == ErrorStage::kStartUp) {
+    station_.link.ShowLinkError("pelmo: start-up failed again with " + Describe(error));
+  }
+  WaitForKey();
+  // Back in the main loop as after any function: an empty lower area, the graph near its start.
+  ClearLowerArea(station_.console, state_.graph_x);
+  state_.graph_x = 1;
+}
+
+void ErrorHandler::WaitForKey() {
+  while (station_.console.PollKey().empty()) {
+  }
+}
+
+}  // namespace pelmo

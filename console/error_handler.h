@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+#include "console/shared_state.h"
+#include "link/station.h"
+
+namespace pelmo {
+
+// Where a step runs decides how a failure that keeps coming back ends.
+enum class ErrorStage { kStartUp, kMainLoop };
+
+// The one place where device and file failures are caught. Around each step of the main program
+// (a start-up step, a poll pass, a key action with the function it calls) it decides by the
+// error number: retry the step, show the link error screen, or stop the program. A failure that
+// comes back the same way straight after its retry is not retried again: in the main loop its
+// message stays until a key is pressed and the main loop goes on; at start-up the link error
+// screen ends the program.
+class ErrorHandler {
+ public:
+  ErrorHandler(Station& station, SharedState& state) : station_(station), state_(state) {}
+
+  void Run(ErrorStage stage, const std::function<void()>& step);
+
+ private:
+  enum class Outcome { kRetry, kGiveUp };
+  struct Attempt;
+
+  Outcome Handle(ErrorStage stage, const DeviceError& error, Attempt& attempt);
+  void GiveUp(ErrorStage stage, const DeviceError& error);
+  void WaitForKey();
+
+  Station& station_;
+  SharedState& state_;
+};
+
+}  // namespace pelmo

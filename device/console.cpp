@@ -234,6 +234,7 @@ void Console::RunShell() {
   if (shell_env != nullptr && *shell_env != '\0') shells.emplace_back(shell_env);
   shells.emplace_back("/bin/sh");
 
+  PumpInput(0);  // what was typed before the shell counts
   running_command_ = true;
   parts_.frontend.Suspend();
   {

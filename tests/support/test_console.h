@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,11 +51,16 @@ class ScriptedFrontend : public Frontend {
 
   void Present(ScreenModel& screen) override;
   std::vector<KeyPress> ReadKeys(int wait_ms) override;
-  void Suspend() override { ++suspends; }
+  void Suspend() override {
+    ++suspends;
+    if (on_suspend) on_suspend();
+  }
   void Resume() override { ++resumes; }
   void Finish(const ScreenModel& screen, std::string_view message) override;
 
   bool one_per_read = false;
+  // Runs while the front-end is suspended (a shell runs): lets a test type into the shell.
+  std::function<void()> on_suspend;
   int presents = 0;
   int reads = 0;
   int suspends = 0;

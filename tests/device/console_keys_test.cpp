@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_console.h"
+
+namespace pelmo {
+namespace {
+
+constexpr uint8_t kStepShift = kShiftNumLock | kShiftCursorBlock;  // 0xA0
+
+struct Case {
+  const char* what;
+  KeyPress key;
+  std::string expected;
+};
+
+TEST(ConsoleKeys, PollKeyGivesEmptyOneCharacterOrNulAndScan) {
+  const Case cases[] = {
+      {"letter", CharKey('a'), "a"},
+      {"enter", CharKey('\r'), "\r"},
+      {"F1", ExtendedKey(scan::kF1, kShiftNumLock), std::string("\0;", 2)},
+      {"F12", ExtendedKey(scan::kF12, kShiftNumLock), std::string("\0\x86", 2)},
+      {"up arrow", ExtendedKey(scan::kUp), std::string("\0H", 2)},
+  };
+  for (const Case& c : cases) {
+    TestConsole t;
+    EXPECT_EQ(t.console.PollKey(), "") << c.what;
+    t.frontend.Push(c.key);
+    EXPECT_EQ(t.console.PollKey(), c.expected) << c.what;
+    EXPECT_EQ(t.console.PollKey(), "") << c.what;
+  }
+}
+
+TEST(ConsoleKeys, TypeAheadHoldsSixteenPresses) {
+  TestConsole t;
+  t.frontend.PushText("abcdefghijklmnopqrst");  // 20 keys at once
+  t.console.PumpInput();
+  std::string got;
+  for (std::string k = t.console.PollKey(); !k.empty(); k = t.console.PollKey()) got += k;
+  EXPECT_EQ(got, "abcdefghijklmnop");
+}
+
+// The Ins key with every shift state a keyboard can give it: only the exact 0xA0 is the event.
+TEST(ConsoleKeys, EventMatchesExactShiftStateOnly) {
+  struct ShiftCase {
+    uint8_t shift;
+    bool is_event;
+  };
+  const ShiftCase cases[] = {
+      {kStepShift, true},
+      {kShiftNumLock, false},                                       // number pad, not the block
+      {kShiftCursorBlock, false},                                   // NumLock off
+      {kStepShift | 0x01, false},                                   // right Shift
+      {kStepShift | kShiftBoth, false},                             // both Shift keys
+      {kStepShift | kShiftCtrl, false},                             // Ctrl
+      {kStepShift | kShiftAlt, false},                              // Alt
+      {kStepShift | kShiftCapsLock, false},                         // CapsLock on
+      {kShiftNumLock | kShiftCapsLock | kShiftCursorBlock, false},  // the same, spelt out
+  };
+  for (const ShiftCase& c : cases) {
+    TestConsole t;
+    int served = 0;
+    t.console.DefineKeyEvent(15, kStepShift, scan::kIns, [&] { ++served; });
+    t.console.EnableKeyEvent(15);
+    t.frontend.Push(ExtendedKey(scan::kIns, c.shift));
+    const std::string key = t.console.PollKey();
+    SCOPED_TRACE(testing::Message() << "shift 0x" << std::hex << int(c.shift));
+    EXPECT_EQ(served, c.is_event ? 1 : 0);
+    EXPECT_EQ(key, c.is_event ? std::string() : std::string("\0R", 2));
+  }
+}
+
+TEST(ConsoleKeys, DefinedButNotEnabledEventLeavesTheKeyToPollKey) {
+  TestConsole t;
+  int served = 0;
+  t.console.DefineKeyEvent(19, kStepShift, scan::kPgUp, [&] { ++served; });
+  t.frontend.Push(StepKey(scan::kPgUp));
+  EXPECT_EQ(t.console.PollKey(), std::string("\0I", 2));
+  EXPECT_EQ(served, 0);
+}
+
+// Six step keys as the program defines them, recording the order their handlers run in.
+struct StepKeys {
+  explicit StepKeys(TestConsole& t) {
+    const uint8_t scans[] = {scan::kIns, scan::kDel,  scan::kHome,
+                             scan::kEnd, scan::kPgUp, scan::kPgDn};
+    for (int slot = 15; slot <= 20; ++slot) {
+      t.console.DefineKeyEvent(slot, kStepShift, scans[slot - 15], [this, slot] {
+        served.push_back(slot);
+        if (during) during(slot);
+      });
+      t.console.EnableKeyEvent(slot);
+    }
+  }
+  std::vector<int> served;
+  std::function<void(int)> during;
+};
+
+TEST(ConsoleKeys, HeldEventsWaitOnePerSlotAndRunInSlotOrder) {
+  TestConsole t;
+  StepKeys keys(t);
+  t.console.HoldKeyEvents();
+  t.frontend.Push(StepKey(scan::kPgDn));
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.frontend.Push(StepKey(scan::kPgUp));  // auto-repeat of a held key
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.frontend.Push(StepKey(scan::kIns));
+  t.frontend.Push(CharKey('x'));
+  EXPECT_EQ(t.console.PollKey(), "x");  // ordinary keys still flow while events are held
+  t.console.ServeKeyEvents();
+  EXPECT_TRUE(keys.served.empty());
+
+  t.console.HoldKeyEvents();  // holds nest
+  t.console.ReleaseKeyEvents();
+  t.console.ServeKeyEvents();
+  EXPECT_TRUE(keys.served.empty());
+
+  t.console.ReleaseKeyEvents();
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(keys.served, (std::vector<int>{15, 19, 20}));
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(keys.served.size(), 3u);
+}
+
+TEST(ConsoleKeys, HandlersNeverNest) {
+  TestConsole t;
+  StepKeys keys(t);
+  std::vector<int> depth;
+  int active = 0;
+  keys.during = [&](int slot) {
+    ++active;
+    depth.push_back(active);
+    if (slot == 15) {
+      // The handler's own frames reach exchange boundaries and look at the keyboard meanwhile.
+      t.frontend.Push(StepKey(scan::kDel));
+      t.console.PumpInput();
+      t.console.ServeKeyEvents();
+      EXPECT_EQ(t.console.PollKey(), "");
+    }
+    --active;
+  };
+  t.frontend.Push(StepKey(scan::kIns));
+  t.console.PollKey();
+  EXPECT_EQ(keys.served, (std::vector<int>{15, 16}));  // Del taken in the same sweep, after Ins
+  EXPECT_EQ(depth, (std::vector<int>{1, 1}));
+}
+
+TEST(ConsoleKeys, DisabledEventsDropWhatWaitsAndServeNothingMore) {
+  TestConsole t;
+  StepKeys keys(t);
+  t.console.HoldKeyEvents();
+  t.frontend.Push(StepKey(scan::kHome));
+  t.console.PumpInput();
+  t.console.DisableKeyEvents();
+  t.console.ReleaseKeyEvents();
+  t.console.ServeKeyEvents();
+  t.frontend.Push(StepKey(scan::kEnd));
+  t.console.PollKey();
+  t.console.ServeKeyEvents();
+  EXPECT_TRUE(keys.served.empty());
+}
+
+TEST(ConsoleKeys, NoEventServedAndNoPressKeptDuringACommand) {
+  TestConsole t;
+  StepKeys keys(t);
+  t.console.HoldKeyEvents();
+  t.frontend.Push(StepKey(scan::kPgUp));  // pressed before the command: served after it
+  t.console.PumpInput();
+  t.console.ReleaseKeyEvents();
+  size_t served_during = 99;
+  t.console.RegisterBuiltinCommand("vplay", [&](std::span<const std::string>) {
+    t.frontend.Push(StepKey(scan::kIns));
+    t.frontend.Push(CharKey('y'));
+    t.console.WaitSeconds(0.5);  // pumps input and would serve events
+    t.console.ServeKeyEvents();
+    served_during = keys.served.size();
+    return 0;
+  });
+  EXPECT_EQ(t.console.RunCommand("vplay 14 /q"), 0);
+  EXPECT_EQ(served_during, 0u);
+  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(keys.served, (std::vector<int>{19}));
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ConsoleKeys, PressesDuringTheShellAreDiscarded) {
+  TestConsole t;
+  StepKeys keys(t);
+  ScopedEnv shell("SHELL", "/bin/true");
+  t.frontend.PushText("a");  // typed before the shell: kept for the program
+  t.frontend.on_suspend = [&] {
+    // What the front-end still hands over after the shell was typed into the shell.
+    t.frontend.Push(CharKey('b'));
+    t.frontend.Push(StepKey(scan::kIns));
+  };
+  t.console.RunShell();
+  EXPECT_EQ(t.frontend.suspends, 1);
+  EXPECT_EQ(t.frontend.resumes, 1);
+  EXPECT_EQ(t.console.PollKey(), "a");
+  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_TRUE(keys.served.empty());
+}
+
+TEST(ConsoleKeys, IdlePollingWaitsOnTheClockButBusyPollingDoesNot) {
+  TestConsole t;
+  const double start = t.clock.MonotonicSeconds();
+  for (int i = 0; i < 1000; ++i) {
+    t.console.NoteActivity();  // an exchange on the link between polls
+    t.console.PollKey();
+  }
+  EXPECT_EQ(t.clock.MonotonicSeconds(), start);
+
+  t.console.NoteActivity();
+  for (int i = 0; i < 1000; ++i) t.console.PollKey();
+  EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 0.999, 1e-6);
+
+  // A key arriving later ends the wait loop as it would on the real keyboard.
+  t.frontend.PushAt(start + 5.0, CharKey('q'));
+  std::string key;
+  while ((key = t.console.PollKey()).empty()) {
+  }
+  EXPECT_EQ(key, "q");
+  EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 5.0, 0.002);
+}
+
+TEST(ConsoleKeys, ScreenIsPresentedOnlyWhenItChanged) {
+  TestConsole t;
+  t.console.PollKey();
+  t.console.PollKey();
+  EXPECT_EQ(t.frontend.presents, 1);
+  t.console.WriteAt(3, 15, "14.250.00");
+  t.console.PollKey();
+  t.console.PollKey();
+  EXPECT_EQ(t.frontend.presents, 2);
+}
+
+}  // namespace
+}  // namespace pelmo

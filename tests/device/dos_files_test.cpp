@@ -1,0 +1,279 @@
+#include "device/dos_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device/device_error.h"
+#include "tests/support/test_console.h"
+
+namespace pelmo {
+namespace {
+
+// The error number a call raises, or 0 when it raises none.
+template <typename F>
+int ErrorOf(F&& call) {
+  try {
+    call();
+  } catch (const DeviceError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+std::vector<std::string> ReadAllFields(Console& c, int channel) {
+  std::vector<std::string> fields;
+  while (!c.AtEndOfFile(channel)) fields.push_back(c.ReadField(channel));
+  return fields;
+}
+
+TEST(DosFiles, FieldsAreReadAsInputHashReadsThem) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> fields;
+  };
+  const Case cases[] = {
+      {"configuration line", "\"1\",\"3\",\"Y\",\"N\"\r\n", {"1", "3", "Y", "N"}},
+      {"unquoted, blanks around", "  abc , def\r\nghi", {"abc", "def", "ghi"}},
+      {"comma inside quotes", "\"a,b\",c\r\n", {"a,b", "c"}},
+      {"numbers over lines", "1,2\r\n3,4\r\n", {"1", "2", "3", "4"}},
+      {"blank after closing quote", "\"x\" ,y\r\n", {"x", "y"}},
+      {"empty fields", ",a,\"\",b\r\n", {"", "a", "", "b"}},
+      {"quote left open ends with its line", "\"open,x\r\n\"next\"\r\n", {"open,x", "next"}},
+      {"line feeds only", "\"1\",\"2\"\n\"3\"\n", {"1", "2", "3"}},
+      {"log record",
+       "\"XY1Z\",\" 14.25\",\"USB  \",\"12:00:00\"\r\n",
+       {"XY1Z", " 14.25", "USB  ", "12:00:00"}},
+  };
+  for (const Case& c : cases) {
+    TestConsole t;
+    t.WriteFile("f.txt", c.bytes);
+    t.console.OpenFile(1, "f.txt", FileMode::kInput);
+    EXPECT_EQ(ReadAllFields(t.console, 1), c.fields) << c.what;
+    EXPECT_EQ(ErrorOf([&] { t.console.ReadField(1); }), kErrPastEndOfFile) << c.what;
+    t.console.CloseFile(1);
+  }
+}
+
+TEST(DosFiles, LinesComeWithoutTheirEndsAndStopAtTheEnd) {
+  TestConsole t;
+  t.WriteFile("f.txt", "first line\r\n\r\n \"quoted\", kept \r\nlf only\nlast");
+  t.console.OpenFile(2, "F.TXT", FileMode::kInput);
+  std::vector<std::string> lines;
+  while (!t.console.AtEndOfFile(2)) lines.push_back(t.console.ReadLine(2));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"first line", "", " \"quoted\", kept ", "lf only", "last"}));
+  EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(2); }), kErrPastEndOfFile);
+}
+
+TEST(DosFiles, EmptyFileIsAtItsEndAtOnce) {
+  TestConsole t;
+  t.WriteFile("DUMMY.SCF", "");
+  t.console.OpenFile(1, "dummy.scf", FileMode::kInput);
+  EXPECT_TRUE(t.console.AtEndOfFile(1));
+  EXPECT_EQ(t.console.FileLength(1), 0);
+  EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(1); }), kErrPastEndOfFile);
+}
+
+TEST(DosFiles, NamesMatchWithoutCaseAndNewFilesGetTheExactName) {
+  TestConsole t;
+  t.WriteFile("volk.cfg", "\"2\"\r\n");
+  t.console.OpenFile(1, "VOLK.CFG", FileMode::kInput);
+  EXPECT_EQ(t.console.ReadField(1), "2");
+  t.console.CloseFile(1);
+
+  t.console.OpenFile(1, "Volk.Cfg", FileMode::kOutput);  // rewrites the existing file
+  t.console.WriteText(1, "\"1\"", true);
+  t.console.CloseFile(1);
+  EXPECT_EQ(t.ReadFile("volk.cfg"), "\"1\"\r\n");
+  EXPECT_FALSE(t.FileExists("Volk.Cfg"));
+
+  t.console.OpenFile(1, "DUMMY.MEM", FileMode::kAppend);
+  t.console.CloseFile(1);
+  EXPECT_TRUE(t.FileExists("DUMMY.MEM"));
+  EXPECT_EQ(t.console.ResolveFileName("dummy.mem"), t.dir.path() / "DUMMY.MEM");
+}
+
+TEST(DosFiles, TwoSpellingsPreferTheExactOne) {
+  TestConsole t;
+  t.WriteFile("a.mem", "lower");
+  t.WriteFile("A.MEM", "upper");
+  t.console.OpenFile(1, "A.MEM", FileMode::kInput);
+  EXPECT_EQ(t.console.ReadLine(1), "upper");
+}
+
+TEST(DosFiles, FailuresCarryTheirErrorNumbers) {
+  TestConsole t;
+  std::filesystem::create_directory(t.dir.path() / "SUB");
+  struct Case {
+    const char* name;
+    FileMode mode;
+    int error;
+  };
+  const Case cases[] = {
+      {"MISSING.SCF", FileMode::kInput, kErrFileNotFound},
+      {"../escape.txt", FileMode::kOutput, kErrPathAccess},
+      {"..", FileMode::kInput, kErrPathAccess},
+      {"sub/x.txt", FileMode::kOutput, kErrPathAccess},
+      {"/etc/passwd", FileMode::kInput, kErrPathAccess},
+      {"..\\x.txt", FileMode::kOutput, kErrPathAccess},
+      {"", FileMode::kOutput, kErrPathAccess},
+      {"sub", FileMode::kInput, kErrPathAccess},  // a directory, found without regard to case
+      {"SUB", FileMode::kOutput, kErrPathAccess},
+      {"lpt1", FileMode::kInput, kErrBadFileMode},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(3, c.name, c.mode); }), c.error) << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(t.dir.path().parent_path() / "escape.txt"));
+  EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(9); }), kErrBadFileMode);
+  t.console.OpenFile(1, "NEW.TXT", FileMode::kOutput);
+  EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "OTHER.TXT", FileMode::kOutput); }),
+            kErrFileAlreadyOpen);
+  EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(1); }), kErrBadFileMode);
+}
+
+TEST(DosFiles, WritingAppendingFlushingAndLength) {
+  TestConsole t;
+  t.console.OpenFile(1, "CALSIGN.db", FileMode::kAppend);
+  t.console.WriteText(1, "\"XY1Z\",", false);
+  t.console.WriteText(1, "\"RST 599\"", true);
+  EXPECT_EQ(t.console.FileLength(1), 18);
+  t.console.FlushFile(1);  // on the disk before the file is closed
+  EXPECT_EQ(t.ReadFile("CALSIGN.db"), "\"XY1Z\",\"RST 599\"\r\n");
+  t.console.CloseFile(1);
+
+  t.console.OpenFile(1, "calsign.db", FileMode::kAppend);
+  t.console.WriteText(1, "second", true);
+  t.console.CloseAllFiles();
+  EXPECT_EQ(t.ReadFile("CALSIGN.db"), "\"XY1Z\",\"RST 599\"\r\nsecond\r\n");
+
+  t.console.OpenFile(1, "CALSIGN.DB", FileMode::kOutput);  // output empties it
+  EXPECT_EQ(t.console.FileLength(1), 0);
+  t.console.CloseFile(1);
+  EXPECT_EQ(t.ReadFile("CALSIGN.db"), "");
+}
+
+TEST(DosFiles, SizeOfAFileWithoutCreatingIt) {
+  TestConsole t;
+  EXPECT_EQ(t.console.FileSize("NAME.SCF"), std::nullopt);
+  EXPECT_FALSE(t.FileExists("NAME.SCF"));
+  t.WriteFile("name.scf", "0123456789");
+  EXPECT_EQ(t.console.FileSize("NAME.SCF"), 10);
+}
+
+TEST(DosFiles, ReplaceFilePutsTheNewFileInPlaceOfTheOld) {
+  TestConsole t;
+  t.WriteFile("save.mem", "old");
+  t.console.OpenFile(1, "SAVE.TMP", FileMode::kOutput);
+  t.console.WriteText(1, "new", true);
+  t.console.CloseFile(1);
+  t.console.ReplaceFile("SAVE.TMP", "SAVE.MEM");
+  EXPECT_EQ(t.ReadFile("save.mem"), "new\r\n");
+  EXPECT_FALSE(t.FileExists("SAVE.TMP"));
+  EXPECT_FALSE(t.FileExists("SAVE.MEM"));
+}
+
+TEST(DosFiles, ListFilesWritesColumnsAndTheFreeSpaceLine) {
+  TestConsole t;
+  for (const char* name : {"b.scf", "A.SCF", "C.SCF", "X.MEM", "D.SCF", "E.SCF", "F.SCF"}) {
+    t.WriteFile(name, "");
+  }
+  std::filesystem::create_directory(t.dir.path() / "DIR.SCF");  // not a file: not listed
+  t.console.Locate(15, 1);
+  t.console.ListFiles("*.scf");
+  std::string row15;
+  for (const char* name : {"A.SCF", "b.scf", "C.SCF", "D.SCF", "E.SCF"}) {
+    row15 += name + std::string(11, ' ');  // columns 16 characters wide
+  }
+  EXPECT_EQ(t.Row(15), row15);
+  EXPECT_EQ(t.Row(16), "F.SCF" + std::string(75, ' '));
+  const std::string free_line = t.Row(17);
+  const size_t digits = free_line.find_first_not_of("0123456789");
+  EXPECT_GT(digits, 0u);
+  EXPECT_EQ(free_line.substr(digits, 11), " Bytes free");
+  EXPECT_EQ(t.Row(18), std::string(80, ' '));
+}
+
+TEST(DosFiles, ListFilesStopsByRow23) {
+  TestConsole t;
+  for (int i = 0; i < 60; ++i) t.WriteFile("F" + std::to_string(100 + i) + ".MEM", "");
+  t.console.Locate(15, 1);
+  t.console.ListFiles("*.MEM");
+  EXPECT_EQ(t.Row(23).substr(64, 7), "F144.ME");  // 9 rows of 5 names
+  EXPECT_NE(t.Row(24).find(" Bytes free"), std::string::npos);
+  EXPECT_EQ(t.Row(25), std::string(80, ' '));
+}
+
+TEST(DosFiles, ListFilesWithNoMatchIsError53AndWritesNothing) {
+  TestConsole t;
+  t.WriteFile("A.SCF", "");
+  t.console.Locate(15, 1);
+  EXPECT_EQ(ErrorOf([&] { t.console.ListFiles("*.MEM"); }), kErrFileNotFound);
+  EXPECT_EQ(t.Row(15), std::string(80, ' '));
+  EXPECT_EQ(t.console.screen().cursor_row(), 15);
+  EXPECT_EQ(t.console.screen().cursor_col(), 1);
+}
+
+TEST(DosFiles, DeleteFilesRemovesTheMatchingFilesOnly) {
+  TestConsole t;
+  for (const char* name : {"KEEP.MEM", "gone.mem", "A.SCF", "B.SCF", "A.SCX"})
+    t.WriteFile(name, "x");
+  t.console.DeleteFiles("GONE.MEM");
+  EXPECT_FALSE(t.FileExists("gone.mem"));
+  EXPECT_TRUE(t.FileExists("KEEP.MEM"));
+  t.console.DeleteFiles("*.scf");
+  EXPECT_FALSE(t.FileExists("A.SCF"));
+  EXPECT_FALSE(t.FileExists("B.SCF"));
+  EXPECT_TRUE(t.FileExists("A.SCX"));
+  EXPECT_EQ(ErrorOf([&] { t.console.DeleteFiles("GONE.MEM"); }), kErrFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { t.console.DeleteFiles("../*"); }), kErrPathAccess);
+}
+
+TEST(DosFiles, WildcardsMatchWithoutCase) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*.SCF", "test.scf", true},  {"*.SCF", "TEST.SCFX", false}, {"*.SCF", ".SCF", true},
+      {"T?ST.*", "test.mem", true}, {"T?ST.*", "tst.mem", false},  {"*", "anything", true},
+      {"A*B*C", "aXXbYYc", true},   {"A*B*C", "aXXbYY", false},    {"DUMMY.MEM", "dummy.mem", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+TEST(DosFiles, PrinterCollectsOneJobUntilClose) {
+  TestConsole t;
+  t.console.OpenFile(2, "LPT1", FileMode::kOutput);
+  t.console.WriteText(2, "     Log File Print 12-31-95", true);
+  t.console.WriteText(2, "XY1Z", false);
+  t.console.WriteText(2, " 14.25", true);
+  EXPECT_TRUE(t.printer.jobs.empty());
+  t.console.CloseFile(2);
+  ASSERT_EQ(t.printer.jobs.size(), 1u);
+  EXPECT_EQ(t.printer.jobs[0], "     Log File Print 12-31-95\nXY1Z 14.25\n");
+  EXPECT_FALSE(t.FileExists("LPT1"));
+}
+
+TEST(DosFiles, PrinterFailureComesAtCloseAndFreesTheChannel) {
+  TestConsole t;
+  t.printer.fail_with = kErrDeviceUnavailable;
+  t.console.OpenFile(2, "lpt1", FileMode::kAppend);
+  t.console.WriteText(2, "line", true);
+  EXPECT_EQ(ErrorOf([&] { t.console.CloseFile(2); }), kErrDeviceUnavailable);
+  t.printer.fail_with.reset();
+  t.console.OpenFile(2, "lpt1", FileMode::kOutput);  // the retry can open it again
+  t.console.WriteText(2, "line", true);
+  t.console.CloseFile(2);
+  EXPECT_EQ(t.printer.jobs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmo

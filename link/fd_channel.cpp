@@ -20,7 +20,7 @@ FdChannel::~FdChannel() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FdChannel::WaitFor(short events, int timeout_ms) {
+short FdChannel::WaitFor(short events, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -32,10 +32,12 @@ bool FdChannel::WaitFor(short events, int timeout_ms) {
       if (errno == EINTR) continue;
       throw DeviceError(kErrDeviceIo, ErrnoText(name_, "poll"));
     }
-    if (ready == 0) return false;
+    if (ready == 0) return 0;
     // Data still waiting is taken before a hang-up is reported.
-    if (p.revents & events) return true;
-    throw DeviceError(kErrDeviceIo, name_ + ": the line was hung up or failed");
+    if ((p.revents & (events | POLLHUP)) == 0) {
+      throw DeviceError(kErrDeviceIo, name_ + ": the line failed");
+    }
+    return p.revents;
   }
 }
 
@@ -51,7 +53,7 @@ void FdChannel::Write(std::span<const uint8_t> bytes) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(POLLOUT, kWriteReadyTimeoutMs)) {
+      if (WaitFor(POLLOUT, kWriteReadyTimeoutMs) == 0) {
         throw DeviceError(kErrDeviceTimeout, name_ + ": the port takes no more bytes");
       }
       continue;
@@ -62,13 +64,15 @@ void FdChannel::Write(std::span<const uint8_t> bytes) {
 
 size_t FdChannel::Read(std::span<uint8_t> buffer, int wait_ms) {
   if (buffer.empty()) return 0;
-  if (!WaitFor(POLLIN, wait_ms < 0 ? 0 : wait_ms)) return 0;
+  const short ready = WaitFor(POLLIN, wait_ms < 0 ? 0 : wait_ms);
+  if (ready == 0) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got > 0) return static_cast<size_t>(got);
     if (got == 0) {
-      if (kind_ == Kind::kTerminal) return 0;
-      throw DeviceError(kErrDeviceIo, name_ + ": the other end closed the connection");
+      // A terminal's empty read is only no data, unless the line has been hung up.
+      if (kind_ == Kind::kTerminal && (ready & POLLHUP) == 0) return 0;
+      throw DeviceError(kErrDeviceIo, name_ + ": the other end has gone");
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;

@@ -15,7 +15,6 @@ inline constexpr int kWriteReadyTimeoutMs = 2000;
 // closes the descriptor. Failures are DeviceError 57, a write that cannot proceed 24.
 class FdChannel {
  public:
-  // A socket's end of file is the far end closing; a terminal's empty read is only no data.
   enum class Kind { kTerminal, kSocket };
   FdChannel(int fd, std::string name, Kind kind) : fd_(fd), name_(std::move(name)), kind_(kind) {}
   ~FdChannel();
@@ -28,8 +27,9 @@ class FdChannel {
   const std::string& name() const { return name_; }
 
  private:
-  // Waits for `events` at most timeout_ms; false when the time ran out.
-  bool WaitFor(short events, int timeout_ms);
+  // Waits for `events` (or a hang-up) at most timeout_ms; the events seen, 0 when the time ran
+  // out.
+  short WaitFor(short events, int timeout_ms);
 
   int fd_;
   std::string name_;

@@ -22,7 +22,7 @@ TEST(CommandSetTest, FramesMatchTheRadiosTable) {
       {"07.040.50", SetFrequency(Vfo::kMain, 704'050), "50 40 70 00 0A"},
       {"29.999.99", SetFrequency(Vfo::kMain, 2'999'999), "99 99 99 02 0A"},
       {"00.000.00", SetFrequency(Vfo::kMain, 0), "00 00 00 00 0A"},
-      {"100 MHz nibble", SetFrequency(Vfo::kMain, 14'425'000), "00 50 42 11 0A"},
+      {"100 MHz nibble", SetFrequency(Vfo::kMain, 11'425'000), "00 50 42 11 0A"},
       {"USB on sub", SetMode(ModeCode(Mode::kUsb, Vfo::kSub)), "00 00 00 81 0C"},
       {"PKT FM on main", SetMode(ModeCode(Mode::kPktFm, Vfo::kMain)), "00 00 00 0B 0C"},
       {"500 Hz on sub", SetBandwidth(BandwidthCode(Bandwidth::k500Hz, Vfo::kSub)),

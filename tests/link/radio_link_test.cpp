@@ -1,0 +1,352 @@
+#include "link/radio_link.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/device_error.h"
+#include "tests/support/scripted_radio.h"
+#include "tests/support/test_console.h"
+
+namespace pelmo {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr double kLine = kLineByteSeconds;
+// The first of the key-event slots, where the program puts its step keys.
+constexpr int kStepKeySlot = 15;
+
+class RadioLinkTest : public ::testing::Test {
+ protected:
+  RadioLinkTest() { link.OpenLink("1"); }
+
+  // PgUp as the program defines it: one step key sending three fine steps.
+  void DefineStepKey() {
+    t.console.DefineKeyEvent(kStepKeySlot, kShiftNumLock | kShiftCursorBlock, scan::kPgUp, [this] {
+      for (int i = 0; i < 3; ++i) link.Send(FineStep(Direction::kUp));
+    });
+    t.console.EnableKeyEvent(kStepKeySlot);
+  }
+
+  TestConsole t;
+  ScriptedRadio radio{&t.clock};
+  RadioLink link{t.console, ComPorts{"/dev/ttyCOM1", "/dev/ttyCOM2", {}}, radio.Opener()};
+};
+
+TEST_F(RadioLinkTest, IdentificationLooksOnlyAtBytesFourAndFive) {
+  struct Case {
+    std::vector<uint8_t> reply;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {{0x00, 0x00, 0x00, 0x10, 0x00}, true},  {{0xFF, 0x0D, 0x1A, 0x10, 0x00}, true},
+      {{0x10, 0x00, 0x0A, 0x10, 0x00}, true},  {{0x00, 0x00, 0x00, 0x10, 0x01}, false},
+      {{0x00, 0x00, 0x00, 0x11, 0x00}, false}, {{0x10, 0x00, 0x10, 0x00, 0x10}, false},
+  };
+  for (const auto& c : cases) {
+    radio.ClearFrames();
+    radio.QueueReply(c.reply);
+    EXPECT_EQ(link.IdentifyRadio(), c.accepted) << ::testing::PrintToString(c.reply);
+    EXPECT_EQ(radio.FramesText(), Strings{"00 00 00 00 FA"});
+    EXPECT_EQ(radio.pending_bytes(), 0u) << "the whole reply is consumed";
+    EXPECT_EQ(link.bytes_owed(), 0);
+  }
+}
+
+TEST_F(RadioLinkTest, RefusedRadioGetsNothingMoreAndEndsOnTheErrorScreen) {
+  radio.state().flags = {0, 0, 0, 0x10, 0x01};
+  ASSERT_FALSE(link.IdentifyRadio());
+  EXPECT_THROW(link.ShowLinkError(), ProgramEnd);
+  EXPECT_EQ(radio.FramesText(), Strings{"00 00 00 00 FA"});
+  EXPECT_EQ(radio.open_ports(), 0);
+  EXPECT_FALSE(link.is_open());
+}
+
+TEST(RadioLinkOpenTest, ComPortFromTheFirstCharacter) {
+  struct Case {
+    std::string config;
+    std::string opened;  // empty: nothing is opened, a beep and the error screen
+  };
+  const Case cases[] = {
+      {"1", "/dev/ttyCOM1"},
+      {"2", "/dev/ttyCOM2"},
+      {"2 ", "/dev/ttyCOM2"},
+      {"3", ""},
+      {"", ""},
+      {"0", ""},
+      {" 1", ""},
+  };
+  for (const auto& c : cases) {
+    TestConsole t;
+    ScriptedRadio radio(&t.clock);
+    RadioLink link(t.console, ComPorts{"/dev/ttyCOM1", "/dev/ttyCOM2", {}}, radio.Opener());
+    if (c.opened.empty()) {
+      EXPECT_THROW(link.OpenLink(c.config), ProgramEnd) << c.config;
+      EXPECT_TRUE(radio.opened_names().empty()) << c.config;
+      EXPECT_EQ(t.speaker.beeps(), 1) << c.config;
+      EXPECT_NE(t.Row(3).find("*** COMM ERROR ***"), std::string::npos) << c.config;
+    } else {
+      link.OpenLink(c.config);
+      EXPECT_EQ(radio.opened_names(), Strings{c.opened}) << c.config;
+      EXPECT_EQ(t.speaker.beeps(), 0) << c.config;
+      EXPECT_TRUE(link.is_open());
+    }
+  }
+}
+
+TEST(RadioLinkOpenTest, PortThatCannotBeOpenedIsADeviceError) {
+  TestConsole t;
+  ScriptedRadio radio(&t.clock);
+  radio.FailOpen(kErrDeviceUnavailable);
+  RadioLink link(t.console, ComPorts{}, radio.Opener());
+  try {
+    link.OpenLink("1");
+    FAIL() << "opened";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e.number(), kErrDeviceUnavailable);
+  }
+  EXPECT_FALSE(link.is_open());
+}
+
+TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
+  // Status request 3: the request's 5 bytes, the reply's 32, then half a second.
+  const double deadline_s = (5 + 32) * kLine + kReplyGraceSeconds;
+  struct Case {
+    double reply_delay_s;
+    bool in_time;
+  };
+  const Case cases[] = {
+      {0.0, true},
+      {deadline_s - 0.002, true},
+      {deadline_s + 0.002, false},
+  };
+  for (const auto& c : cases) {
+    TestConsole t;
+    ScriptedRadio radio(&t.clock);
+    RadioLink link(t.console, ComPorts{}, radio.Opener());
+    link.OpenLink("1");
+    radio.SetReplyDelay(c.reply_delay_s);
+    link.Send(StatusRequest(kStatusBothVfos));
+    if (c.in_time) {
+      EXPECT_EQ(link.ReadReply(32).size(), 32u) << c.reply_delay_s;
+      continue;
+    }
+    try {
+      link.ReadReply(32);
+      ADD_FAILURE() << "no time-out with a reply " << c.reply_delay_s << " s late";
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e.number(), kErrDeviceTimeout);
+      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+      EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
+    }
+  }
+}
+
+TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
+  DefineStepKey();
+  radio.SetSilent(true);
+  link.Send(ReadMeter());
+  try {
+    link.ReadReply(1);
+    FAIL() << "no time-out";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e.number(), kErrDeviceTimeout);
+  }
+  const double deadline_s = 10 * kLine + kReplyGraceSeconds;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
+  // The exchange is over: step keys are no longer held back.
+  EXPECT_EQ(link.bytes_owed(), 0);
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PollKey();
+  EXPECT_EQ(radio.FramesWithOpcode(opcode::kFineStep).size(), 3u);
+}
+
+TEST_F(RadioLinkTest, StepKeyDuringAReplyGoesOutAfterItsLastByte) {
+  DefineStepKey();
+  radio.SetChunkBytes(3);
+  bool pressed = false;
+  radio.OnRead([&] {
+    if (!pressed) t.frontend.Push(StepKey(scan::kPgUp));
+    pressed = true;
+  });
+  link.Send(StatusRequest(kStatusBothVfos));
+  // Read as the status update does, with other work between the pieces.
+  for (const int n : {1, 16, 8}) {
+    link.ReadReply(n);
+    t.console.ServeKeyEvents();
+    t.console.Pause(1000);
+    EXPECT_EQ(radio.frames().size(), 1u) << "a step frame inside the exchange";
+  }
+  link.ReadReply(7);
+  ASSERT_EQ(radio.frames().size(), 4u);
+  for (const auto& f : radio.frames()) EXPECT_FALSE(f.reply_owed) << FrameText(f.bytes);
+  EXPECT_EQ(FrameText(radio.frames()[1].bytes), "00 00 00 00 8E");
+  EXPECT_EQ(radio.frames()[1].boundary, 1);
+}
+
+TEST_F(RadioLinkTest, PendingStepKeyGoesOutBeforeTheNextFrame) {
+  DefineStepKey();
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PumpInput(0);
+  link.Send(SetFrequency(Vfo::kMain, 1'425'000));
+  EXPECT_EQ(radio.FramesText(),
+            (Strings{"00 00 00 00 8E", "00 00 00 00 8E", "00 00 00 00 8E", "00 50 42 01 0A"}));
+}
+
+TEST_F(RadioLinkTest, HundredFineStepsThenAPollIsNoFalseTimeOut) {
+  radio.SetLinePaced(true);
+  radio.SetReplyDelay(0.4);
+  for (int i = 0; i < 100; ++i) link.Send(FineStep(Direction::kUp));
+  link.Send(ReadMeter());
+  EXPECT_EQ(link.ReadReply(5).size(), 5u);
+  link.Send(StatusRequest(kStatusBothVfos));
+  EXPECT_EQ(link.ReadReply(32).size(), 32u);
+  EXPECT_EQ(radio.partial_bytes(), 0u) << "only whole frames on the line";
+  // The line was busy for the 100 frames; the replies came in behind them.
+  EXPECT_GT(t.clock.MonotonicSeconds(), 101 * 5 * kLine + 0.4);
+}
+
+TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
+  radio.SetSilent(true);
+  for (int i = 0; i < 100; ++i) link.Send(FineStep(Direction::kDown));
+  link.Send(StatusRequest(kStatusMemoryChannel));
+  EXPECT_THROW(link.ReadReply(1), DeviceError);
+  const double deadline_s = (101 * 5 + 1) * kLine + kReplyGraceSeconds;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
+}
+
+TEST_F(RadioLinkTest, PortFailureEndsTheExchange) {
+  radio.FailReads(kErrDeviceIo);
+  link.Send(ReadFlags());
+  try {
+    link.ReadReply(5);
+    FAIL() << "no failure";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e.number(), kErrDeviceIo);
+  }
+  EXPECT_EQ(link.bytes_owed(), 0);
+
+  radio.FailWrites(kErrDeviceIo);
+  EXPECT_THROW(link.Send(ReadFlags()), DeviceError);
+  EXPECT_EQ(link.bytes_owed(), 0);
+}
+
+TEST_F(RadioLinkTest, CloseLinkIsHarmlessTwiceAndStopsTheStepKeys) {
+  DefineStepKey();
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PumpInput(0);
+  link.CloseLink();
+  link.CloseLink();
+  EXPECT_FALSE(link.is_open());
+  EXPECT_EQ(radio.open_ports(), 0);
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PollKey();
+  t.console.Pause(1000);
+  EXPECT_TRUE(radio.frames().empty());
+  try {
+    link.Send(ReadFlags());
+    FAIL() << "sent on a closed link";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e.number(), kErrDeviceUnavailable);
+  }
+
+  TestConsole never_opened;
+  RadioLink unused(never_opened.console, ComPorts{}, radio.Opener());
+  unused.CloseLink();
+  unused.CloseLink();
+  EXPECT_TRUE(radio.opened_names().size() == 1u);
+}
+
+TEST_F(RadioLinkTest, LinkErrorScreen) {
+  t.console.SetColor(15, 1);
+  t.console.WriteAt(1, 1, "main screen");
+  try {
+    link.ShowLinkError("no reply");
+    FAIL() << "returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(end.message, "no reply");
+  }
+  const std::string blank(80, ' ');
+  const auto line = [&](int col, const std::string& text) {
+    std::string row = blank;
+    row.replace(static_cast<size_t>(col - 1), text.size(), text);
+    return row;
+  };
+  const Strings expected = {
+      blank,
+      blank,
+      line(5, " *** COMM ERROR ***  Please Check One or More of The Following:"),
+      blank,
+      blank,
+      blank,
+      line(2, "RF getting into the serial cable (if TX was just on before error)"),
+      blank,
+      line(2, "Invalid Com Port selected ( Run Set-Up )  or"),
+      blank,
+      line(2, "Radio or CAT interface not on / serial cable not connected / bad connections"),
+      blank,
+      line(2, "This radio is not a FT-1000  or"),
+      line(2, "You may not have Version 6 or later firmware in your FT-1000"),
+      line(2, "( see radio manual on power-up options to check version )"),
+      blank,
+      line(2, "The rs232c/ttl interface may be directional (can't send back data from radio)"),
+      line(2, "( see manual for your interface )"),
+  };
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(t.Row(row), row <= 18 ? expected[static_cast<size_t>(row - 1)] : blank) << row;
+  }
+  EXPECT_EQ(t.console.screen().CellAt(3, 6).fg, 15);
+  EXPECT_EQ(t.console.screen().CellAt(3, 6).bg, 1);
+  EXPECT_EQ(t.console.screen().CellAt(25, 80).bg, 1);
+  EXPECT_FALSE(link.is_open());
+
+  // Entered again (a failure while it was shown): the screen is not drawn a second time.
+  t.console.WriteAt(20, 1, "left as it is");
+  EXPECT_THROW(link.ShowLinkError("again"), ProgramEnd);
+  EXPECT_EQ(t.Row(20).substr(0, 13), "left as it is");
+}
+
+TEST_F(RadioLinkTest, LinkErrorScreenKeepsTheGraphicsScreen) {
+  t.console.SetGraphicsMode();
+  EXPECT_THROW(link.ShowLinkError(), ProgramEnd);
+  EXPECT_EQ(t.console.screen().mode(), ScreenMode::kGraphics);
+  EXPECT_EQ(t.Row(13).substr(1, 31), "This radio is not a FT-1000  or");
+}
+
+TEST(RadioLinkTraceTest, OneLinePerBurstWithTimeAndDirection) {
+  TestConsole t;
+  ScriptedRadio radio(&t.clock);
+  RadioLink link(t.console, ComPorts{"/dev/ttyCOM1", "/dev/ttyCOM2", {}}, radio.Opener());
+  const auto path = t.dir.path() / "link.trace";
+  link.StartTrace(path.string());
+  link.OpenLink("2");
+  t.clock.Advance(12.345678);
+  radio.SetChunkBytes(3);
+  link.Send(StatusRequest(kStatusMainVfo));
+  link.ReadReply(16);
+  link.Send(FineStep(Direction::kDown));
+  link.CloseLink();
+
+  std::ifstream in(path);
+  Strings lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0].rfind("# link trace from 12-31-1995 12:00:00", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "# open COM2 /dev/ttyCOM2");
+  EXPECT_EQ(lines[2], "  12.345678 > 00 00 00 02 10");
+  EXPECT_EQ(lines[3], "  12.345678 < 00 15 BE");  // 14.250.00: 0x15BE68 in 10 Hz
+  EXPECT_EQ(lines[4], "  12.345678 < 68 00 00");
+  EXPECT_EQ(lines[8], "  12.345678 < 00");
+  EXPECT_EQ(lines[9], "  12.345678 > 00 00 00 01 8E");
+  EXPECT_EQ(lines[10], "# close");
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -35,7 +35,8 @@ void MeterRead(Station& station, int tx_state, int sound_mode, MeterState& meter
 void StatusUpdate(Station& station, int& tx_state, int& flag_poll_count, int& channel_poll_count,
                   std::string& freq_text, std::string& mode_text);
 // One pass of every polling loop: MeterRead, then StatusUpdate, with the caller's state. The
-// text cursor and colours are kept as they were, so "at the cursor" means the same after a poll.
+// text cursor is kept where it was, so "at the cursor" means the same after a poll; the colours
+// are left at 15 on 1, as both halves leave them.
 void PollStep(Station& station, PollState& poll, int sound_mode, double meter_reset_limit);
 
 }  // namespace pelmo

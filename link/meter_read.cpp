@@ -1,0 +1,62 @@
+#include <cstdint>
+
+#include "link/command_set.h"
+#include "link/meter_decoding.h"
+#include "link/poll_step.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr int kTimeRow = 1;
+constexpr int kTimeCol = 65;
+constexpr int kMeterCol = 66;
+constexpr int kCurrentRow = 3;
+constexpr int kAverageRow = 4;
+constexpr int kPeakRow = 5;
+
+constexpr int kTickHz = 1000;
+constexpr double kTickTicks = 1;
+
+// A value with no row of the scale leaves the text of an earlier pass.
+void WriteScale(Station& station, int row, double value, int tx_state, int sound_mode) {
+  const auto text = MeterScaleText(value, tx_state);
+  if (!text) return;
+  station.console.WriteAt(row, kMeterCol, *text);
+  if (MeterTicks(value, tx_state, sound_mode)) station.console.Tone(kTickHz, kTickTicks);
+}
+
+}  // namespace
+
+void MeterRead(Station& station, int tx_state, int sound_mode, MeterState& meter,
+               double meter_reset_limit) {
+  station.console.WriteAt(kTimeRow, kTimeCol, station.console.TimeText());
+
+  station.link.Send(ReadMeter());
+  const uint8_t current = station.link.ReadByte();
+  const uint8_t averaged = station.link.ReadByte();
+  const uint8_t reading = station.link.ReadByte();
+  station.link.ReadReply(2);
+
+  WriteScale(station, kCurrentRow, current, tx_state, sound_mode);
+
+  meter.meter_count += 1;
+  meter.meter_sum += averaged;
+  meter.meter_average = meter.meter_sum / meter.meter_count;
+  WriteScale(station, kAverageRow, meter.meter_average, tx_state, sound_mode);
+
+  meter.meter_reading = reading;
+  if (meter.meter_reading > meter.meter_peak) meter.meter_peak = meter.meter_reading;
+  // Thinning keeps the average's value but cuts its weight to a tenth, so it follows new
+  // signals faster; the peak starts again from the current sample.
+  if (meter.meter_count >= meter_reset_limit) {
+    meter.meter_count /= 10;
+    meter.meter_sum /= 10;
+    meter.meter_peak = meter.meter_reading;
+  }
+  WriteScale(station, kPeakRow, meter.meter_peak, tx_state, sound_mode);
+
+  station.console.SetColor(15, 1);
+}
+
+}  // namespace pelmo

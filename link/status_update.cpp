@@ -1,0 +1,146 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "link/command_set.h"
+#include "link/number_text.h"
+#include "link/poll_step.h"
+#include "link/status_decoding.h"
+
+namespace pelmo {
+
+namespace {
+
+// Where one VFO's record goes in the status area.
+struct VfoFields {
+  int freq_row;
+  int strip_row;
+  StripForm form;
+};
+
+constexpr VfoFields kMainFields{3, 5, StripForm::kMain};
+constexpr VfoFields kSubFields{9, 11, StripForm::kSub};
+constexpr int kFreqCol = 15;
+constexpr int kModeCol = 33;
+constexpr int kFilterCol = 38;
+constexpr int kStripCol = 3;
+constexpr int kOffsetCol = 25;
+constexpr int kLockCol = 40;
+
+constexpr int kFlagRow = 7;
+constexpr int kChannelCol = 12;
+constexpr int kDualCol = 18;
+constexpr int kVfoCol = 40;
+constexpr int kGenCol = 45;
+constexpr int kBannerCol = 55;
+
+constexpr int kValueFg = 15;
+constexpr int kBackground = 1;
+constexpr int kWarningFg = 12;
+constexpr int kMarkFg = 3;
+
+// Every other pass asks the flags, every third the memory channel.
+constexpr int kFlagPollEvery = 2;
+constexpr int kChannelPollEvery = 3;
+
+constexpr std::string_view kBanner = " TX-< ON THE AIR >-TX  ";
+// One column wider than the banner; the extra blank falls on a free cell of the row.
+constexpr std::string_view kBannerBlank = "                        ";
+
+// Writes strip, offset, frequency, mode and filter of one record; returns the decoding.
+DecodedRecord WriteRecord(Console& console, std::span<const uint8_t> record,
+                          const VfoFields& fields) {
+  const DecodedRecord decoded = DecodeRecord(record, fields.form);
+  console.WriteAt(fields.strip_row, kStripCol, decoded.strip_text);
+  console.WriteAt(fields.strip_row, kOffsetCol, OffsetText(decoded.offset_10hz));
+  console.WriteAt(fields.freq_row, kFreqCol, FrequencyFieldText(decoded.shown_freq_10hz()));
+  return decoded;
+}
+
+void WriteFilter(Console& console, const DecodedRecord& decoded, const VfoFields& fields) {
+  if (decoded.filter_text) console.WriteAt(fields.freq_row, kFilterCol, *decoded.filter_text);
+}
+
+void ReadFlagsAndWrite(Station& station, int& tx_state) {
+  Console& console = station.console;
+  station.link.Send(ReadFlags());
+  const uint8_t flag1 = station.link.ReadByte();
+  const uint8_t flag2 = station.link.ReadByte();
+  const uint8_t flag3 = station.link.ReadByte();
+  station.link.ReadReply(2);
+  const DecodedFlags flags = DecodeFlags(flag1, flag2, flag3);
+
+  console.WriteAt(kFlagRow, kDualCol, flags.dual_text);
+  if (flags.transmitting) {
+    console.SetColor(kWarningFg, kBackground);
+    console.WriteAt(kFlagRow, kBannerCol, kBanner);
+    tx_state = 1;
+    console.SetColor(kValueFg, kBackground);
+  } else {
+    console.WriteAt(kFlagRow, kBannerCol, kBannerBlank);
+    tx_state = 0;
+  }
+  if (flags.vfo_text) console.WriteAt(kFlagRow, kVfoCol, *flags.vfo_text);
+  if (flags.general_coverage) {
+    console.SetColor(kMarkFg, kBackground);
+    console.WriteAt(kFlagRow, kGenCol, "GEN");
+    console.SetColor(kValueFg, kBackground);
+  } else {
+    console.WriteAt(kFlagRow, kGenCol, "   ");
+  }
+  console.SetColor(kMarkFg, kBackground);
+  console.WriteAt(kMainFields.strip_row, kLockCol, flags.main_lock ? "LOCK" : "    ");
+  console.WriteAt(kSubFields.strip_row, kLockCol, flags.sub_lock ? "LOCK" : "    ");
+}
+
+}  // namespace
+
+void StatusUpdate(Station& station, int& tx_state, int& flag_poll_count, int& channel_poll_count,
+                  std::string& freq_text, std::string& mode_text) {
+  Console& console = station.console;
+  RadioLink& link = station.link;
+  ++flag_poll_count;
+
+  // Main VFO.
+  link.Send(StatusRequest(kStatusMainVfo));
+  const std::vector<uint8_t> main_record = link.ReadReply(kRecordBytes);
+  const DecodedRecord main = WriteRecord(console, main_record, kMainFields);
+  freq_text = FrequencyMhzText(main.shown_freq_10hz());
+  // An unknown mode byte keeps the mode of an earlier pass, and that is what is written.
+  if (main.mode_text) mode_text = std::string(*main.mode_text);
+  console.WriteAt(kMainFields.freq_row, kModeCol, mode_text);
+  WriteFilter(console, main, kMainFields);
+
+  // Sub VFO: the reply repeats the main record first; of the sub record, byte 1 arrives with
+  // the main record's bytes and bytes 2 to 9 are the ones shown.
+  link.Send(StatusRequest(kStatusBothVfos));
+  link.ReadReply(1);
+  const std::vector<uint8_t> skipped = link.ReadReply(kRecordBytes);
+  std::array<uint8_t, kRecordBytes> sub_record{};
+  sub_record[0] = skipped.back();
+  const std::vector<uint8_t> used = link.ReadReply(8);
+  std::copy(used.begin(), used.end(), sub_record.begin() + 1);
+  const std::vector<uint8_t> rest = link.ReadReply(7);
+  std::copy(rest.begin(), rest.end(), sub_record.begin() + 9);
+  const DecodedRecord sub = WriteRecord(console, sub_record, kSubFields);
+  if (sub.mode_text) console.WriteAt(kSubFields.freq_row, kModeCol, *sub.mode_text);
+  WriteFilter(console, sub, kSubFields);
+
+  if (++channel_poll_count >= kChannelPollEvery) {
+    channel_poll_count = 0;
+    link.Send(StatusRequest(kStatusMemoryChannel));
+    const int channel = link.ReadByte();
+    console.WriteAt(kFlagRow, kChannelCol, NumberText(channel + 1));
+  }
+
+  if (flag_poll_count >= kFlagPollEvery) {
+    flag_poll_count = 0;
+    ReadFlagsAndWrite(station, tx_state);
+  }
+  console.SetColor(kValueFg, kBackground);
+}
+
+}  // namespace pelmo

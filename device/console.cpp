@@ -135,7 +135,9 @@ void Console::WaitUntil(double monotonic_deadline_s) {
     ServeKeyEvents();
     const double left_s = monotonic_deadline_s - parts_.clock.MonotonicSeconds();
     if (left_s <= 0) break;
-    const int slice_ms = std::clamp(static_cast<int>(std::ceil(left_s * 1000.0)), 1, kWaitSliceMs);
+    // The nanosecond off keeps a wait of whole milliseconds from costing one more.
+    const int slice_ms =
+        std::clamp(static_cast<int>(std::ceil(left_s * 1000.0 - 1e-6)), 1, kWaitSliceMs);
     PumpInput(slice_ms);
   }
 }

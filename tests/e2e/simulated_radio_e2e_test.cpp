@@ -1,0 +1,85 @@
+// The live main screen against the built-in simulated radio, driven as a user would.
+
+#include <regex>
+
+#include "tests/e2e/pelmo_run.h"
+
+namespace pelmo::e2e {
+namespace {
+
+const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
+
+// pelmo on the simulated radio, past the title screen with the main screen up.
+class AgainstSim : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    if (IsSkipped()) return;
+    run_.Start({"--sim"});
+    ASSERT_TRUE(run_.WaitForTitle());
+    run_.tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(run_.tmux->WaitFor(
+        [](const std::vector<std::string>& s) {
+          return Shows(s, kMainMenuQuit) && TextAt(s, 3, 17, 1) == "." &&
+                 TextAt(s, 3, 21, 1) == ".";
+        },
+        15))
+        << "no main screen with a frequency";
+  }
+
+  // Waits until `done` holds on the screen.
+  bool Until(const std::function<bool(const std::vector<std::string>&)>& done,
+             double timeout_s = 10) {
+    return run_.tmux->WaitFor(done, timeout_s);
+  }
+
+  PelmoRun run_{ConfigLine("1")};
+};
+
+std::string TimeOfDay(const std::vector<std::string>& s) { return TextAt(s, 1, 65, 8); }
+std::string MeterTexts(const std::vector<std::string>& s) {
+  return TextAt(s, 3, 66, 9) + "|" + TextAt(s, 4, 66, 9) + "|" + TextAt(s, 5, 66, 9);
+}
+
+TEST_F(AgainstSim, StatusAreaFollowsTheRadio) {
+  const std::vector<std::string> first = run_.tmux->Screen();
+  EXPECT_TRUE(std::regex_match(TimeOfDay(first), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
+      << TimeOfDay(first);
+  EXPECT_TRUE(Until([&](const auto& s) { return TimeOfDay(s) != TimeOfDay(first); }, 5))
+      << "the time stands still";
+  EXPECT_TRUE(Until([&](const auto& s) { return MeterTexts(s) != MeterTexts(first); }, 15))
+      << "the meter stands still at " << MeterTexts(first);
+  EXPECT_TRUE(run_.Running());
+}
+
+TEST_F(AgainstSim, TShowsTune) {
+  run_.tmux->SendKeys({"t"});
+  ASSERT_TRUE(run_.tmux->WaitForText("Press Any Key When Tuner is Done", 10));
+  run_.tmux->SendKeys({"Space"});
+  EXPECT_TRUE(Until([](const auto& s) { return TextAt(s, 7, 31, 4) == "TUNE"; }))
+      << "row 7: " << TextAt(run_.tmux->Screen(), 7, 1, 80);
+}
+
+TEST_F(AgainstSim, LShowsLockAndLAgainClearsIt) {
+  run_.tmux->SendKeys({"L"});
+  ASSERT_TRUE(Until([](const auto& s) { return TextAt(s, 5, 40, 4) == "LOCK"; }))
+      << "row 5: " << TextAt(run_.tmux->Screen(), 5, 1, 80);
+  run_.tmux->SendKeys({"l"});
+  EXPECT_TRUE(Until([](const auto& s) { return TextAt(s, 5, 40, 4) == "    "; }));
+}
+
+TEST_F(AgainstSim, EnterShowsTheTransmitBannerAndRelabelsTheMeter) {
+  run_.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(Until([](const auto& s) {
+    return TextAt(s, 7, 55, 23) == " TX-< ON THE AIR >-TX  " &&
+           TextAt(s, 3, 54, 11) == "Pwr Out = W";
+  })) << "row 7: "
+      << TextAt(run_.tmux->Screen(), 7, 1, 80);
+  run_.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(Until([](const auto& s) {
+    return TextAt(s, 7, 55, 24) == std::string(24, ' ') && TextAt(s, 3, 54, 11) == "S-Meter = S";
+  }));
+}
+
+}  // namespace
+}  // namespace pelmo::e2e

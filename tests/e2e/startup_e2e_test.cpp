@@ -1,0 +1,167 @@
+// The program's start as a user sees it: the title screen, the keys on it, the identification of
+// the radio on a pseudo-terminal and the link error screen, in an 80x25 terminal.
+
+#include <chrono>
+#include <thread>
+
+#include "tests/e2e/pelmo_run.h"
+
+namespace pelmo::e2e {
+namespace {
+
+const FrameBytes kIdentify = {0, 0, 0, 0, 0xFA};
+const FrameBytes kMainLoopStart = {0, 0, 0, 0, 0xE8};
+
+std::vector<std::string> Hex(const std::vector<FrameBytes>& frames) {
+  std::vector<std::string> texts;
+  for (const FrameBytes& f : frames) texts.push_back(FrameHex(f));
+  return texts;
+}
+
+// The final screen as it stays in the terminal after the end: printed from the pane's first
+// line on, so its rows count from the first line of the pane's history.
+void ExpectLinkErrorScreenLeft(const PelmoRun& run) {
+  const std::vector<std::string> history = run.tmux->History();
+  ExpectScreenRows(history, kLinkErrorScreen, 1, 18);
+}
+
+using Startup = TerminalTest;
+
+TEST_F(Startup, TitleScreenIgnoresWrongKeysAndSOpensSetUp) {
+  RecordingRadio radio;
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio.path()});
+  ASSERT_TRUE(run.WaitForTitle()) << "no title screen";
+  ExpectScreenRows(run.tmux->Screen(), kTitleScreen);
+
+  // A wrong key only beeps and an extended key does nothing: the title stays, nothing is sent,
+  // the program still waits. Then s (lower case) opens the set-up.
+  const std::vector<std::string> title = run.tmux->Screen();
+  run.tmux->SendKeys({"x", "Up", "IC", "Home", "F1", "7"});
+  EXPECT_FALSE(run.tmux->WaitFor([&](const auto& screen) { return screen != title; }, 1.0));
+  EXPECT_TRUE(run.Running());
+  EXPECT_TRUE(radio.Frames().empty());
+  EXPECT_FALSE(radio.WasOpened());
+
+  run.tmux->SendKeys({"s"});
+  EXPECT_TRUE(run.tmux->WaitFor(
+      [](const std::vector<std::string>& screen) {
+        bool set_up = false;
+        for (const std::string& line : screen) set_up |= line.find("Set-Up") != std::string::npos;
+        return set_up && !Shows(screen, kTitleScreen[0]);
+      },
+      5))
+      << "s did not open the set-up";
+  EXPECT_FALSE(radio.WasOpened());
+}
+
+TEST_F(Startup, AcceptedRadioGetsTheStartCommandNext) {
+  RecordingRadio radio;  // answers 0xFA with bytes 4 and 5 = 0x10, 0x00
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio.path()});
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(radio.WaitForFrames(2, 10))
+      << "frames: " << ::testing::PrintToString(Hex(radio.Frames()));
+  const std::vector<FrameBytes> frames = radio.Frames();
+  EXPECT_EQ(FrameHex(frames[0]), FrameHex(kIdentify));
+  EXPECT_EQ(FrameHex(frames[1]), FrameHex(kMainLoopStart));
+  EXPECT_TRUE(run.Running());
+  // Only whole frames: nothing like a carriage return or line feed follows a frame.
+  EXPECT_EQ(radio.StrayBytes(), 0u);
+}
+
+struct RefusedCase {
+  uint8_t byte4;
+  uint8_t byte5;
+};
+
+class RefusedRadio : public TerminalTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
+  RadioScript script;
+  script.flags_reply = {0x55, 0xAA, 0x00, GetParam().byte4, GetParam().byte5};
+  RecordingRadio radio(script);
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio.path()}, /*shell_after=*/true);
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  const std::optional<int> exit_code = run.ExitCode(10);
+  ASSERT_TRUE(exit_code) << "the program did not end";
+  EXPECT_NE(*exit_code, 0);
+  ExpectLinkErrorScreenLeft(run);
+  EXPECT_EQ(Hex(radio.Frames()), Hex({kIdentify})) << "something was sent after the refusal";
+  EXPECT_EQ(radio.StrayBytes(), 0u);
+
+  // The terminal is the shell's again: typed text echoes and Enter ends the line.
+  ASSERT_TRUE(run.tmux->WaitForText("$ ", 5)) << "no shell prompt";
+  run.tmux->SendText("echo ok-$((40+2))");
+  run.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(run.tmux->WaitForText("$ echo ok-$((40+2))", 5));
+  EXPECT_TRUE(run.tmux->WaitFor(
+      [](const std::vector<std::string>& screen) {
+        for (const std::string& line : screen) {
+          if (line.rfind("ok-42 ", 0) == 0) return true;
+        }
+        return false;
+      },
+      5));
+  // The end of the error screen is still on the screen above the prompt.
+  EXPECT_TRUE(run.tmux->WaitForText(kLinkErrorScreen.back().text, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, RefusedRadio,
+                         ::testing::Values(RefusedCase{0x10, 0x01}, RefusedCase{0x11, 0x00}));
+
+TEST_F(Startup, ComPortTwoOpensTheSecondPort) {
+  RecordingRadio com1;
+  RecordingRadio com2;
+  PelmoRun run(ConfigLine("2"));
+  run.Start({"--com1", com1.path(), "--com2", com2.path()});
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(com2.WaitForFrames(2, 10));
+  EXPECT_EQ(FrameHex(com2.Frames()[0]), FrameHex(kIdentify));
+  EXPECT_EQ(FrameHex(com2.Frames()[1]), FrameHex(kMainLoopStart));
+  EXPECT_FALSE(com1.WasOpened());
+  EXPECT_TRUE(com1.Frames().empty());
+}
+
+TEST_F(Startup, ComPortThreeShowsTheLinkErrorScreenWithoutOpeningAPort) {
+  RecordingRadio com1;
+  RecordingRadio com2;
+  PelmoRun run(ConfigLine("3"));
+  run.Start({"--com1", com1.path(), "--com2", com2.path()});
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  const std::optional<int> exit_code = run.ExitCode(10);
+  ASSERT_TRUE(exit_code) << "the program did not end";
+  EXPECT_NE(*exit_code, 0);
+  ExpectLinkErrorScreenLeft(run);
+  EXPECT_FALSE(com1.WasOpened());
+  EXPECT_FALSE(com2.WasOpened());
+}
+
+TEST_F(Startup, SilentRadioEndsOnTheLinkErrorScreenWithinAboutASecond) {
+  RadioScript script;
+  script.answers = false;
+  RecordingRadio radio(script);
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio.path()});
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(radio.WaitForFrames(1, 10));
+  const auto asked = std::chrono::steady_clock::now();
+  const std::optional<int> exit_code = run.ExitCode(10);
+  ASSERT_TRUE(exit_code) << "the program did not end";
+  const double waited_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  // About a second; the bound leaves room for a loaded machine and the sanitizers.
+  EXPECT_LT(waited_s, 3.0);
+  EXPECT_NE(*exit_code, 0);
+  ExpectLinkErrorScreenLeft(run);
+  EXPECT_EQ(Hex(radio.Frames()), Hex({kIdentify}));
+}
+
+}  // namespace
+}  // namespace pelmo::e2e

@@ -47,18 +47,21 @@ class ScreenModel {
   // Writes at the cursor in the current colours. With `newline` the cursor goes to column 1 of
   // the next row (scrolling at row 25); without it the cursor stays just behind the text, and a
   // text ending exactly in column 80 scrolls nothing. The sequence backspace, blank, backspace
-  // erases the character before the cursor and leaves the cursor on the blanked cell. Other
-  // control characters show as one blank cell.
+  // (within one text) erases the character before the cursor and leaves the cursor on the
+  // blanked cell. Other control characters show as one blank cell. After a text that filled the
+  // row to column 80 the cursor rests just behind it (cursor_col() 81) until the next character
+  // wraps it to the next row.
   void PutText(std::string_view text, bool newline);
 
   // Graphics services.
-  void SetGraphicsMode();  // 640x350, 16 colours; switching (again) clears the screen
-  void SetTextMode();      // back to the plain 80x25 text screen; clears it
-  void SetPoint(int x, int y);              // drawing colour = current text foreground
+  void SetGraphicsMode();       // 640x350, 16 colours; switching (again) clears the screen
+  void SetTextMode();           // back to the plain 80x25 text screen; clears it
+  void SetPoint(int x, int y);  // drawing colour = current text foreground
   void SetPoint(int x, int y, int colour);  // drawing colour = colour
   // The line language: "u" n, "d" n, "l" n, "r" n (draw n pixels and move the pen), "c" n
   // (drawing colour), "U=name;" (up by the named variable, rounded half away from zero).
-  // Letters in either case, blanks ignored, lines include both end points.
+  // Letters in either case, blanks ignored, lines include both end points; a variable may stand
+  // for the number of any command ("r=name;"). What cannot be parsed is skipped.
   void Draw(std::string_view commands, std::span<const DrawVariable> variables = {});
 
   // Reading the model back (tests, front-ends).
@@ -96,6 +99,8 @@ class ScreenModel {
 
  private:
   void PutChar(uint8_t ch);
+  void EraseBeforeCursor();
+  void WriteCell(int row, int col, uint8_t ch);
   void ScrollUp();
   void RenderCell(int row, int col);
   void Plot(int x, int y, int colour);

@@ -9,13 +9,18 @@
 
 namespace pelmo::sim {
 
-// Faults the simulator can play, for tests of the program's failure handling.
+// One byte on the line: a start bit, 8 data bits and 2 stop bits at 4800 baud.
+inline constexpr double kByteSeconds = 11.0 / 4800.0;
+
+// Faults the simulator can play, for tests of the program's failure handling. Exchanges are the
+// requests that have a reply (0x10, 0xF7, 0xFA), counted from 0; commands without a reply are
+// carried out whatever the faults.
 struct Faults {
-  int drop_reply_after = -1;      // >=0: the reply to this exchange (counted from 0) never comes
-  int silent_after = -1;          // >=0: no reply at all from this exchange on
-  int short_reply_after = -1;     // >=0: that reply loses its last byte
-  int garbage_reply_after = -1;   // >=0: that reply's bytes are replaced by noise
-  double late_reply_s = 0;        // extra delay before every reply
+  int drop_reply_after = -1;     // >=0: the reply to this exchange (counted from 0) never comes
+  int silent_after = -1;         // >=0: no reply at all from this exchange on
+  int short_reply_after = -1;    // >=0: that reply loses its last byte
+  int garbage_reply_after = -1;  // >=0: that reply's bytes are replaced by noise
+  double late_reply_s = 0;       // extra delay before every reply
   // Identification reply bytes 4 and 5 (the radio's answer to 0xFA at start-up and later).
   std::optional<uint8_t> flags_byte4;
   std::optional<uint8_t> flags_byte5;
@@ -23,8 +28,8 @@ struct Faults {
 
 struct SimOptions {
   uint32_t seed = 1;
-  bool paced = true;           // bytes at 11 bit times at 4800 baud
-  double turnaround_s = 0;     // pause between a request's last byte and its reply
+  bool paced = true;        // bytes at 11 bit times at 4800 baud
+  double turnaround_s = 0;  // pause between a request's last byte and its reply
   Faults faults;
   std::string frame_log_path;  // every frame received, one line each, when not empty
 };
@@ -44,6 +49,8 @@ class SimulatedRadio {
   // When the next reply byte arrives, if one is on its way.
   std::optional<double> NextByteTime() const;
   RadioModel& model();
+  // Forgets a frame that has only partly arrived (a new client on the line).
+  void ResetFrame();
 
  private:
   struct Impl;

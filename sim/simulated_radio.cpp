@@ -1,0 +1,154 @@
+#include "sim/simulated_radio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <limits>
+
+#include "sim/radio_model.h"
+
+namespace pelmo::sim {
+namespace {
+
+struct TimedByte {
+  double time_s;
+  uint8_t value;
+};
+
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+  std::string text;
+  char cell[4];
+  for (const uint8_t b : bytes) {
+    std::snprintf(cell, sizeof cell, "%s%02X", text.empty() ? "" : " ", b);
+    text += cell;
+  }
+  return text;
+}
+
+}  // namespace
+
+struct SimulatedRadio::Impl {
+  explicit Impl(SimOptions opts) : options(std::move(opts)), model(options.seed) {
+    if (options.faults.flags_byte4 || options.faults.flags_byte5) {
+      model.SetIdentity(options.faults.flags_byte4.value_or(0x10),
+                        options.faults.flags_byte5.value_or(0x00));
+    }
+    if (!options.frame_log_path.empty()) frame_log.open(options.frame_log_path, std::ios::app);
+  }
+
+  void OnFrame(double complete_s);
+  void Log(double time_s, std::string_view note, std::span<const uint8_t> reply);
+
+  SimOptions options;
+  RadioModel model;
+  Frame frame{};
+  size_t frame_fill = 0;
+  // When the line in each direction has finished its last byte.
+  double in_free_s = -std::numeric_limits<double>::infinity();
+  double out_free_s = -std::numeric_limits<double>::infinity();
+  std::deque<TimedByte> outgoing;
+  int exchanges = 0;
+  std::ofstream frame_log;
+};
+
+void SimulatedRadio::Impl::Log(double time_s, std::string_view note,
+                               std::span<const uint8_t> reply) {
+  if (!frame_log.is_open()) return;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.6f", time_s);
+  frame_log << stamp << "  " << HexBytes(frame);
+  if (!reply.empty()) frame_log << "  -> " << HexBytes(reply);
+  if (!note.empty()) frame_log << "  (" << note << ")";
+  frame_log << '\n' << std::flush;
+}
+
+void SimulatedRadio::Impl::OnFrame(double complete_s) {
+  std::vector<uint8_t> reply = model.HandleFrame(frame, complete_s);
+  if (reply.empty()) {
+    Log(complete_s, "", reply);
+    return;
+  }
+  const Faults& faults = options.faults;
+  const int exchange = exchanges++;
+  if (faults.silent_after >= 0 && exchange >= faults.silent_after) {
+    Log(complete_s, "silent", {});
+    return;
+  }
+  if (exchange == faults.drop_reply_after) {
+    Log(complete_s, "reply dropped", {});
+    return;
+  }
+  std::string_view note;
+  if (exchange == faults.short_reply_after) {
+    reply.pop_back();
+    note = "short reply";
+  }
+  if (exchange == faults.garbage_reply_after) {
+    for (size_t i = 0; i < reply.size(); ++i) {
+      const auto noise = static_cast<uint8_t>(Mix(Mix(options.seed) ^ (exchange * 4096ull + i)));
+      // Noise that happened to equal the true byte would hide the fault.
+      reply[i] = noise == reply[i] ? static_cast<uint8_t>(noise ^ 0x55) : noise;
+    }
+    note = "garbage";
+  }
+  Log(complete_s, note, reply);
+
+  const double start_s =
+      std::max(complete_s + options.turnaround_s + faults.late_reply_s, out_free_s);
+  for (size_t i = 0; i < reply.size(); ++i) {
+    // Each byte's deadline is counted from the start of the reply, so rounding never adds up.
+    const double arrive_s = options.paced ? start_s + (i + 1) * kByteSeconds : start_s;
+    outgoing.push_back({arrive_s, reply[i]});
+  }
+  out_free_s = outgoing.back().time_s;
+}
+
+SimulatedRadio::SimulatedRadio(SimOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+SimulatedRadio::~SimulatedRadio() = default;
+
+void SimulatedRadio::Receive(std::span<const uint8_t> bytes, double now_s) {
+  Impl& s = *impl_;
+  // A write is taken up by the line where the previous one ended; from there every byte has
+  // its own deadline, counted from the start of the write.
+  const double start_s = s.options.paced ? std::max(now_s, s.in_free_s) : now_s;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const double arrive_s = s.options.paced ? start_s + (i + 1) * kByteSeconds : now_s;
+    s.in_free_s = arrive_s;
+    s.frame[s.frame_fill++] = bytes[i];
+    if (s.frame_fill == kFrameBytes) {
+      s.frame_fill = 0;
+      s.OnFrame(arrive_s);
+    }
+  }
+}
+
+size_t SimulatedRadio::Transmit(std::span<uint8_t> out, double now_s) {
+  Impl& s = *impl_;
+  size_t count = 0;
+  while (count < out.size() && !s.outgoing.empty() && s.outgoing.front().time_s <= now_s) {
+    out[count++] = s.outgoing.front().value;
+    s.outgoing.pop_front();
+  }
+  return count;
+}
+
+std::optional<double> SimulatedRadio::NextByteTime() const {
+  if (impl_->outgoing.empty()) return std::nullopt;
+  return impl_->outgoing.front().time_s;
+}
+
+RadioModel& SimulatedRadio::model() { return impl_->model; }
+
+void SimulatedRadio::ResetFrame() { impl_->frame_fill = 0; }
+
+}  // namespace pelmo::sim

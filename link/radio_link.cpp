@@ -56,11 +56,13 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
 }
 
 void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode) {
-  if (bytes_owed_ > 0) {
-    throw std::logic_error("frame " + FrameText({b1, b2, b3, b4, opcode}) + " sent while " +
-                           std::to_string(bytes_owed_) + " reply bytes are owed");
-  }
   if (!port_) throw DeviceError(kErrDeviceUnavailable, "the radio link is not open");
+  if (bytes_owed_ > 0) {
+    // What is left of the last reply is read and dropped, so that the next reply starts at its
+    // first byte.
+    TraceLine("# dropping " + std::to_string(bytes_owed_) + " reply bytes not read");
+    ReadReply(bytes_owed_);
+  }
   // This is a boundary between two exchanges: step keys pressed meanwhile go out first.
   console_.ServeKeyEvents();
 

@@ -41,7 +41,8 @@ class RadioLink {
   // a Beep, no port is opened, and the link error screen follows (does not return).
   void OpenLink(const std::string& config_com_port);
   // Writes one frame: four parameter bytes, then the opcode. A frame that asks for a reply
-  // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte.
+  // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte; reply bytes still
+  // unread when the next frame is sent are read and dropped first.
   void SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode);
   void Send(const Frame& frame) { SendCommand(frame[0], frame[1], frame[2], frame[3], frame[4]); }
   // Reads exactly n reply bytes; error 24 when they do not arrive in time. While it waits it

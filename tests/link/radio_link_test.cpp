@@ -198,6 +198,15 @@ TEST_F(RadioLinkTest, PendingStepKeyGoesOutBeforeTheNextFrame) {
             (Strings{"00 00 00 00 8E", "00 00 00 00 8E", "00 00 00 00 8E", "00 50 42 01 0A"}));
 }
 
+TEST_F(RadioLinkTest, UnreadRestOfAReplyIsDroppedBeforeTheNextFrame) {
+  radio.state().meter = {1, 2, 3, 4, 5};
+  link.Send(StatusRequest(kStatusBothVfos));
+  link.ReadReply(10);
+  link.Send(ReadMeter());
+  EXPECT_EQ(link.ReadReply(5), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+  for (const auto& f : radio.frames()) EXPECT_FALSE(f.reply_owed) << FrameText(f.bytes);
+}
+
 TEST_F(RadioLinkTest, HundredFineStepsThenAPollIsNoFalseTimeOut) {
   radio.SetLinePaced(true);
   radio.SetReplyDelay(0.4);

@@ -53,12 +53,16 @@ class RadioLink {
   bool IdentifyRadio();
   // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
-  // Closes the channel; does nothing when it is closed and never reports a failure.
+  // Closes the channel; does nothing when it is closed and never reports a failure. From here
+  // on no step-key event is served, so no frame can follow.
   void CloseLink();
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }
-  // Writes every byte each way with a time stamp to this file.
+  // Writes every byte each way with a time stamp to this file, one line a burst: seconds since
+  // the trace began, ">" to the radio or "<" from it, the bytes in hex, for example
+  // "  12.345678 > 00 00 00 02 10". Lines starting with "#" note the port opening and closing
+  // and failures. DeviceError 75 when the file cannot be written.
   void StartTrace(const std::string& path);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -337,6 +338,39 @@ bool TmuxSession::WaitForText(const std::string& text, double timeout_s) const {
         return false;
       },
       timeout_s);
+}
+
+SimProcess::SimProcess(const std::filesystem::path& link, const std::vector<std::string>& options)
+    : link_(link) {
+  std::vector<std::string> args = {SimBinary().string(), "--link", link.string()};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // Its standard output (the pseudo-terminal's name) is not needed: the symlink says it.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+SimProcess::~SimProcess() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+bool SimProcess::Ready(double timeout_s) const {
+  const auto start = Clock::now();
+  while (true) {
+    std::error_code error;
+    if (pid_ > 0 && std::filesystem::exists(link_, error)) return true;
+    if (pid_ <= 0 || Expired(start, timeout_s)) return false;
+    PauseBriefly();
+  }
 }
 
 std::string ShellQuote(const std::string& word) {

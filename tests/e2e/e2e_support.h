@@ -125,6 +125,23 @@ class TmuxSession {
   int rows_;
 };
 
+// The stand-alone simulated radio (ft1000d-sim) serving a pseudo-terminal, reached through a
+// symlink; ended (by its process id) at the end.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::filesystem::path& link,
+                      const std::vector<std::string>& options = {});
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  // Waits until the symlink to the pseudo-terminal is there.
+  bool Ready(double timeout_s) const;
+
+ private:
+  std::filesystem::path link_;
+  int pid_ = -1;
+};
+
 // Quotes a word for sh.
 std::string ShellQuote(const std::string& word);
 

@@ -81,5 +81,26 @@ TEST_F(AgainstSim, EnterShowsTheTransmitBannerAndRelabelsTheMeter) {
   }));
 }
 
+// The same radio as a program of its own on a pseudo-terminal: pelmo reaches it through a real
+// termios port, as it would reach the radio's CAT interface.
+TEST_F(TerminalTest, StandAloneSimulatorOverASerialPort) {
+  TempDir lines;
+  const std::filesystem::path radio_path = lines.path() / "ft1000d";
+  SimProcess sim(radio_path);
+  ASSERT_TRUE(sim.Ready(10)) << "ft1000d-sim did not start: " << SimBinary();
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio_path.string()});
+  ASSERT_TRUE(run.WaitForTitle());
+  run.tmux->SendKeys({"Enter"});
+  // The simulator starts on 14.195.00 USB.
+  EXPECT_TRUE(run.tmux->WaitFor(
+      [](const std::vector<std::string>& s) {
+        return TextAt(s, 3, 15, 9) == "14.195.00" && TextAt(s, 3, 33, 5) == "USB  ";
+      },
+      15))
+      << "row 3: " << TextAt(run.tmux->Screen(), 3, 1, 80);
+  EXPECT_TRUE(run.Running());
+}
+
 }  // namespace
 }  // namespace pelmo::e2e

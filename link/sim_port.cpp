@@ -6,9 +6,6 @@
 namespace pelmo {
 namespace {
 
-// When the radio announces no byte, it is asked again this often until the wait is over.
-constexpr double kIdleCheckSeconds = 0.005;
-
 sim::SimOptions RadioOptions(const SimPortOptions& options) {
   sim::SimOptions radio;
   radio.seed = options.seed;
@@ -34,8 +31,9 @@ size_t SimPort::Read(std::span<uint8_t> buffer, int wait_ms) {
     const double now_s = NowSeconds();
     const size_t got = radio_.Transmit(buffer, now_s);
     if (got > 0 || now_s >= deadline_s) return got;
+    // Nothing is written while this read waits, so a radio with no byte on its way stays quiet.
     const auto next_s = radio_.NextByteTime();
-    const double wake_s = std::min(deadline_s, next_s ? *next_s : now_s + kIdleCheckSeconds);
+    const double wake_s = next_s ? std::min(deadline_s, *next_s) : deadline_s;
     std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                std::chrono::duration<double>(wake_s)));
   }

@@ -15,21 +15,6 @@ namespace {
 
 constexpr char kEnter = 13;
 
-// Waits on the title screen for S (the set-up dialog) or Enter. Extended keys pass silently:
-// the step keys are not live yet.
-void TitleKeyWait(Console& console) {
-  for (;;) {
-    const std::string key = console.PollKey();
-    if (key.size() != 1) continue;
-    if (key[0] == 'S' || key[0] == 's') {
-      SetupDialog(console);
-      return;
-    }
-    if (key[0] == kEnter) return;
-    console.Beep();
-  }
-}
-
 std::string StationDirText(const Console& console) { return console.station_dir().string(); }
 
 // Reads VOLK.CFG and opens the port it names. Without a file, or without a port in it, there is
@@ -55,6 +40,19 @@ void LoadConfiguration(Station& station, SharedState& state) {
 }
 
 }  // namespace
+
+void TitleKeyWait(Console& console) {
+  for (;;) {
+    const std::string key = console.PollKey();
+    if (key.size() != 1) continue;
+    if (key[0] == 'S' || key[0] == 's') {
+      SetupDialog(console);
+      return;
+    }
+    if (key[0] == kEnter) return;
+    console.Beep();
+  }
+}
 
 void ShowTitleScreen(Console& console) {
   console.SetColor(1, 15);

@@ -11,5 +11,8 @@ namespace pelmo {
 
 // The title screen on the plain text screen, dark blue on white.
 void ShowTitleScreen(Console& console);
+// Waits on the title screen for S (the set-up dialog, then returns) or Enter; other keys beep.
+// Extended keys pass silently: the step keys are not live yet.
+void TitleKeyWait(Console& console);
 
 }  // namespace pelmo

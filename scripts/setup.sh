@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev googletest
-  libfreetype-dev fonts-pc
+  libfreetype-dev fonts-pc zlib1g-dev
   libhamlib-utils tmux
   libsdl2-dev espeak-ng sox cups-client
   clang-format python3

@@ -20,11 +20,13 @@ constexpr uint8_t kRecallMemory = 0x02;
 constexpr uint8_t kWriteMemory = 0x03;
 constexpr uint8_t kDialLock = 0x04;
 constexpr uint8_t kSwapVfos = 0x05;
+constexpr uint8_t kMemoryToVfo = 0x06;
 constexpr uint8_t kStepUp = 0x07;
 constexpr uint8_t kStepDown = 0x08;
 constexpr uint8_t kClarifier = 0x09;
 constexpr uint8_t kMainFrequency = 0x0A;
 constexpr uint8_t kMode = 0x0C;
+constexpr uint8_t kPacing = 0x0E;
 constexpr uint8_t kTransmit = 0x0F;
 constexpr uint8_t kStatusUpdate = 0x10;
 constexpr uint8_t kMemoryFunctions = 0x81;
@@ -229,6 +231,15 @@ std::vector<uint8_t> RadioModel::HandleFrame(const Frame& frame, double now_s) {
         }
       }
       break;
+    case op::kMemoryToVfo:
+      // Not sent by pelmo; other CAT clients (Hamlib's "TO_VFO") copy a channel into VFO A.
+      if (const auto index = channel_index(b4)) {
+        if (const auto vfo = VfoFromRecord(state_.memories[*index])) {
+          state_.vfo_a = *vfo;
+          state_.dial_mode = DialMode::kVfo;
+        }
+      }
+      break;
     case op::kWriteMemory:
       if (const auto index = channel_index(b4)) {
         if (b3 == 0) {
@@ -368,6 +379,7 @@ std::vector<uint8_t> RadioModel::HandleFrame(const Frame& frame, double now_s) {
       return {meter.begin(), meter.end()};
     }
     case op::kMemoryFunctions:
+    case op::kPacing:  // a gap between reply bytes that the simulated line does not need
     case op::kLoopStart:
     case op::kLevel:
     default:

@@ -241,8 +241,7 @@ TEST(ConsoleKeys, IdlePollingWaitsOnTheClockButBusyPollingDoesNot) {
   // A key arriving later ends the wait loop as it would on the real keyboard.
   t.frontend.PushAt(start + 5.0, CharKey('q'));
   std::string key;
-  while ((key = t.console.PollKey()).empty()) {
-  }
+  for (int polls = 0; polls < 100000 && key.empty(); ++polls) key = t.console.PollKey();
   EXPECT_EQ(key, "q");
   EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 5.0, 0.002);
 }

@@ -32,20 +32,28 @@ std::string Magnitude(double value) {
   const int point = exponent + 1;
   std::string out;
   if (point <= 0) {
-    out = "." + std::string(static_cast<size_t>(-point), '0') + digits;
+    out.append(1, '.').append(static_cast<size_t>(-point), '0').append(digits);
   } else if (static_cast<size_t>(point) >= digits.size()) {
-    out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    out.append(digits).append(static_cast<size_t>(point) - digits.size(), '0');
   } else {
-    out = digits.substr(0, static_cast<size_t>(point)) + "." +
-          digits.substr(static_cast<size_t>(point));
+    const auto split = static_cast<size_t>(point);
+    out.append(digits, 0, split).append(1, '.').append(digits, split);
   }
   return out;
 }
 
 }  // namespace
 
-std::string FrequencyNumberText(double value) { return (value < 0 ? "-" : " ") + Magnitude(value); }
+std::string FrequencyNumberText(double value) {
+  std::string text(1, value < 0 ? '-' : ' ');
+  text.append(Magnitude(value));
+  return text;
+}
 
-std::string NumberText(double value) { return FrequencyNumberText(value) + " "; }
+std::string NumberText(double value) {
+  std::string text = FrequencyNumberText(value);
+  text.push_back(' ');
+  return text;
+}
 
 }  // namespace pelmo

@@ -186,27 +186,29 @@ std::string FrequencyFieldText(int64_t freq_10hz) {
   const std::string whole = std::to_string(magnitude / 100);
   const int64_t cents = magnitude % 100;
 
-  std::string text;
+  std::string number(freq_10hz < 0 ? 1 : 0, '-');
   for (size_t i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) text += ',';
-    text += whole[i];
+    if (i > 0 && (whole.size() - i) % 3 == 0) number.push_back(',');
+    number.push_back(whole[i]);
   }
-  if (freq_10hz < 0) text.insert(0, "-");
-  text += '.';
-  text += static_cast<char>('0' + cents / 10);
-  text += static_cast<char>('0' + cents % 10);
+  number.push_back('.');
+  number.push_back(static_cast<char>('0' + cents / 10));
+  number.push_back(static_cast<char>('0' + cents % 10));
 
-  if (text.size() <= kFieldWidth) {
-    text.insert(0, kFieldWidth - text.size(), ' ');
-  } else {
-    text.insert(0, "%");
-  }
+  // Blanks in front fill the field; a number too wide for it is marked with a "%".
+  std::string text =
+      number.size() <= kFieldWidth ? std::string(kFieldWidth - number.size(), ' ') : "%";
+  text.append(number);
   // The thousands comma becomes the MHz point: 14,195.37 kHz reads 14.195.37.
   text[2] = '.';
   return text;
 }
 
-std::string OffsetText(int offset_10hz) { return NumberText(offset_10hz / 100.0) + "  "; }
+std::string OffsetText(int offset_10hz) {
+  std::string text = NumberText(offset_10hz / 100.0);
+  text.append(2, ' ');
+  return text;
+}
 
 std::string FrequencyMhzText(int64_t freq_10hz) {
   return FrequencyNumberText(static_cast<double>(freq_10hz) / 100000.0);

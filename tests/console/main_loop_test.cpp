@@ -107,10 +107,12 @@ TEST_F(MainLoopTest, EscTwiceShowsTheGraphAndThenAnEmptyMainMenuAgain) {
   struct Look {
     std::string title;
     bool graph_drawn;
+    uint8_t first_column;
   };
   std::vector<Look> looks;
   s.probe = [&] {
-    const Look look{s.t.Row(10).substr(51, 22), s.t.console.screen().CellDrawnOver(24, 1)};
+    const Look look{s.t.Row(10).substr(51, 22), s.t.console.screen().CellDrawnOver(24, 1),
+                    s.t.console.screen().PixelAt(0, 332)};
     if (looks.empty() || looks.back().title != look.title ||
         looks.back().graph_drawn != look.graph_drawn) {
       looks.push_back(look);
@@ -128,8 +130,10 @@ TEST_F(MainLoopTest, EscTwiceShowsTheGraphAndThenAnEmptyMainMenuAgain) {
   EXPECT_EQ(titles, (std::vector<std::string>{std::string(22, ' '), "     MAIN  MENU       ",
                                               "      S - GRAPH       ", "      S - GRAPH       ",
                                               "     MAIN  MENU       "}));
-  // The graph's first column is drawn at x = 0 and the second ESC clears it away.
-  EXPECT_TRUE(looks[3].graph_drawn);
+  // The graph starts at x = 0; the second ESC clears it away before the menu comes back.
+  EXPECT_TRUE(looks[2].graph_drawn);
+  EXPECT_EQ(looks[2].first_column, 4);  // a zero reading: only the red cap dot
+  EXPECT_FALSE(looks[3].graph_drawn);
   EXPECT_FALSE(looks[4].graph_drawn);
 }
 

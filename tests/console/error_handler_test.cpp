@@ -1,0 +1,147 @@
+#include "console/error_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/console/station_fixture.h"
+
+namespace pelmo {
+namespace {
+
+class ErrorHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.link.OpenLink("1");
+    s.t.console.SetGraphicsMode();
+    s.t.console.SetColor(15, 1);
+    s.t.console.ClearScreen();
+    s.t.console.Locate(14, 1);
+  }
+  // A step that fails with these numbers, one per run, then succeeds.
+  std::function<void()> FailingStep(std::vector<int> numbers, const std::string& detail = "x") {
+    return [this, numbers, detail] {
+      ++runs;
+      if (runs <= static_cast<int>(numbers.size())) throw DeviceError(numbers[runs - 1], detail);
+    };
+  }
+  bool ScreenHas(const std::string& text) const {
+    return s.t.console.screen().Dump().find(text) != std::string::npos;
+  }
+
+  StationFixture s;
+  SharedState state;
+  ErrorHandler errors{s.station, state};
+  int runs = 0;
+};
+
+TEST_F(ErrorHandlerTest, FileNotFoundMakesThePlaceholdersAndRetriesOnce) {
+  s.t.WriteFile("DUMMY.MEM", "kept\r\n");
+  errors.Run(ErrorStage::kMainLoop, FailingStep({53}));
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(state.dummy_files_made, 1);
+  EXPECT_TRUE(s.t.FileExists("DUMMY.SCF"));
+  EXPECT_EQ(s.t.ReadFile("DUMMY.SCF"), "");
+  EXPECT_EQ(s.t.ReadFile("DUMMY.MEM"), "kept\r\n");
+  EXPECT_EQ(s.t.Row(14).substr(0, 23), " *** NO FILES FOUND ** ");
+}
+
+TEST_F(ErrorHandlerTest, AFailureThatComesBackAtOnceIsShownUntilAKeyAndNotRetriedAgain) {
+  struct Case {
+    int number;
+    int runs;
+    std::string message;
+  };
+  const Case cases[] = {
+      {53, 2, " *** NO FILES FOUND ** "},
+      {75, 2, "ERROR  75 "},
+      {62, 2, "ERROR  62 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    runs = 0;
+    state.graph_x = 200;
+    s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 30, CharKey(' '));
+    errors.Run(ErrorStage::kMainLoop, FailingStep({c.number, c.number, c.number}));
+    EXPECT_EQ(runs, c.runs);
+    // Waited for the key; the lower area is emptied as after any function.
+    EXPECT_GE(s.t.clock.MonotonicSeconds(), 30);
+    EXPECT_EQ(s.t.frontend.keys_left(), 0u);
+    EXPECT_EQ(state.graph_x, 1);
+    s.t.clock.Advance(100);
+  }
+}
+
+TEST_F(ErrorHandlerTest, OtherNumbersShowTheirNumberLongEnoughToReadAndRetry) {
+  const double start_s = s.t.clock.MonotonicSeconds();
+  errors.Run(ErrorStage::kMainLoop, FailingStep({62, 54}));
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(s.t.Row(14).substr(0, 20), "ERROR  62 ERROR  54 ");
+  EXPECT_GE(s.t.clock.MonotonicSeconds() - start_s, 4.0);
+}
+
+TEST_F(ErrorHandlerTest, PrinterOutOfPaperWaitsForAKeyEveryTime) {
+  s.t.frontend.PushText("ab");
+  errors.Run(ErrorStage::kMainLoop, FailingStep({27, 27}));
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(s.t.frontend.keys_left(), 0u);
+  EXPECT_EQ(s.t.Row(25).substr(0, 73),
+            "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27 ");
+}
+
+TEST_F(ErrorHandlerTest, LinkFailuresEndOnTheLinkErrorScreen) {
+  for (const int number : {24, 57, 68, 69}) {
+    StationFixture station;
+    station.link.OpenLink("1");
+    SharedState shared;
+    ErrorHandler handler{station.station, shared};
+    int tries = 0;
+    try {
+      handler.Run(ErrorStage::kMainLoop, [&] {
+        ++tries;
+        throw DeviceError(number, "line");
+      });
+      FAIL() << number;
+    } catch (const ProgramEnd& end) {
+      EXPECT_NE(end.exit_code, 0);
+    }
+    EXPECT_EQ(tries, 1) << number;
+    EXPECT_NE(station.t.console.screen().Dump().find("COMM"), std::string::npos) << number;
+    EXPECT_EQ(station.radio.open_ports(), 0);
+  }
+}
+
+TEST_F(ErrorHandlerTest, ADeviceFaultStopsAtOnceWithoutAScreen) {
+  try {
+    errors.Run(ErrorStage::kMainLoop, FailingStep({25}));
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.exit_code, 0);
+    EXPECT_NE(end.message.find("25"), std::string::npos);
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(ScreenHas("COMM"));
+}
+
+TEST_F(ErrorHandlerTest, AtStartUpAFailureThatComesBackEndsOnTheLinkErrorScreen) {
+  EXPECT_THROW(errors.Run(ErrorStage::kStartUp, FailingStep({62, 62, 62})), ProgramEnd);
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(ScreenHas("COMM"));
+}
+
+TEST_F(ErrorHandlerTest, AFailureWhileHandlingOneEndsTheProgram) {
+  // The placeholder cannot be made: a directory stands where the file would go.
+  std::filesystem::create_directory(s.t.dir.path() / "DUMMY.SCF");
+  try {
+    errors.Run(ErrorStage::kMainLoop, FailingStep({53}));
+    FAIL();
+  } catch (const ProgramEnd& end) {
+    EXPECT_NE(end.exit_code, 0);
+    EXPECT_NE(end.message.find("53"), std::string::npos) << end.message;
+  }
+  EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -101,7 +101,16 @@ void Console::PumpInput(int wait_ms) {
     presented_generation_ = screen_.generation();
     presented_once_ = true;
   }
-  for (const KeyPress& key : parts_.frontend.ReadKeys(wait_ms)) TakeKey(key);
+  const double before_s = wait_ms > 0 ? parts_.clock.MonotonicSeconds() : 0;
+  const std::vector<KeyPress> keys = parts_.frontend.ReadKeys(wait_ms);
+  for (const KeyPress& key : keys) TakeKey(key);
+  if (wait_ms > 0 && keys.empty()) {
+    // A front-end whose input never blocks (standard input at its end, say) must not turn every
+    // wait into a spin: the rest of the wait is slept on the clock.
+    const double waited_ms = (parts_.clock.MonotonicSeconds() - before_s) * 1000.0;
+    const int rest_ms = wait_ms - static_cast<int>(std::lround(waited_ms));
+    if (rest_ms > 0) parts_.clock.SleepMs(rest_ms);
+  }
 }
 
 int Console::IdleWaitMs() {

@@ -246,6 +246,29 @@ TEST(ConsoleKeys, IdlePollingWaitsOnTheClockButBusyPollingDoesNot) {
   EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 5.0, 0.002);
 }
 
+// Input that never blocks, like standard input at its end.
+class NonBlockingFrontend : public Frontend {
+ public:
+  void Present(ScreenModel&) override {}
+  std::vector<KeyPress> ReadKeys(int) override { return {}; }
+  void Suspend() override {}
+  void Resume() override {}
+  void Finish(const ScreenModel&, std::string_view) override {}
+};
+
+TEST(ConsoleKeys, WaitsKeepTheirTimeWhenTheFrontEndDoesNotBlock) {
+  FakeClock clock;
+  NonBlockingFrontend frontend;
+  RecordingSpeaker speaker(clock);
+  CapturePrinter printer;
+  TempDir dir;
+  Console console({frontend, clock, speaker, printer, dir.path()});
+  for (int i = 0; i < 1001; ++i) console.PollKey();
+  EXPECT_NEAR(clock.MonotonicSeconds(), 1.0, 1e-6);
+  console.Pause(250000);
+  EXPECT_NEAR(clock.MonotonicSeconds(), 3.5, 0.001);
+}
+
 TEST(ConsoleKeys, ScreenIsPresentedOnlyWhenItChanged) {
   TestConsole t;
   t.console.PollKey();

@@ -59,6 +59,8 @@ struct RadioState {
   // The VFO on the main display: VFO A, or the recalled memory channel.
   const VfoState& main() const { return dial_mode == DialMode::kVfo ? vfo_a : memory_tune; }
   VfoState& main() { return dial_mode == DialMode::kVfo ? vfo_a : memory_tune; }
+
+  bool operator==(const RadioState&) const = default;
 };
 
 // Channel contents with byte 1 above 128 are empty.

@@ -71,17 +71,25 @@ class Console {
   }
 
   // Keyboard. PollKey gives "" when no key waits, one character for an ordinary key, or NUL and
-  // the scan code for an extended key. It pumps input and serves pending key events.
+  // the scan code for an extended key. It pumps input and serves pending key events. The
+  // type-ahead buffer keeps 16 presses. Polled again and again with no NoteActivity between,
+  // each empty poll after the first waits about a millisecond, so a key wait does not spin.
   std::string PollKey();
+  // Slots 15 to 20. An enabled event takes every press with exactly its scan code and shift
+  // state (0xA0: cursor block, NumLock on, nothing else); such a press never reaches PollKey and
+  // waits, one per slot at most, until its handler runs. Other presses, the same key in another
+  // shift state included, go to PollKey.
   void DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler);
   void EnableKeyEvent(int slot);
-  // Serves the pending step-key events now, unless held, already serving, or disabled. Called at
-  // every exchange boundary by the radio link and by every pause of the console.
+  // Serves the pending step-key events now, in slot order, unless held, already serving (never
+  // nested), disabled, or a command line runs. Called at every exchange boundary by the radio
+  // link and by every pause of the console.
   void ServeKeyEvents();
   // While held (a reply still owed, a memory programming sequence), matched presses wait.
   void HoldKeyEvents();
   void ReleaseKeyEvents();
-  // Pending presses are dropped and no event is served again (the link is closing).
+  // Pending presses are dropped and no event is served again (the link is closing); the keys go
+  // to PollKey like any others from then on.
   void DisableKeyEvents();
   // Reads the front-end's keys into the key buffer and the pending events, waiting at most
   // wait_ms for the first; also shows the screen when it changed.
@@ -93,9 +101,11 @@ class Console {
   void Beep();
 
   // Clock.
-  double SecondsSinceMidnight();  // advances in ticks of 1/18.2 s
-  std::string DateText();         // "12-31-1995"
-  std::string TimeText();         // "23:59:59"
+  // Advances in ticks of 1/18.2 s. Pumps input and serves key events like a poll (a loop that
+  // watches the clock is a wait).
+  double SecondsSinceMidnight();
+  std::string DateText();  // "12-31-1995"
+  std::string TimeText();  // "23:59:59"
   // The same texts of one clock reading, so that a date and a time taken together agree at
   // midnight.
   static std::string DateText(const LocalTime& t);

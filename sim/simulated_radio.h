@@ -22,8 +22,8 @@ struct Faults {
   int garbage_reply_after = -1;  // >=0: that reply's bytes are replaced by noise
   double late_reply_s = 0;       // extra delay before every reply
   // Identification reply bytes 4 and 5 (the radio's answer to 0xFA at start-up and later).
-  std::optional<uint8_t> flags_byte4;
-  std::optional<uint8_t> flags_byte5;
+  std::optional<uint8_t> flags_byte4{};
+  std::optional<uint8_t> flags_byte5{};
 };
 
 struct SimOptions {

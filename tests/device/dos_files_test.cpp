@@ -200,7 +200,8 @@ TEST(DosFiles, ListFilesWritesColumnsAndTheFreeSpaceLine) {
 
 TEST(DosFiles, ListFilesStopsByRow23) {
   TestConsole t;
-  for (int i = 0; i < 60; ++i) t.WriteFile("F" + std::to_string(100 + i) + ".MEM", "");
+  for (int i = 100; i < 160; ++i)
+    t.WriteFile(std::string(1, 'F').append(std::to_string(i)) + ".MEM", "");
   t.console.Locate(15, 1);
   t.console.ListFiles("*.MEM");
   EXPECT_EQ(t.Row(23).substr(64, 7), "F144.ME");  // 9 rows of 5 names

@@ -49,13 +49,12 @@ std::vector<std::string> SplitWords(std::string_view text) {
 
 constexpr std::array kOptions = {
     OptionRow{"dir", ValueKind::kValue, false, "DIR",
-              "station directory: configuration, scan, memory and log files (default: .)",
+              "station directory (default: current directory)",
               [](PlatformOptions& o, const Setting& s, const Source& src) {
                 o.station_dir = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
-    OptionRow{"com1", ValueKind::kValue, true, "PORT",
-              "what COM1 is: a device path, tcp:HOST:PORT or sim (default /dev/ttyS0)",
+    OptionRow{"com1", ValueKind::kValue, true, "PORT", "what COM1 is (default /dev/ttyS0)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 o.com1 = s.value;
                 return std::optional<std::string>();
@@ -71,7 +70,7 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
     OptionRow{"sim-fast", ValueKind::kFlag, true, "",
-              "the simulated radio answers at once instead of at the line rate",
+              "the simulated radio answers without line delay",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 o.sim_fast = s.value == "yes";
                 return std::optional<std::string>();
@@ -90,7 +89,7 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
     OptionRow{"ui", ValueKind::kValue, true, "terminal|window|headless",
-              "where the screen is shown (default terminal; headless reads keys from stdin)",
+              "where the screen is shown (default terminal)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 constexpr std::array<std::pair<std::string_view, UiKind>, 3> kUis = {{
                     {"terminal", UiKind::kTerminal},
@@ -107,7 +106,7 @@ constexpr std::array kOptions = {
                                                   "' is not terminal, window or headless");
               }},
     OptionRow{"printer", ValueKind::kValue, true, "CMD",
-              "print spooler command for the printer lpt1 (default lp)",
+              "print spooler command for lpt1 (default lp)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 std::vector<std::string> words = SplitWords(s.value);
                 if (words.empty()) return std::optional<std::string>(s.where + " needs a command");
@@ -115,7 +114,7 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
     OptionRow{"trace", ValueKind::kValue, true, "FILE",
-              "write every byte on the radio line, each way, with a time stamp",
+              "log every byte on the radio line, time-stamped",
               [](PlatformOptions& o, const Setting& s, const Source& src) {
                 o.trace_path = FromSource(src, s.value);
                 return std::optional<std::string>();
@@ -278,13 +277,16 @@ std::string UsageText() {
   for (const OptionRow& row : kOptions) {
     std::string left = "  --" + std::string(row.key);
     if (!row.value_name.empty()) left += " " + std::string(row.value_name);
-    if (left.size() < 34) left.resize(34, ' ');
+    if (left.size() < 32) left.resize(32, ' ');
     text += left + " " + std::string(row.help) + "\n";
   }
   text +=
-      "\nThe same keys, without the dashes, may stand in pelmo.ini in the station directory as\n"
-      "'key = value' lines (flags as 'sim = yes'; '#' starts a comment line). The command line\n"
-      "wins over the file. dir, help and version are command-line options only.\n";
+      "\nPORT is a device path, tcp:HOST:PORT (a serial server) or sim. With\n"
+      "--ui headless the keys come from standard input.\n"
+      "\nThe same keys, without the dashes, may stand in pelmo.ini in the station\n"
+      "directory as 'key = value' lines (flags as 'sim = yes'; '#' starts a comment\n"
+      "line). The command line wins over the file. dir, help and version are\n"
+      "command-line options only.\n";
   return text;
 }
 

@@ -1,0 +1,69 @@
+#include "app/pc_builder.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "console/startup.h"
+#include "device/headless_frontend.h"
+#include "device/terminal_frontend.h"
+
+namespace pelmo {
+namespace {
+
+std::unique_ptr<Frontend> MakeFrontend(UiKind ui) {
+  if (ui == UiKind::kHeadless) return std::make_unique<HeadlessFrontend>(STDIN_FILENO);
+  return std::make_unique<TerminalFrontend>();
+}
+
+std::string Describe(const std::exception& e) {
+  if (const auto* device = dynamic_cast<const DeviceError*>(&e)) {
+    return std::string(device->what()) + " (error " + std::to_string(device->number()) + ")";
+  }
+  return e.what();
+}
+
+}  // namespace
+
+ComPorts ComPortsFrom(const PlatformOptions& options) {
+  ComPorts ports;
+  ports.com1 = options.com1;
+  ports.com2 = options.com2;
+  ports.sim.seed = options.sim_seed;
+  ports.sim.paced = !options.sim_fast;
+  return ports;
+}
+
+Pc::Pc(const PlatformOptions& options)
+    : frontend_(MakeFrontend(options.ui)),
+      printer_(options.printer_command),
+      console_(ConsoleParts{*frontend_, clock_, speaker_, printer_, options.station_dir}),
+      link_(console_, ComPortsFrom(options)),
+      station_{console_, link_} {
+  if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
+}
+
+int RunStation(const PlatformOptions& options) {
+  std::unique_ptr<Pc> pc;
+  try {
+    pc = std::make_unique<Pc>(options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
+    return 1;
+  }
+  try {
+    RunProgram(pc->station());
+  } catch (const ProgramEnd& end) {
+    pc->link().CloseLink();
+    pc->frontend().Finish(pc->console().screen(), end.message);
+    return end.exit_code;
+  } catch (const std::exception& e) {
+    pc->link().CloseLink();
+    pc->frontend().Finish(pc->console().screen(), "");
+    std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
+    return 1;
+  }
+}
+
+}  // namespace pelmo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+
+#include "app/platform_options.h"
+#include "device/clock.h"
+#include "device/console.h"
+#include "device/frontend.h"
+#include "device/printer.h"
+#include "device/speaker.h"
+#include "link/radio_link.h"
+#include "link/station.h"
+
+namespace pelmo {
+
+// The PC the program runs on, built from the platform options: the front-end that shows the
+// screen and takes the keys, the clock, the speaker, the printer, the console over them, and the
+// radio link with the ports COM1 and COM2 stand for. The members are destroyed in reverse order,
+// so the port closes before the console goes and the front-end gives the terminal back last.
+class Pc {
+ public:
+  // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
+  // cannot be written; the terminal is then given back before the exception leaves.
+  explicit Pc(const PlatformOptions& options);
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  Station& station() { return station_; }
+  Console& console() { return console_; }
+  RadioLink& link() { return link_; }
+  Frontend& frontend() { return *frontend_; }
+
+ private:
+  std::unique_ptr<Frontend> frontend_;
+  SystemClock clock_;
+  SilentSpeaker speaker_;
+  SpoolerPrinter printer_;
+  Console console_;
+  RadioLink link_;
+  Station station_;
+};
+
+// The ports of the options as the link sees them.
+ComPorts ComPortsFrom(const PlatformOptions& options);
+
+// Builds the PC, runs the program on it and ends it: the terminal restored with the last screen
+// left readable and the program's message below it. Returns the exit code.
+int RunStation(const PlatformOptions& options);
+
+}  // namespace pelmo

@@ -1,0 +1,346 @@
+#include "device/terminal_frontend.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device/device_error.h"
+#include "device/font.h"
+
+namespace pelmo {
+namespace {
+
+class CaptureSink : public TerminalSink {
+ public:
+  void Write(std::string_view bytes) override { bytes_ += bytes; }
+  std::string Take() { return std::exchange(bytes_, std::string()); }
+
+ private:
+  std::string bytes_;
+};
+
+// The text that remains once colour and cursor sequences are taken out.
+std::string Plain(const std::string& bytes) {
+  static const std::regex kSequence("\x1b\\[[0-9;?]*[A-Za-z]");
+  return std::regex_replace(bytes, kSequence, "");
+}
+
+// A terminal front-end on a pipe for its keys and a capture for its bytes, with the size and
+// the time in the test's hands.
+class TerminalFrontendTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(pipe(keys_), 0); }
+  void TearDown() override {
+    frontend_.reset();
+    close(keys_[0]);
+    close(keys_[1]);
+  }
+
+  TerminalFrontend& Start(bool catch_signals = false) {
+    TerminalOptions options;
+    options.input_fd = keys_[0];
+    options.output_fd = -1;
+    options.sink = &sink_;
+    options.raw_mode = false;
+    options.catch_signals = catch_signals;
+    options.size = [this] { return size_; };
+    options.now_s = [this] { return now_s_; };
+    frontend_ = std::make_unique<TerminalFrontend>(options);
+    return *frontend_;
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // The model after a first full frame has been shown, so that only later changes count.
+  void ShowFirstFrame(TerminalFrontend& frontend) {
+    frontend.Present(screen_);
+    sink_.Take();
+  }
+
+  int keys_[2] = {-1, -1};
+  CaptureSink sink_;
+  std::optional<TerminalSize> size_ = TerminalSize{80, 25};
+  double now_s_ = 100.0;
+  ScreenModel screen_;
+  std::unique_ptr<TerminalFrontend> frontend_;
+};
+
+TEST_F(TerminalFrontendTest, UnchangedFrameWritesNothing) {
+  TerminalFrontend& frontend = Start();
+  screen_.SetColor(15, 1);
+  screen_.ClearScreen();
+  screen_.Locate(3, 15);
+  screen_.PutText("14.250.00", false);
+  frontend.Present(screen_);
+  EXPECT_NE(sink_.Take().find("14.250.00"), std::string::npos);
+  frontend.Present(screen_);
+  EXPECT_EQ(sink_.Take(), "");
+  // The same text again in the same colours leaves the terminal as it is.
+  screen_.Locate(3, 15);
+  screen_.PutText("14.250.00", false);
+  frontend.Present(screen_);
+  EXPECT_EQ(sink_.Take(), "");
+}
+
+TEST_F(TerminalFrontendTest, OneChangedCellWritesOnlyThatCell) {
+  TerminalFrontend& frontend = Start();
+  ShowFirstFrame(frontend);
+  screen_.SetColor(14, 1);
+  screen_.Locate(10, 20);
+  screen_.PutText("X", false);
+  frontend.Present(screen_);
+  EXPECT_EQ(sink_.Take(), "\x1b[10;20H\x1b[93;44mX");
+}
+
+TEST_F(TerminalFrontendTest, NearbyChangesShareOneCursorMove) {
+  TerminalFrontend& frontend = Start();
+  ShowFirstFrame(frontend);
+  screen_.Locate(5, 1);
+  screen_.PutText("A", false);
+  screen_.Locate(5, 3);
+  screen_.PutText("B", false);
+  screen_.Locate(5, 40);
+  screen_.PutText("C", false);
+  screen_.Locate(6, 1);
+  screen_.PutText("D", false);
+  frontend.Present(screen_);
+  // The blank between A and B is cheaper to write again than to jump; C is far; D is on the
+  // next line.
+  EXPECT_EQ(sink_.Take(), "\x1b[5H\x1b[37mA B\x1b[36CC\r\nD");
+}
+
+TEST_F(TerminalFrontendTest, CodePage437CharactersAreWrittenAsUtf8) {
+  TerminalFrontend& frontend = Start();
+  ShowFirstFrame(frontend);
+  screen_.Locate(1, 1);
+  screen_.PutText("\xC9\xCD\xBB\xB0\xDB\x82", false);
+  frontend.Present(screen_);
+  EXPECT_EQ(Plain(sink_.Take()), "╔═╗░█é");
+}
+
+TEST(TerminalColoursTest, EgaColoursMapToAnsiOrder) {
+  struct Case {
+    int ega;
+    int fg;
+  };
+  const Case cases[] = {{0, 30},  {1, 34},  {2, 32},  {3, 36}, {4, 31},  {5, 35},
+                        {6, 33},  {7, 37},  {8, 90},  {9, 94}, {10, 92}, {11, 96},
+                        {12, 91}, {13, 95}, {14, 93}, {15, 97}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrForeground(c.ega), c.fg) << c.ega;
+    EXPECT_EQ(SgrBackground(c.ega), c.fg + 10) << c.ega;
+  }
+}
+
+// The main screen's first box with its two-pixel shadow, drawn as the program draws it.
+void DrawShadowedBox(ScreenModel& screen) {
+  screen.SetGraphicsMode();
+  screen.SetColor(14, 1);
+  screen.ClearScreen();
+  screen.Locate(3, 3);
+  screen.PutText("Main Freq = ", false);
+  screen.SetPoint(5, 19, 4);
+  screen.Draw("d58 r375 u58 l375");
+  screen.SetPoint(6, 78, 8);
+  screen.Draw("r375 u58 r1 d59 l375");
+}
+
+TEST(TerminalCellTest, BoxLinesBecomeBoxDrawingCharacters) {
+  ScreenModel screen;
+  DrawShadowedBox(screen);
+  struct Case {
+    int row;
+    int col;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {2, 1, U'┌'}, {2, 20, U'─'}, {2, 48, U'┐'}, {3, 1, U'│'}, {4, 48, U'│'},
+      {6, 1, U'└'}, {6, 20, U'─'}, {6, 48, U'┘'}, {3, 3, U'M'}, {1, 1, U' '},
+  };
+  for (const Case& c : cases) {
+    const TerminalCell cell = TerminalCellFor(screen, c.row, c.col);
+    EXPECT_EQ(cell.glyph, c.glyph) << c.row << "," << c.col;
+    EXPECT_EQ(cell.bg, 1) << c.row << "," << c.col;
+  }
+  EXPECT_EQ(TerminalCellFor(screen, 2, 1).fg, 4);
+  EXPECT_EQ(TerminalCellFor(screen, 3, 3).fg, 14);
+}
+
+TEST(TerminalCellTest, GraphBarsBecomeLinesOrBlocks) {
+  ScreenModel screen;
+  screen.SetGraphicsMode();
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  // A single bar, one pixel wide, from the baseline at y 332 up into row 22.
+  screen.SetPoint(3, 332, 2);
+  screen.Draw("u30");
+  EXPECT_EQ(TerminalCellFor(screen, 22, 1).glyph, U'╷');
+  EXPECT_EQ(TerminalCellFor(screen, 23, 1).glyph, U'│');
+  EXPECT_EQ(TerminalCellFor(screen, 24, 1).glyph, U'╵');
+  EXPECT_EQ(TerminalCellFor(screen, 23, 1).fg, 2);
+
+  // Eight bars side by side in column 2: four tall ones and four short ones.
+  for (int x = 8; x < 16; ++x) {
+    screen.SetPoint(x, 332, 2);
+    screen.Draw(x < 12 ? "u22" : "u15");
+  }
+  // Green is the more frequent colour here, so the picture may come as its complement.
+  const TerminalCell mixed = TerminalCellFor(screen, 23, 2);
+  EXPECT_TRUE(mixed == (TerminalCell{U'▙', 2, 1}) || mixed == (TerminalCell{U'▝', 1, 2}))
+      << static_cast<uint32_t>(mixed.glyph);
+
+  // Bars covering most of the cell: green is the more frequent colour, but the bar still shows
+  // green on blue.
+  for (int x = 16; x < 24; ++x) {
+    screen.SetPoint(x, 332, 2);
+    screen.Draw("u20");
+  }
+  const TerminalCell tall = TerminalCellFor(screen, 23, 3);
+  EXPECT_TRUE(tall.glyph == U'▅' || tall.glyph == U'▆') << static_cast<uint32_t>(tall.glyph);
+  EXPECT_EQ(tall.fg, 2);
+  EXPECT_EQ(tall.bg, 1);
+}
+
+TEST(TerminalCellTest, PixelsThatAreAGlyphOfTheFontAreThatCharacter) {
+  ScreenModel screen;
+  screen.SetGraphicsMode();
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  // Draw the picture of 'A' pixel by pixel into row 5, column 10 in colour 12.
+  const Glyph& a = FontGlyph('A');
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (a[static_cast<size_t>(y)] & (0x80 >> x)) screen.SetPoint(72 + x, 56 + y, 12);
+    }
+  }
+  ASSERT_TRUE(screen.CellDrawnOver(5, 10));
+  EXPECT_EQ(TerminalCellFor(screen, 5, 10), (TerminalCell{U'A', 12, 1}));
+  // A lone pixel is a braille dot, not lost as a blank.
+  screen.SetPoint(200, 200, 14);
+  EXPECT_EQ(TerminalCellFor(screen, 15, 26).glyph, U'\u2802');
+}
+
+TEST_F(TerminalFrontendTest, GraphicsFrameWritesTheClassifiedCells) {
+  TerminalFrontend& frontend = Start();
+  DrawShadowedBox(screen_);
+  frontend.Present(screen_);
+  const std::string plain = Plain(sink_.Take());
+  EXPECT_NE(plain.find("┌───"), std::string::npos);
+  EXPECT_NE(plain.find("Main Freq = "), std::string::npos);
+}
+
+TEST_F(TerminalFrontendTest, FinishLeavesTheScreenReadableAndPrintsTheMessage) {
+  TerminalFrontend& frontend = Start();
+  screen_.SetColor(15, 1);
+  screen_.ClearScreen();
+  screen_.Locate(12, 30);
+  screen_.PutText("LINK ERROR", false);
+  frontend.Present(screen_);
+  sink_.Take();
+  frontend.Finish(screen_, "pelmo: no radio");
+  const std::string bytes = sink_.Take();
+  const size_t leave = bytes.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[2J", leave), std::string::npos) << "never clears on the way out";
+  std::istringstream lines(Plain(bytes.substr(leave)));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 26u);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(rows[static_cast<size_t>(row - 1)], screen_.RowText(row)) << row;
+  }
+  EXPECT_EQ(rows[25], "pelmo: no radio");
+  // Once finished, nothing more is shown or restored.
+  frontend.Present(screen_);
+  frontend_.reset();
+  EXPECT_EQ(sink_.Take(), "");
+}
+
+TEST_F(TerminalFrontendTest, EndingWithoutFinishStillRestoresAndReprints) {
+  TerminalFrontend& frontend = Start();
+  screen_.PutText("last words", false);
+  frontend.Present(screen_);
+  sink_.Take();
+  frontend_.reset();
+  const std::string bytes = sink_.Take();
+  EXPECT_NE(bytes.find("\x1b[?25h"), std::string::npos);
+  const size_t leave = bytes.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_EQ(Plain(bytes.substr(leave)).substr(0, 10), "last words");
+}
+
+TEST_F(TerminalFrontendTest, KeysArriveThroughTheDecoderWithTheEscTimeOut) {
+  TerminalFrontend& frontend = Start();
+  Type("\x1b[5~a\x1b");
+  EXPECT_EQ(frontend.ReadKeys(0),
+            (std::vector<KeyPress>{KeyPress{0, 73, 0xA0}, KeyPress{'a', 0, kShiftNumLock}}));
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  now_s_ += 0.051;
+  EXPECT_EQ(frontend.ReadKeys(0), (std::vector<KeyPress>{KeyPress{27, 0, kShiftNumLock}}));
+}
+
+TEST_F(TerminalFrontendTest, ClosedInputEndsTheProgram) {
+  TerminalFrontend& frontend = Start();
+  Type("q");
+  close(keys_[1]);
+  keys_[1] = -1;
+  EXPECT_EQ(frontend.ReadKeys(0), (std::vector<KeyPress>{KeyPress{'q', 0, kShiftNumLock}}));
+  frontend.ReadKeys(0);
+  EXPECT_THROW(frontend.ReadKeys(0), ProgramEnd);
+}
+
+TEST_F(TerminalFrontendTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
+  size_ = TerminalSize{70, 20};
+  TerminalFrontend& frontend = Start(/*catch_signals=*/true);
+  EXPECT_NE(Plain(sink_.Take()).find("at least 80 columns and 25 rows"), std::string::npos);
+  EXPECT_TRUE(frontend.too_small());
+  screen_.PutText("hidden", false);
+  frontend.Present(screen_);
+  EXPECT_EQ(sink_.Take(), "");
+
+  size_ = TerminalSize{100, 30};
+  raise(SIGWINCH);
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  EXPECT_FALSE(frontend.too_small());
+  const std::string bytes = sink_.Take();
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(Plain(bytes).find("hidden"), std::string::npos) << "repainted without a new frame";
+}
+
+TEST_F(TerminalFrontendTest, EndingSignalMakesReadKeysThrow) {
+  TerminalFrontend& frontend = Start(/*catch_signals=*/true);
+  raise(SIGTERM);
+  try {
+    frontend.ReadKeys(0);
+    FAIL() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 128 + SIGTERM);
+    EXPECT_NE(end.message.find("SIGTERM"), std::string::npos);
+  }
+}
+
+TEST_F(TerminalFrontendTest, ResumeAfterAShellRepaintsEverything) {
+  TerminalFrontend& frontend = Start();
+  screen_.PutText("before the shell", false);
+  frontend.Present(screen_);
+  sink_.Take();
+  frontend.Suspend();
+  EXPECT_NE(sink_.Take().find("\x1b[?1049l"), std::string::npos);
+  frontend.Present(screen_);
+  EXPECT_EQ(sink_.Take(), "") << "nothing is drawn over the shell";
+  frontend.Resume();
+  const std::string bytes = sink_.Take();
+  EXPECT_NE(bytes.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(Plain(bytes).find("before the shell"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -276,18 +276,32 @@ TEST_F(MainLoopTest, ExtendedKeysAndKeysWithoutAnActionDoNothing) {
   EXPECT_TRUE(s.t.speaker.tones_only().size() == 2u);  // the quit question's clicks
 }
 
-TEST_F(MainLoopTest, TheSoundLetterFollowsTheSoundKey) {
-  std::vector<std::string> letters;
-  s.probe = [&] {
-    const std::string letter = s.t.Row(1).substr(54, 1);
-    if (letters.empty() || letters.back() != letter) letters.push_back(letter);
+TEST(MainLoopSound, TheSoundLetterStartsAtBeepAndFollowsTheSoundKey) {
+  struct Case {
+    std::string config_voice;
+    std::vector<std::string> letters;
   };
-  s.t.frontend.PushAt(1.0, CharKey('!'));
-  s.t.frontend.PushAt(2.0, CharKey('!'));
-  s.t.frontend.PushAt(3.0, CharKey('Q'));
-  s.t.frontend.PushAt(3.0, CharKey('y'));
-  s.RunProgram();
-  EXPECT_EQ(letters, (std::vector<std::string>{" ", "B", "O", "B"}));
+  const Case cases[] = {
+      {"N", {" ", "B", "O", "B"}},
+      // Voice is allowed, yet the program starts with Beep.
+      {"Y", {" ", "B", "V", "O"}},
+  };
+  for (const Case& c : cases) {
+    StationFixture s;
+    s.WriteConfig("1", "3", c.config_voice);
+    s.Type("\r");
+    std::vector<std::string> letters;
+    s.probe = [&] {
+      const std::string letter = s.t.Row(1).substr(54, 1);
+      if (letters.empty() || letters.back() != letter) letters.push_back(letter);
+    };
+    s.t.frontend.PushAt(1.0, CharKey('!'));
+    s.t.frontend.PushAt(2.0, CharKey('!'));
+    s.t.frontend.PushAt(3.0, CharKey('Q'));
+    s.t.frontend.PushAt(3.0, CharKey('y'));
+    s.RunProgram();
+    EXPECT_EQ(letters, c.letters) << c.config_voice;
+  }
 }
 
 TEST_F(MainLoopTest, TheCommandShellComesBackToTheMainMenu) {

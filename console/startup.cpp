@@ -27,10 +27,7 @@ void LoadConfiguration(Station& station, SharedState& state) {
     station.link.ShowLinkError("pelmo: the station directory " + StationDirText(console) +
                                " holds no VOLK.CFG; press S on the title screen to write one");
   }
-  state.config_com_port = fields->com_port;
-  state.config_meter_reset = fields->meter_reset;
-  state.config_voice = fields->voice;
-  state.config_sam = fields->sam;
+  TakeConfiguration(*fields, state);
   if (state.config_com_port.empty()) {
     console.Beep();
     station.link.ShowLinkError("pelmo: VOLK.CFG in " + StationDirText(console) +
@@ -40,6 +37,14 @@ void LoadConfiguration(Station& station, SharedState& state) {
 }
 
 }  // namespace
+
+void TakeConfiguration(const ConfigFields& fields, SharedState& state) {
+  state.config_com_port = fields.com_port;
+  state.config_meter_reset = fields.meter_reset;
+  state.config_voice = fields.voice;
+  state.config_sam = fields.sam;
+  state.meter_reset_limit = LeadingNumber(fields.meter_reset) * 10;
+}
 
 void TitleKeyWait(Console& console) {
   for (;;) {
@@ -73,7 +78,7 @@ void RunProgram(Station& station) {
   });
   errors.Run(ErrorStage::kStartUp, [&] {
     LoadConfiguration(station, state);
-    state.meter_reset_limit = LeadingNumber(state.config_meter_reset) * 10;
+    // Beep, whatever the configuration allows: Voice is reached with the "!" key.
     state.sound_mode = 1;
     if (!station.link.IdentifyRadio()) {
       station.link.ShowLinkError("pelmo: the radio on COM" + state.config_com_port.substr(0, 1) +

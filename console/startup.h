@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/config_file.h"
+#include "console/shared_state.h"
 #include "device/console.h"
 #include "link/station.h"
 
@@ -11,6 +13,8 @@ namespace pelmo {
 
 // The title screen on the plain text screen, dark blue on white.
 void ShowTitleScreen(Console& console);
+// Keeps the four configuration texts and sets the meter's reset limit from the second.
+void TakeConfiguration(const ConfigFields& fields, SharedState& state);
 // Waits on the title screen for S (the set-up dialog, then returns) or Enter; other keys beep.
 // Extended keys pass silently: the step keys are not live yet.
 void TitleKeyWait(Console& console);

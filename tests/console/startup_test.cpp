@@ -98,6 +98,22 @@ TEST(ConfigFile, TheMeterResetIsTheNumberAtTheFrontOfItsText) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.value) << c.text;
 }
 
+TEST(ConfigFile, TheMeterResetLimitIsTenTimesTheSecondField) {
+  struct Case {
+    std::string meter_reset;
+    double limit;
+  };
+  const Case cases[] = {{"5", 50}, {"x", 0}, {"8", 80}, {"", 0}};
+  for (const Case& c : cases) {
+    SharedState state;
+    TakeConfiguration({"1", c.meter_reset, "Y", "N"}, state);
+    EXPECT_DOUBLE_EQ(state.meter_reset_limit, c.limit) << c.meter_reset;
+    EXPECT_EQ(state.config_meter_reset, c.meter_reset);
+    EXPECT_EQ(state.config_voice, "Y");
+    EXPECT_EQ(state.sound_mode, 1);
+  }
+}
+
 TEST(ConfigFile, ReadsOnlyTheFirstLineAndTellsAMissingFileApart) {
   TestConsole t;
   EXPECT_FALSE(ReadConfigFile(t.console).has_value());

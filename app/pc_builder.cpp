@@ -63,6 +63,12 @@ int RunStation(const PlatformOptions& options) {
     pc->frontend().Finish(pc->console().screen(), "");
     std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
     return 1;
+  } catch (...) {
+    // Not one of ours, but the terminal must still come back before the program goes.
+    pc->link().CloseLink();
+    pc->frontend().Finish(pc->console().screen(), "");
+    std::fprintf(stderr, "pelmo: stopped by an unexpected failure\n");
+    return 1;
   }
 }
 

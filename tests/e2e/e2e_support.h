@@ -142,6 +142,17 @@ class SimProcess {
   int pid_ = -1;
 };
 
+struct BinaryRun {
+  std::optional<int> exit_code;  // nullopt: killed after the time-out
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with an argument vector, `input` on its standard input, without a terminal;
+// kills it (by its process id) when it has not ended after timeout_s.
+BinaryRun RunBinary(const std::vector<std::string>& args, const std::string& input,
+                    double timeout_s);
+
 // Quotes a word for sh.
 std::string ShellQuote(const std::string& word);
 

@@ -11,8 +11,9 @@ constexpr uint32_t kMinFreq10Hz = 10000;
 constexpr uint32_t kMaxFreq10Hz = 2999999;
 // The clarifier reaches 9.99 kHz either way.
 constexpr int kMaxOffset10Hz = 999;
-// How long the TUNE flag stays up after a tuner start.
-constexpr double kTuneSeconds = 4;
+// How long the tuner takes. pelmo does not poll for up to 4.5 s after starting it, so a
+// shorter run would never show TUNE on its screen.
+constexpr double kTuneSeconds = 8;
 
 namespace op {
 constexpr uint8_t kSplit = 0x01;

@@ -22,6 +22,7 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
+#include "device/headless_frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
 #include "device/terminal_frontend.h"
@@ -38,16 +39,6 @@ using Steady = std::chrono::steady_clock;
 double SecondsSince(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
 }
-
-// No screen and no keys: the program's own work alone.
-class NullFrontend : public Frontend {
- public:
-  void Present(ScreenModel&) override {}
-  std::vector<KeyPress> ReadKeys(int) override { return {}; }
-  void Suspend() override {}
-  void Resume() override {}
-  void Finish(const ScreenModel&, std::string_view) override {}
-};
 
 class NullPrinter : public Printer {
  public:
@@ -164,7 +155,7 @@ struct Bench {
 };
 
 void PacedPasses(double seconds) {
-  NullFrontend frontend;
+  HeadlessFrontend frontend;  // no screen and no keys: the program's own work alone
   SystemClock clock;
   Bench bench(frontend, clock, /*paced=*/true);
   // The first passes settle the pass counters; whole cycles of six passes (flags every second,
@@ -188,7 +179,7 @@ void PacedPasses(double seconds) {
 }
 
 void UnpacedPasses(int passes) {
-  NullFrontend frontend;
+  HeadlessFrontend frontend;  // no screen and no keys: the program's own work alone
   SystemClock clock;
   Bench bench(frontend, clock, /*paced=*/false);
   for (int i = 0; i < 6; ++i) bench.Pass();

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -85,7 +86,14 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
       options.sim.paced = false;
       continue;
     }
-    if (i + 1 >= args.size()) return bad(std::string(arg) + " needs a value or is unknown");
+    constexpr std::string_view kValued[] = {"--link",          "--tcp",           "--seed",
+                                            "--turnaround-ms", "--late-ms",       "--state",
+                                            "--frame-log",     "--drop-reply",    "--silent-after",
+                                            "--short-reply",   "--garbage-reply", "--flags45"};
+    if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
+      return bad("unknown option " + std::string(arg));
+    }
+    if (i + 1 >= args.size()) return bad(std::string(arg) + " needs a value");
     const std::string_view value = args[++i];
     const auto number = [&](long low, long high) { return ParseNumber(value, low, high); };
     if (arg == "--link") {

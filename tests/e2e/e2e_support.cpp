@@ -412,6 +412,20 @@ BinaryRun RunBinary(const std::vector<std::string>& args, const std::string& inp
   return result;
 }
 
+int TmuxSession::PanePid() const {
+  const std::string text = Tmux({"display-message", "-p", "-t", "0", "#{pane_pid}"});
+  return text.empty() ? -1 : std::atoi(text.c_str());
+}
+
+std::vector<int> TmuxSession::PaneChildren() const {
+  const int pid = PanePid();
+  std::vector<int> children;
+  if (pid <= 0) return children;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (int child; in >> child;) children.push_back(child);
+  return children;
+}
+
 std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -115,6 +115,9 @@ class TmuxSession {
   bool WaitFor(const std::function<bool(const std::vector<std::string>&)>& done,
                double timeout_s) const;
   bool WaitForText(const std::string& text, double timeout_s) const;
+  // The process the pane runs (the sh of the command), and its children.
+  int PanePid() const;
+  std::vector<int> PaneChildren() const;
 
  private:
   std::vector<std::string> Capture(bool with_history) const;

@@ -1,6 +1,8 @@
 // The program's start as a user sees it: the title screen, the keys on it, the identification of
 // the radio on a pseudo-terminal and the link error screen, in an 80x25 terminal.
 
+#include <signal.h>
+
 #include <chrono>
 #include <thread>
 
@@ -112,6 +114,25 @@ TEST_P(RefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, RefusedRadio,
                          ::testing::Values(RefusedCase{0x10, 0x01}, RefusedCase{0x11, 0x00}));
+
+// Ended from outside, the program gives the terminal back with its last screen still readable.
+TEST_F(Startup, TerminationSignalRestoresTheTerminal) {
+  RecordingRadio radio;
+  PelmoRun run(ConfigLine("1"));
+  run.Start({"--com1", radio.path()}, /*shell_after=*/true);
+  ASSERT_TRUE(run.WaitForTitle());
+  const std::vector<int> children = run.tmux->PaneChildren();
+  ASSERT_EQ(children.size(), 1u) << "pelmo is not the one child of the pane's shell";
+  ASSERT_EQ(kill(children[0], SIGTERM), 0);
+  const std::optional<int> exit_code = run.ExitCode(10);
+  ASSERT_TRUE(exit_code) << "the program did not end";
+  EXPECT_EQ(*exit_code, 128 + SIGTERM);
+  ExpectScreenRows(run.tmux->History(), kTitleScreen, 1, 20);
+  ASSERT_TRUE(run.tmux->WaitForText("$ ", 5)) << "no shell prompt";
+  run.tmux->SendText("echo ok-$((40+2))");
+  run.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(run.tmux->WaitForText("$ echo ok-$((40+2))", 5));
+}
 
 TEST_F(Startup, ComPortTwoOpensTheSecondPort) {
   RecordingRadio com1;

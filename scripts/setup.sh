@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev googletest
   libfreetype-dev fonts-pc zlib1g-dev
-  libhamlib-utils tmux
+  libhamlib-utils tmux valgrind
   libsdl2-dev espeak-ng sox cups-client
   clang-format python3
 )

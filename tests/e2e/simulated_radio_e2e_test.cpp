@@ -10,7 +10,7 @@ namespace {
 const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 
 // pelmo on the simulated radio, past the title screen with the main screen up.
-class AgainstSim : public TerminalTest {
+class PelmoOnSim : public TerminalTest {
  protected:
   void SetUp() override {
     TerminalTest::SetUp();
@@ -41,7 +41,7 @@ std::string MeterTexts(const std::vector<std::string>& s) {
   return TextAt(s, 3, 66, 9) + "|" + TextAt(s, 4, 66, 9) + "|" + TextAt(s, 5, 66, 9);
 }
 
-TEST_F(AgainstSim, StatusAreaFollowsTheRadio) {
+TEST_F(PelmoOnSim, StatusAreaFollowsTheRadio) {
   const std::vector<std::string> first = run_.tmux->Screen();
   EXPECT_TRUE(std::regex_match(TimeOfDay(first), std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]")))
       << TimeOfDay(first);
@@ -52,7 +52,7 @@ TEST_F(AgainstSim, StatusAreaFollowsTheRadio) {
   EXPECT_TRUE(run_.Running());
 }
 
-TEST_F(AgainstSim, TShowsTune) {
+TEST_F(PelmoOnSim, TShowsTune) {
   run_.tmux->SendKeys({"t"});
   ASSERT_TRUE(run_.tmux->WaitForText("Press Any Key When Tuner is Done", 10));
   run_.tmux->SendKeys({"Space"});
@@ -60,7 +60,7 @@ TEST_F(AgainstSim, TShowsTune) {
       << "row 7: " << TextAt(run_.tmux->Screen(), 7, 1, 80);
 }
 
-TEST_F(AgainstSim, LShowsLockAndLAgainClearsIt) {
+TEST_F(PelmoOnSim, LShowsLockAndLAgainClearsIt) {
   run_.tmux->SendKeys({"L"});
   ASSERT_TRUE(Until([](const auto& s) { return TextAt(s, 5, 40, 4) == "LOCK"; }))
       << "row 5: " << TextAt(run_.tmux->Screen(), 5, 1, 80);
@@ -68,7 +68,7 @@ TEST_F(AgainstSim, LShowsLockAndLAgainClearsIt) {
   EXPECT_TRUE(Until([](const auto& s) { return TextAt(s, 5, 40, 4) == "    "; }));
 }
 
-TEST_F(AgainstSim, EnterShowsTheTransmitBannerAndRelabelsTheMeter) {
+TEST_F(PelmoOnSim, EnterShowsTheTransmitBannerAndRelabelsTheMeter) {
   run_.tmux->SendKeys({"Enter"});
   EXPECT_TRUE(Until([](const auto& s) {
     return TextAt(s, 7, 55, 23) == " TX-< ON THE AIR >-TX  " &&
@@ -81,9 +81,11 @@ TEST_F(AgainstSim, EnterShowsTheTransmitBannerAndRelabelsTheMeter) {
   }));
 }
 
+using PelmoOverSerialPort = TerminalTest;
+
 // The same radio as a program of its own on a pseudo-terminal: pelmo reaches it through a real
 // termios port, as it would reach the radio's CAT interface.
-TEST_F(TerminalTest, StandAloneSimulatorOverASerialPort) {
+TEST_F(PelmoOverSerialPort, ReachesTheStandAloneSimulator) {
   TempDir lines;
   const std::filesystem::path radio_path = lines.path() / "ft1000d";
   SimProcess sim(radio_path);

@@ -27,9 +27,9 @@ void ExpectLinkErrorScreenLeft(const PelmoRun& run) {
   ExpectScreenRows(history, kLinkErrorScreen, 1, 18);
 }
 
-using Startup = TerminalTest;
+using PelmoStartup = TerminalTest;
 
-TEST_F(Startup, TitleScreenIgnoresWrongKeysAndSOpensSetUp) {
+TEST_F(PelmoStartup, TitleScreenIgnoresWrongKeysAndSOpensSetUp) {
   RecordingRadio radio;
   PelmoRun run(ConfigLine("1"));
   run.Start({"--com1", radio.path()});
@@ -57,7 +57,7 @@ TEST_F(Startup, TitleScreenIgnoresWrongKeysAndSOpensSetUp) {
   EXPECT_FALSE(radio.WasOpened());
 }
 
-TEST_F(Startup, AcceptedRadioGetsTheStartCommandNext) {
+TEST_F(PelmoStartup, AcceptedRadioGetsTheStartCommandNext) {
   RecordingRadio radio;  // answers 0xFA with bytes 4 and 5 = 0x10, 0x00
   PelmoRun run(ConfigLine("1"));
   run.Start({"--com1", radio.path()});
@@ -78,9 +78,9 @@ struct RefusedCase {
   uint8_t byte5;
 };
 
-class RefusedRadio : public TerminalTest, public ::testing::WithParamInterface<RefusedCase> {};
+class PelmoRefusedRadio : public TerminalTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
+TEST_P(PelmoRefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
   RadioScript script;
   script.flags_reply = {0x55, 0xAA, 0x00, GetParam().byte4, GetParam().byte5};
   RecordingRadio radio(script);
@@ -112,11 +112,11 @@ TEST_P(RefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
   EXPECT_TRUE(run.tmux->WaitForText(kLinkErrorScreen.back().text, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, RefusedRadio,
+INSTANTIATE_TEST_SUITE_P(Replies, PelmoRefusedRadio,
                          ::testing::Values(RefusedCase{0x10, 0x01}, RefusedCase{0x11, 0x00}));
 
 // Ended from outside, the program gives the terminal back with its last screen still readable.
-TEST_F(Startup, TerminationSignalRestoresTheTerminal) {
+TEST_F(PelmoStartup, TerminationSignalRestoresTheTerminal) {
   RecordingRadio radio;
   PelmoRun run(ConfigLine("1"));
   run.Start({"--com1", radio.path()}, /*shell_after=*/true);
@@ -134,7 +134,7 @@ TEST_F(Startup, TerminationSignalRestoresTheTerminal) {
   EXPECT_TRUE(run.tmux->WaitForText("$ echo ok-$((40+2))", 5));
 }
 
-TEST_F(Startup, ComPortTwoOpensTheSecondPort) {
+TEST_F(PelmoStartup, ComPortTwoOpensTheSecondPort) {
   RecordingRadio com1;
   RecordingRadio com2;
   PelmoRun run(ConfigLine("2"));
@@ -148,7 +148,7 @@ TEST_F(Startup, ComPortTwoOpensTheSecondPort) {
   EXPECT_TRUE(com1.Frames().empty());
 }
 
-TEST_F(Startup, ComPortThreeShowsTheLinkErrorScreenWithoutOpeningAPort) {
+TEST_F(PelmoStartup, ComPortThreeShowsTheLinkErrorScreenWithoutOpeningAPort) {
   RecordingRadio com1;
   RecordingRadio com2;
   PelmoRun run(ConfigLine("3"));
@@ -163,7 +163,7 @@ TEST_F(Startup, ComPortThreeShowsTheLinkErrorScreenWithoutOpeningAPort) {
   EXPECT_FALSE(com2.WasOpened());
 }
 
-TEST_F(Startup, SilentRadioEndsOnTheLinkErrorScreenWithinAboutASecond) {
+TEST_F(PelmoStartup, SilentRadioEndsOnTheLinkErrorScreenWithinAboutASecond) {
   RadioScript script;
   script.answers = false;
   RecordingRadio radio(script);

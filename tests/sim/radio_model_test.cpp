@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct CommandCase {
   std::vector<Frame> frames;
   std::function<void(RadioState&)> change;
 };
+
+// Names the case, not its bytes, in test listings.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandTest : public testing::TestWithParam<CommandCase> {};
 
@@ -339,6 +343,9 @@ struct FlagsCase {
   uint8_t flag2;
   uint8_t flag3;
 };
+
+// Names the case, not its bytes, in test listings.
+void PrintTo(const FlagsCase& c, std::ostream* os) { *os << c.name; }
 
 class FlagsTest : public testing::TestWithParam<FlagsCase> {};
 

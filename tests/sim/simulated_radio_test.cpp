@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,6 +121,9 @@ struct FaultCase {
   Faults faults;
   std::vector<size_t> reply_sizes;
 };
+
+// Names the case, not its bytes, in test listings.
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultTest : public testing::TestWithParam<FaultCase> {};
 

@@ -78,15 +78,23 @@ const GlyphMap& GlyphIndex() {
 
 // ---- Thin lines ----
 
+// Bits set in a byte, by table: the build targets plain x86-64, where std::popcount is a call.
+constexpr std::array<uint8_t, 256> kBitsSet = [] {
+  std::array<uint8_t, 256> bits{};
+  for (int i = 0; i < 256; ++i)
+    bits[static_cast<size_t>(i)] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
+  return bits;
+}();
+
 int Popcount(const Glyph& pattern) {
   int n = 0;
-  for (const uint8_t row : pattern) n += std::popcount(row);
+  for (const uint8_t row : pattern) n += kBitsSet[row];
   return n;
 }
 
 int Distance(const Glyph& a, const Glyph& b) {
   int n = 0;
-  for (size_t y = 0; y < a.size(); ++y) n += std::popcount(static_cast<uint8_t>(a[y] ^ b[y]));
+  for (size_t y = 0; y < a.size(); ++y) n += kBitsSet[static_cast<uint8_t>(a[y] ^ b[y])];
   return n;
 }
 
@@ -104,11 +112,20 @@ constexpr std::array<char32_t, 16> kBoxByArms = {
     U'\u2576', U'\u2514', U'\u250C', U'\u251C', U'\u2500', U'\u2534', U'\u252C', U'\u253C',
 };
 
+// Which of the pixels around the cell are lines, as bit masks: bit y of left and right, bit x
+// of above and below.
+struct EdgeContinues {
+  uint32_t left = 0;
+  uint32_t right = 0;
+  uint32_t above = 0;
+  uint32_t below = 0;
+};
+
 // Lines up to three pixels thick, one horizontal band and one vertical band at most, as the
 // boxes and grid lines of the program's screens draw them. A vertical band is made of columns
 // with a run of four pixels or more; what lies outside it on at most three rows is the
 // horizontal band. The box character drawn from the arms must then explain the picture.
-std::optional<char32_t> ThinLines(const Glyph& pattern) {
+std::optional<char32_t> ThinLines(const Glyph& pattern, const EdgeContinues& beyond) {
   constexpr int kMinVerticalRun = 4;
   constexpr int kMaxThickness = 3;
   int vx0 = -1;
@@ -142,19 +159,33 @@ std::optional<char32_t> ThinLines(const Glyph& pattern) {
   }
   const bool hband = hy0 >= 0;
   if (hband && hy1 - hy0 + 1 > kMaxThickness) return std::nullopt;
+  // A thick band along the cell's edge is the border of a filled area (the foot of the graph's
+  // bars), which a block shows better than a line through the middle.
+  if (hband && hy1 - hy0 + 1 == kMaxThickness && (hy0 == 0 || hy1 == kCellH - 1)) {
+    return std::nullopt;
+  }
+  if (vband && vx1 - vx0 + 1 == kMaxThickness && (vx0 == 0 || vx1 == kCellW - 1)) {
+    return std::nullopt;
+  }
   if (!vband && !hband) return std::nullopt;
 
   bool left = false;
   bool right = false;
   bool up = false;
   bool down = false;
+  // A band that touches an edge is an arm there, unless the crossing band lies along that edge;
+  // then only the next cell can tell a tee (the line goes on) from a corner.
   for (int y = hy0; hband && y <= hy1; ++y) {
-    left = left || (Bit(pattern, 0, y) && (!vband || vx0 > 0));
-    right = right || (Bit(pattern, kCellW - 1, y) && (!vband || vx1 < kCellW - 1));
+    const bool at_left = vband && vx0 == 0;
+    const bool at_right = vband && vx1 == kCellW - 1;
+    left = left || (Bit(pattern, 0, y) && (!at_left || (beyond.left >> y & 1) != 0));
+    right = right || (Bit(pattern, kCellW - 1, y) && (!at_right || (beyond.right >> y & 1) != 0));
   }
   for (int x = vx0; vband && x <= vx1; ++x) {
-    up = up || (Bit(pattern, x, 0) && (!hband || hy0 > 0));
-    down = down || (Bit(pattern, x, kCellH - 1) && (!hband || hy1 < kCellH - 1));
+    const bool at_top = hband && hy0 == 0;
+    const bool at_bottom = hband && hy1 == kCellH - 1;
+    up = up || (Bit(pattern, x, 0) && (!at_top || (beyond.above >> x & 1) != 0));
+    down = down || (Bit(pattern, x, kCellH - 1) && (!at_bottom || (beyond.below >> x & 1) != 0));
   }
   const int arms = (up ? 1 : 0) | (down ? 2 : 0) | (left ? 4 : 0) | (right ? 8 : 0);
   if (arms == 0) return std::nullopt;  // a stroke that touches no edge is a speck
@@ -372,14 +403,25 @@ int SgrForeground(int ega_colour) {
 
 int SgrBackground(int ega_colour) { return SgrForeground(ega_colour) + 10; }
 
-TerminalCell ClassifyCellPixels(const CellPixels& pixels) {
+TerminalCell ClassifyCellPixels(const CellPixels& pixels, const CellSurround* surround) {
+  // Most drawn-over cells of a graph are one colour all over.
+  const uint8_t first = pixels[0] & 15;
+  if (std::all_of(pixels.begin(), pixels.end(), [first](uint8_t p) { return (p & 15) == first; })) {
+    return {U' ', first, first};
+  }
+  // Four tallies side by side, so that runs of one colour do not wait on one counter.
+  std::array<std::array<int, 16>, 4> tallies{};
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    for (size_t k = 0; k < 4; ++k) ++tallies[k][pixels[i + k] & 15];
+  }
   std::array<int, 16> counts{};
-  for (const uint8_t p : pixels) ++counts[p & 15];
+  for (size_t c = 0; c < counts.size(); ++c) {
+    counts[c] = tallies[0][c] + tallies[1][c] + tallies[2][c] + tallies[3][c];
+  }
   uint8_t bg = 0;
   for (uint8_t c = 1; c < 16; ++c) {
     if (counts[c] > counts[bg]) bg = c;
   }
-  if (counts[bg] == kCellPixels) return {U' ', bg, bg};
   uint8_t fg = bg == 0 ? 1 : 0;
   for (uint8_t c = 0; c < 16; ++c) {
     if (c != bg && counts[c] > counts[fg]) fg = c;
@@ -402,7 +444,19 @@ TerminalCell ClassifyCellPixels(const CellPixels& pixels) {
   if (const auto it = index.find(inverse); it != index.end()) {
     return {Cp437ToUnicode(it->second), bg, fg};
   }
-  if (const auto line = ThinLines(pattern)) return {*line, fg, bg};
+  EdgeContinues beyond;
+  if (surround != nullptr) {
+    auto mask = [bg](const auto& edge) {
+      uint32_t bits = 0;
+      for (size_t i = 0; i < edge.size(); ++i) {
+        if (edge[i] >= 0 && (edge[i] & 15) != bg) bits |= 1u << i;
+      }
+      return bits;
+    };
+    beyond = {mask(surround->left), mask(surround->right), mask(surround->above),
+              mask(surround->below)};
+  }
+  if (const auto line = ThinLines(pattern, beyond)) return {*line, fg, bg};
   if (Popcount(pattern) <= kMaxSpeckPixels) return {Braille(pattern), fg, bg};
   const NearestBlock block = Nearest(pattern);
   if (block.inverted) return {block.glyph, bg, fg};
@@ -423,7 +477,20 @@ TerminalCell TerminalCellFor(const ScreenModel& screen, int row, int col) {
       pixels[static_cast<size_t>(y * kCellW + x)] = screen.PixelAt(x0 + x, y0 + y);
     }
   }
-  return ClassifyCellPixels(pixels);
+  auto pixel = [&screen](int x, int y) {
+    if (x < 0 || x >= ScreenModel::kWidth || y < 0 || y >= ScreenModel::kHeight) return -1;
+    return static_cast<int>(screen.PixelAt(x, y));
+  };
+  CellSurround surround{};
+  for (int y = 0; y < kCellH; ++y) {
+    surround.left[static_cast<size_t>(y)] = pixel(x0 - 1, y0 + y);
+    surround.right[static_cast<size_t>(y)] = pixel(x0 + kCellW, y0 + y);
+  }
+  for (int x = 0; x < kCellW; ++x) {
+    surround.above[static_cast<size_t>(x)] = pixel(x0 + x, y0 - 1);
+    surround.below[static_cast<size_t>(x)] = pixel(x0 + x, y0 + kCellH);
+  }
+  return ClassifyCellPixels(pixels, &surround);
 }
 
 std::string ColouredText(const TerminalCells& cells) {

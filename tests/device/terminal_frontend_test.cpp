@@ -209,6 +209,24 @@ TEST(TerminalCellTest, GraphBarsBecomeLinesOrBlocks) {
   EXPECT_EQ(tall.bg, 1);
 }
 
+TEST(TerminalCellTest, LineAlongACellEdgeAsksTheNextCellWhetherItGoesOn) {
+  ScreenModel screen;
+  screen.SetGraphicsMode();
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  // A bar in the last pixel column of column 6 through the grid line at y 280: a crossing.
+  screen.SetPoint(47, 332, 2);
+  screen.Draw("u60");
+  screen.SetPoint(0, 280, 4);
+  screen.Draw("r605");
+  EXPECT_EQ(TerminalCellFor(screen, 21, 6).glyph, U'┼');
+  // A line that turns down in the same pixel column of another cell: a corner.
+  screen.SetPoint(20, 100, 4);
+  screen.Draw("r27 d30");
+  EXPECT_EQ(TerminalCellFor(screen, 8, 6).glyph, U'┐');
+  EXPECT_EQ(TerminalCellFor(screen, 8, 5).glyph, U'─');
+}
+
 TEST(TerminalCellTest, PixelsThatAreAGlyphOfTheFontAreThatCharacter) {
   ScreenModel screen;
   screen.SetGraphicsMode();

@@ -767,9 +767,28 @@ void TerminalFrontend::CheckSize() {
   // Any change of size may have reflowed or cleared what the terminal showed.
   std::string text(kClear);
   if (small) {
-    text += "pelmo needs a terminal of at least " + std::to_string(kMinCols) + " columns and " +
-            std::to_string(kMinRows) + " rows; this one has " + std::to_string(size->cols) +
-            " columns and " + std::to_string(size->rows) + " rows. Please make it larger.";
+    // Autowrap is off, so the message is broken into lines here.
+    const std::string message =
+        "pelmo needs a terminal of at least " + std::to_string(kMinCols) + " columns and " +
+        std::to_string(kMinRows) + " rows; this one has " + std::to_string(size->cols) +
+        " columns and " + std::to_string(size->rows) + " rows. Please make it larger.";
+    const size_t width = static_cast<size_t>(std::max(size->cols, 10));
+    size_t line_length = 0;
+    size_t start = 0;
+    while (start < message.size()) {
+      const size_t end = std::min(message.find(' ', start), message.size());
+      const size_t word = end - start;
+      if (line_length > 0 && line_length + 1 + word > width) {
+        text += "\r\n";
+        line_length = 0;
+      } else if (line_length > 0) {
+        text += ' ';
+        ++line_length;
+      }
+      text.append(message, start, word);
+      line_length += word;
+      start = end + 1;
+    }
   }
   sink_->Write(text);
   too_small_ = small;

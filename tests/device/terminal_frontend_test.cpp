@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -316,9 +317,16 @@ TEST_F(TerminalFrontendTest, ClosedInputEndsTheProgram) {
 }
 
 TEST_F(TerminalFrontendTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
-  size_ = TerminalSize{70, 20};
+  size_ = TerminalSize{30, 20};
   TerminalFrontend& frontend = Start(/*catch_signals=*/true);
-  EXPECT_NE(Plain(sink_.Take()).find("at least 80 columns and 25 rows"), std::string::npos);
+  // The terminal does not wrap (autowrap is off), so the message comes in lines that fit.
+  std::string message = Plain(sink_.Take());
+  for (size_t start = 0, end = 0; start < message.size(); start = end + 2) {
+    end = std::min(message.find("\r\n", start), message.size());
+    EXPECT_LE(end - start, 30u) << message.substr(start, end - start);
+  }
+  message = std::regex_replace(message, std::regex("\r\n"), " ");
+  EXPECT_NE(message.find("at least 80 columns and 25 rows"), std::string::npos) << message;
   EXPECT_TRUE(frontend.too_small());
   screen_.PutText("hidden", false);
   frontend.Present(screen_);

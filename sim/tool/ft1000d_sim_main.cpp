@@ -28,8 +28,8 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: ft1000d-sim [options]\n"
     "Serves a simulated Yaesu FT-1000D CAT port (4800 baud, 8N2, 5-byte frames) on a\n"
-    "pseudo-terminal, whose slave path is printed on the first line of the output, or on a TCP\n"
-    "port on 127.0.0.1. Stops on SIGINT or SIGTERM, saving the state.\n"
+    "pseudo-terminal, whose slave path is printed alone on the first line of the output, or on\n"
+    "a TCP port on 127.0.0.1. Stops on SIGINT or SIGTERM, saving the state.\n"
     "\n"
     "  --link PATH           make PATH a symlink to the pseudo-terminal's slave\n"
     "  --tcp PORT            serve 127.0.0.1:PORT instead of a pseudo-terminal\n"
@@ -205,7 +205,10 @@ int Serve(const ToolOptions& options) {
   sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  std::cout << line->Describe() << std::endl;
+  // The first line of the output is the address alone, for scripts; the rest goes to stderr.
+  std::cout << line->Address() << std::endl;
+  std::cerr << "ft1000d-sim: serving " << line->Describe() << (options.sim.paced ? "" : ", unpaced")
+            << "\n";
 
   const auto start = std::chrono::steady_clock::now();
   const auto now_s = [&] {

@@ -104,10 +104,10 @@ class PtyEndpoint : public LineEndpoint {
   int WaitFd() const override { return master_.get(); }
   size_t Read(std::span<uint8_t> buffer) override { return ReadSome(master_.get(), buffer); }
   size_t Write(std::span<const uint8_t> bytes) override { return WriteSome(master_.get(), bytes); }
+  std::string Address() const override { return slave_path_; }
   std::string Describe() const override {
     return link_path_.empty() ? slave_path_ : link_path_ + " -> " + slave_path_;
   }
-  const std::string& slave_path() const { return slave_path_; }
 
  private:
   void MakeLink(const std::string& path) {
@@ -178,7 +178,7 @@ class TcpEndpoint : public LineEndpoint {
   }
 
   bool TakeClientChange() override { return std::exchange(changed_, false); }
-  std::string Describe() const override { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Address() const override { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
   int port_;

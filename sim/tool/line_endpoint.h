@@ -20,7 +20,10 @@ class LineEndpoint {
   virtual size_t Write(std::span<const uint8_t> bytes) = 0;
   // True once after a client connected or left, so a partly received frame can be forgotten.
   virtual bool TakeClientChange() { return false; }
-  virtual std::string Describe() const = 0;
+  // Where clients reach the simulator: the pseudo-terminal's slave path, or 127.0.0.1:PORT.
+  virtual std::string Address() const = 0;
+  // The same for a person, with the symlink when there is one.
+  virtual std::string Describe() const { return Address(); }
 };
 
 // A pseudo-terminal set to raw 4800 baud 8N2; link_path (if not empty) becomes a symlink to its

@@ -172,8 +172,9 @@ class HamlibRigctl : public testing::Test {
         dir_ / "simulator.err");
     ASSERT_TRUE(simulator_->started());
     const std::string first = simulator_->ReadOutput(std::chrono::seconds(10), true);
-    ASSERT_NE(first.find(link_.string()), std::string::npos)
+    ASSERT_EQ(first.rfind("/dev/pts/", 0), 0u)
         << "simulator said: " << first << ReadFile(dir_ / "simulator.err");
+    ASSERT_EQ(fs::read_symlink(link_).string() + "\n", first);
   }
 
   void TearDown() override {

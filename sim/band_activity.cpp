@@ -186,7 +186,8 @@ double BandActivity::NoiseFloorDb(uint32_t freq_10hz) const {
   return GeneralNoiseDb(freq_10hz);
 }
 
-double BandActivity::StationLevelDb(const Station& station, double now_s) const {
+double BandActivity::StationLevelDb(const Station& station, double time_s) const {
+  const double now_s = std::max(time_s, 0.0);
   const double two_pi = 2 * std::numbers::pi;
   // Two slow waves at unrelated rates make the fading irregular.
   const double fade =

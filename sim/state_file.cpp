@@ -68,8 +68,12 @@ std::string ParseVfo(const std::vector<std::string_view>& words, VfoState& vfo) 
       int high;
     };
     constexpr Field kFields[] = {
-        {"freq_10hz", 0, 9999999}, {"mode", 0, 6},         {"filter", 0, 255},
-        {"rx_clarifier", 0, 1},    {"tx_clarifier", 0, 1}, {"offset_10hz", -999, 999},
+        {"freq_10hz", 10000, 2999999},
+        {"mode", 0, 6},
+        {"filter", 0, 255},
+        {"rx_clarifier", 0, 1},
+        {"tx_clarifier", 0, 1},
+        {"offset_10hz", -999, 999},
         {"shift", 0, 2},
     };
     const Field* field = nullptr;

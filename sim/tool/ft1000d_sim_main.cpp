@@ -139,6 +139,8 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
       return bad("unknown option " + std::string(arg));
     }
   }
+  if (options.tcp_port && !options.link_path.empty())
+    return bad("--link serves a pseudo-terminal, not --tcp");
   return {options, "", 0};
 }
 
@@ -178,6 +180,11 @@ bool SaveState(const std::string& path, const RadioModel& model) {
 }
 
 int Serve(const ToolOptions& options) {
+  if (!options.sim.frame_log_path.empty() &&
+      !std::ofstream(options.sim.frame_log_path, std::ios::app)) {
+    std::cerr << "ft1000d-sim: cannot write the frame log " << options.sim.frame_log_path << "\n";
+    return 1;
+  }
   SimulatedRadio radio(options.sim);
   if (!options.state_path.empty() && !LoadState(options.state_path, radio.model())) return 1;
 

@@ -51,6 +51,7 @@ TEST(StateFile, MistakesAreReportedWithTheirLine) {
       {"split 2", "line 1: split is 0 or 1"},
       {"\nvfo_a freq=1", "line 2: unknown field freq"},
       {"vfo_a mode=7", "line 1: bad value for mode"},
+      {"vfo_b freq_10hz=3000000", "line 1: bad value for freq_10hz"},
       {"vfo_a mode", "line 1: expected name=value, got mode"},
       {"memory 100,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", "line 1: bad channel"},
       {"memory 1,0,0,0", "line 1: a memory needs 17 numbers"},

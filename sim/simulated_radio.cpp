@@ -108,7 +108,8 @@ void SimulatedRadio::Impl::OnFrame(double complete_s) {
     const double arrive_s = options.paced ? start_s + (i + 1) * kByteSeconds : start_s;
     outgoing.push_back({arrive_s, reply[i]});
   }
-  out_free_s = outgoing.back().time_s;
+  // A one-byte reply cut short leaves nothing on the line.
+  if (!reply.empty()) out_free_s = outgoing.back().time_s;
 }
 
 SimulatedRadio::SimulatedRadio(SimOptions options)

@@ -165,6 +165,16 @@ TEST(SimulatedRadioFaults, GarbageReplacesEveryByteOfThatReplyOnly) {
   for (size_t i = 0; i < 16; ++i) EXPECT_NE(replies[1][i], replies[0][i]) << "byte " << i;
 }
 
+TEST(SimulatedRadioFaults, AOneByteReplyCutShortSendsNothing) {
+  SimOptions options = Paced();
+  options.faults.short_reply_after = 0;
+  SimulatedRadio radio(options);
+  radio.Receive(Bytes{0, 0, 0, 1, 0x10}, 0);
+  EXPECT_FALSE(radio.NextByteTime());
+  radio.Receive(Bytes{0, 0, 0, 1, 0x10}, 1);
+  EXPECT_EQ(ArrivalTimes(radio).size(), 1u);
+}
+
 TEST(SimulatedRadioFaults, IdentityBytesFollowTheOptions) {
   SimOptions options = Unpaced();
   options.faults.flags_byte4 = 0x11;

@@ -18,7 +18,8 @@ constexpr std::string_view kHeader =
     "# dial: vfo, memory or memory_tune.  channel: the current memory channel, 1 to 99.\n"
     "# dual, split, main_lock, sub_lock: 0 or 1.\n"
     "# memory: the channel (1 to 99) and its 16 record bytes, as a line of a memory file;\n"
-    "#   byte 1 above 128 marks an empty channel, byte 15 = 1 skips it in a memory scan.\n";
+    "#   byte 1 above 128 marks an empty channel, byte 15 = 1 skips it in a memory scan.\n"
+    "# Transmit and the tuner are not kept: the radio always starts receiving.\n";
 
 constexpr std::string_view kDialNames[] = {"vfo", "memory", "memory_tune"};
 

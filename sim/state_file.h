@@ -16,7 +16,7 @@ namespace pelmo::sim {
 //   dual 0|1   split 0|1   main_lock 0|1   sub_lock 0|1
 //   memory 7,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0   (channel, then the 16 record bytes, the same
 //                                                    numbers as a line of a memory file)
-// Whatever a file leaves out keeps its value from `base`.
+// Whatever a file leaves out keeps its value from `base`. Transmit and the tuner are not kept.
 std::string StateText(const RadioState& state);
 
 struct StateParse {

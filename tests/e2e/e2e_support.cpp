@@ -106,30 +106,6 @@ std::filesystem::path BuildDir() {
 std::filesystem::path PelmoBinary() { return BuildDir() / "app" / "pelmo"; }
 std::filesystem::path SimBinary() { return BuildDir() / "sim" / "ft1000d-sim"; }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Write(const std::string& name, const std::string& content) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out << content;
-}
-
-std::optional<std::string> TempDir::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string ConfigLine(const std::string& com_port, const std::string& meter_reset,
                        const std::string& voice, const std::string& sam) {
   return "\"" + com_port + "\",\"" + meter_reset + "\",\"" + voice + "\",\"" + sam + "\"\r\n";

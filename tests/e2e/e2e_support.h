@@ -11,8 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/test_console.h"
+
 // Helpers for driving the built binaries as a user would: a radio on a pseudo-terminal that
 // records every frame the program sends, and a terminal (tmux) the program runs in.
+
 namespace pelmo::e2e {
 
 using FrameBytes = std::array<uint8_t, 5>;
@@ -21,21 +24,6 @@ using FrameBytes = std::array<uint8_t, 5>;
 std::filesystem::path BuildDir();
 std::filesystem::path PelmoBinary();
 std::filesystem::path SimBinary();
-
-// A fresh directory under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  void Write(const std::string& name, const std::string& content) const;
-  std::optional<std::string> Read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // The configuration line the set-up dialog writes: four quoted one-character fields, CR LF.
 std::string ConfigLine(const std::string& com_port, const std::string& meter_reset = "3",

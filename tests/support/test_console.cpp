@@ -91,18 +91,28 @@ TempDir::~TempDir() {
 TestConsole::TestConsole(LocalTime start)
     : clock(start), console(ConsoleParts{frontend, clock, speaker, printer, dir.path()}) {}
 
-void TestConsole::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(dir.path() / name, std::ios::binary | std::ios::trunc);
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write test file " + name);
 }
 
-std::string TestConsole::ReadFile(const std::string& name) const {
-  std::ifstream in(dir.path() / name, std::ios::binary);
-  if (!in) throw std::runtime_error("no test file " + name);
+std::optional<std::string> TempDir::Read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+void TestConsole::WriteFile(const std::string& name, const std::string& bytes) const {
+  dir.Write(name, bytes);
+}
+
+std::string TestConsole::ReadFile(const std::string& name) const {
+  std::optional<std::string> bytes = dir.Read(name);
+  if (!bytes) throw std::runtime_error("no test file " + name);
+  return *bytes;
 }
 
 bool TestConsole::FileExists(const std::string& name) const {

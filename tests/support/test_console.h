@@ -117,6 +117,10 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // Writes a file of the directory with exactly these bytes; throws when it cannot.
+  void Write(const std::string& name, const std::string& bytes) const;
+  // The bytes of a file of the directory, or nullopt when there is none.
+  std::optional<std::string> Read(const std::string& name) const;
 
  private:
   std::filesystem::path path_;

@@ -197,7 +197,7 @@ std::string Console::TimeText() { return TimeText(parts_.clock.Now()); }
 
 // ---- Command processor ----
 
-void Console::RegisterBuiltinCommand(std::string name, BuiltinCommand command) {
+void Console::RegisterBuiltinCommand(const std::string& name, BuiltinCommand command) {
   builtins_[Lowered(name)] = std::move(command);
 }
 

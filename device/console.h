@@ -128,7 +128,7 @@ class Console {
   // Returns the exit status (127 when the program cannot be run). Key events are not served
   // while it runs and key presses made meanwhile are discarded; the text cursor is kept.
   int RunCommand(std::string_view line);
-  void RegisterBuiltinCommand(std::string name, BuiltinCommand command);
+  void RegisterBuiltinCommand(const std::string& name, BuiltinCommand command);
   // The user's shell ($SHELL, else /bin/sh) with the front-end suspended; returns when the shell
   // ends. Key presses made meanwhile are discarded.
   void RunShell();

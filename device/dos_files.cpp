@@ -158,7 +158,7 @@ DosFiles::Channel& DosFiles::At(int channel) {
 
 std::filesystem::path DosFiles::Resolve(std::string_view name) const {
   CheckPlainName(name);
-  const std::filesystem::path exact = dir_ / std::string(name);
+  std::filesystem::path exact = dir_ / std::string(name);
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   std::optional<std::filesystem::path> found;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test, and checks the formatting.
+# runs every test, and checks the formatting and the clang-tidy checks.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -8,4 +8,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$top/build/test" --output-on-failure -j "$(nproc)" --timeout 300
-"$top/scripts/format.sh" --check
+"$top/scripts/style.sh" --check "$top/build/test"

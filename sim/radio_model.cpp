@@ -182,7 +182,7 @@ RadioState StartState() {
   return state;
 }
 
-RadioModel::RadioModel(uint32_t seed, RadioState state) : state_(std::move(state)), band_(seed) {}
+RadioModel::RadioModel(uint32_t seed, RadioState state) : state_(state), band_(seed) {}
 
 VfoState& RadioModel::TunedMain() {
   // Touching the main display of a recalled channel tunes a copy, as the dial does.

@@ -23,7 +23,5 @@ void CallBook(Station& station, int& sound_mode, MeterState& meter, double& mete
               std::string& main_freq_text, std::string& main_mode_text, std::string& config_sam);
 // Polls with the main loop's own state, like the main loop itself.
 void ClarifierMenu(Station& station, PollState& poll, int& sound_mode, double& meter_reset_limit);
-// Sounds the hour on the full hour (called on every pass while the sound option is Voice).
-void HourChime(Console& console);
 
 }  // namespace pelmo

@@ -13,6 +13,5 @@ void BandpassFilter(Station&, int&) {}
 void FrequencyScan(Station&, int&, double&) {}
 void CallBook(Station&, int&, MeterState&, double&, std::string&, std::string&, std::string&) {}
 void ClarifierMenu(Station&, PollState&, int&, double&) {}
-void HourChime(Console&) {}
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/called_functions.h"
+#include "console/hour_chime.h"
 #include "console/main_frame.h"
 #include "console/s_graph.h"
 #include "console/sound_option.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,34 @@ TEST(MainLoopSound, TheSoundLetterStartsAtBeepAndFollowsTheSoundKey) {
     s.t.frontend.PushAt(3.0, CharKey('y'));
     s.RunProgram();
     EXPECT_EQ(letters, c.letters) << c.config_voice;
+  }
+}
+
+TEST(MainLoopSound, TheHourChimesOnlyWhileTheSoundOptionIsVoice) {
+  for (const bool voice : {false, true}) {
+    SCOPED_TRACE(voice ? "voice" : "beep");
+    StationFixture s;
+    s.t.clock.SetTime({1995, 12, 31, 12, 59, 57, 0});
+    s.WriteConfig("1", "3", "Y");
+    s.Type("\r");
+    std::vector<std::string> spoken;
+    s.t.console.RegisterBuiltinCommand("vplay", [&](std::span<const std::string> args) {
+      spoken.push_back(args.size() > 1 ? args[1] : "");
+      return 0;
+    });
+    if (voice) s.t.frontend.PushAt(1.0, CharKey('!'));
+    s.t.frontend.PushAt(5.0, CharKey('Q'));
+    s.t.frontend.PushAt(5.0, CharKey('y'));
+    s.RunProgram();
+    if (!voice) {
+      EXPECT_TRUE(spoken.empty());
+      continue;
+    }
+    // The prompt of the sound key, then the hour and "oclock" on the passes of second 0.
+    ASSERT_GE(spoken.size(), 3u);
+    EXPECT_EQ(spoken[0], "voice");
+    EXPECT_EQ(spoken[1], "1");
+    EXPECT_EQ(spoken[2], "oclock");
   }
 }
 

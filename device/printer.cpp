@@ -53,10 +53,13 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
+// Whatever keeps the spooler from taking the job (not installed, refused, failed) is the
+// printer's own trouble: the operator is told as for paper out and can put it right and go on.
+// Any other number would be taken for a fault of the radio's line and end the program.
 void SpoolerPrinter::PrintJob(const std::string& text) {
   const std::string name = command_.empty() ? std::string() : command_.front();
   const auto program = FindOnPath(name);
-  if (!program) throw DeviceError(kErrDeviceUnavailable, "printer command not found: " + name);
+  if (!program) throw DeviceError(kErrPrinterOutOfPaper, "printer command not found: " + name);
 
   ChildSpec spec;
   spec.program = *program;
@@ -66,12 +69,12 @@ void SpoolerPrinter::PrintJob(const std::string& text) {
   PipeSignalBlock block;
   auto child = ChildProcess::Start(spec);
   if (!child)
-    throw DeviceError(kErrDeviceUnavailable, "printer command cannot be started: " + name);
+    throw DeviceError(kErrPrinterOutOfPaper, "printer command cannot be started: " + name);
   const bool written = WriteAll(child->stdin_fd(), text);
   child->CloseStdin();
   const int status = child->Wait();
   if (!written || status != 0) {
-    throw DeviceError(kErrDeviceUnavailable,
+    throw DeviceError(kErrPrinterOutOfPaper,
                       "printer command " + name + " failed with status " + std::to_string(status));
   }
 }

@@ -9,8 +9,8 @@ namespace pelmo {
 class Printer {
  public:
   virtual ~Printer() = default;
-  // Hands one job to the printer; throws DeviceError (27 out of paper, 25 fault, 68 unavailable)
-  // when the job cannot be printed.
+  // Hands one job to the printer; throws DeviceError when the job cannot be printed (27, out of
+  // paper, for a spooler that is missing, refuses or fails).
   virtual void PrintJob(const std::string& text) = 0;
 };
 

@@ -32,14 +32,15 @@ TEST(SpoolerPrinter, HandsTheJobToTheCommandOnItsInput) {
   EXPECT_EQ(got.str(), job);
 }
 
-TEST(SpoolerPrinter, ACommandThatFailsOrCannotStartIsDeviceUnavailable) {
+TEST(SpoolerPrinter, ACommandThatFailsOrCannotStartIsThePrintersOwnError) {
   const std::vector<std::vector<std::string>> commands = {
       {"false"},
       {"no-such-spooler-pelmo"},
       {},
       {"cat"},  // reads its job and succeeds: the control case
   };
-  const int expected[] = {kErrDeviceUnavailable, kErrDeviceUnavailable, kErrDeviceUnavailable, 0};
+  // Paper out, the one printer error the operator can answer; never a number of the radio line.
+  const int expected[] = {kErrPrinterOutOfPaper, kErrPrinterOutOfPaper, kErrPrinterOutOfPaper, 0};
   for (size_t i = 0; i < commands.size(); ++i) {
     SpoolerPrinter printer(commands[i]);
     EXPECT_EQ(PrintError(printer, "line\n"), expected[i]) << i;
@@ -49,7 +50,7 @@ TEST(SpoolerPrinter, ACommandThatFailsOrCannotStartIsDeviceUnavailable) {
 TEST(SpoolerPrinter, ASpoolerThatQuitsBeforeReadingDoesNotEndTheProgram) {
   SpoolerPrinter printer({"sh", "-c", "exit 0"});
   // Big enough to fill the pipe after the reader has gone.
-  EXPECT_EQ(PrintError(printer, std::string(1 << 20, 'x')), kErrDeviceUnavailable);
+  EXPECT_EQ(PrintError(printer, std::string(1 << 20, 'x')), kErrPrinterOutOfPaper);
 }
 
 }  // namespace

@@ -396,6 +396,7 @@ std::array<uint8_t, 5> RadioModel::FlagsReply(double now_s) const {
   if (state_.split) flag1 |= 0x01;
   if (state_.dual) flag1 |= 0x02;
   if (tuning) flag1 |= 0x04;
+  if (state_.keypad_entry) flag1 |= 0x20;
   if (state_.transmit || tuning) flag1 |= 0x80;  // the tuner tunes on a carrier
 
   uint8_t flag2 = 0;

@@ -53,6 +53,8 @@ struct RadioState {
   bool transmit = false;
   bool main_dial_locked = false;
   bool sub_dial_locked = false;
+  // A frequency being typed on the front panel's keypad; no CAT command starts or ends it.
+  bool keypad_entry = false;
   double tune_until_s = -1;  // the tuner runs until then
   std::array<DataRecord, kMemoryChannels> memories{};
 

@@ -17,6 +17,7 @@ constexpr std::string_view kHeader =
     "#   memory_tune is what the main display shows while a memory channel is recalled.\n"
     "# dial: vfo, memory or memory_tune.  channel: the current memory channel, 1 to 99.\n"
     "# dual, split, main_lock, sub_lock: 0 or 1.\n"
+    "# keypad: 1 while a frequency is being typed on the front panel (KB on the status line).\n"
     "# memory: the channel (1 to 99) and its 16 record bytes, as a line of a memory file;\n"
     "#   byte 1 above 128 marks an empty channel, byte 15 = 1 skips it in a memory scan.\n"
     "# Transmit and the tuner are not kept: the radio always starts receiving.\n";
@@ -137,6 +138,7 @@ std::string ParseLine(std::string_view line, RadioState& state) {
       {"split", &state.split},
       {"main_lock", &state.main_dial_locked},
       {"sub_lock", &state.sub_dial_locked},
+      {"keypad", &state.keypad_entry},
   };
   for (const auto& [key, flag] : switches) {
     if (name != key) continue;
@@ -161,6 +163,7 @@ std::string StateText(const RadioState& state) {
   text += "split " + std::to_string(state.split) + '\n';
   text += "main_lock " + std::to_string(state.main_dial_locked) + '\n';
   text += "sub_lock " + std::to_string(state.sub_dial_locked) + '\n';
+  text += "keypad " + std::to_string(state.keypad_entry) + '\n';
   for (int channel = 1; channel <= kMemoryChannels; ++channel) {
     text += "memory " + std::to_string(channel);
     for (const uint8_t byte : state.memories[channel - 1]) text += ',' + std::to_string(byte);

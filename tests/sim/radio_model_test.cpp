@@ -393,6 +393,26 @@ INSTANTIATE_TEST_SUITE_P(
         FlagsCase{"JustAboveTheBandIsGeneral", {{0x10, 0x50, 0x43, 0x01, 0x0A}}, 0, 8, 160, 0}),
     [](const testing::TestParamInfo<FlagsCase>& info) { return info.param.name; });
 
+TEST(RadioModelReplies, KeypadEntryGivesTheKbValues) {
+  struct Case {
+    std::vector<Frame> frames;
+    uint8_t flag1;
+  };
+  const Case cases[] = {
+      {{}, 40},
+      {{{0, 0, 0, 1, 0x01}}, 41},
+      {{{0, 0, 0, 1, 0x83}}, 42},
+      {{{0, 0, 0, 1, 0x01}, {0, 0, 0, 1, 0x83}}, 43},
+  };
+  for (const Case& c : cases) {
+    RadioState state = StartState();
+    state.keypad_entry = true;
+    RadioModel model(1, state);
+    for (const Frame& frame : c.frames) model.HandleFrame(frame, kNow);
+    EXPECT_EQ(Send(model, {{0, 0, 0, 0, 0xFA}})[0], c.flag1);
+  }
+}
+
 TEST(RadioModelReplies, IdentityBytesCanBeChanged) {
   RadioModel model(1);
   model.SetIdentity(0x10, 0x01);

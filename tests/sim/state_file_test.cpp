@@ -17,7 +17,7 @@ TEST(StateFile, WhatIsWrittenReadsBackTheSame) {
                  .shift = RepeaterShift::kMinus};
   state.dial_mode = DialMode::kMemoryTune;
   state.current_channel = 41;
-  state.dual = state.sub_dial_locked = true;
+  state.dual = state.sub_dial_locked = state.keypad_entry = true;
   state.memories[41] = RecordFromVfo(state.vfo_a);
   state.memories[41][14] = kSkipMark;
   const StateParse parsed = ParseState(StateText(state));
@@ -31,6 +31,7 @@ TEST(StateFile, AHandWrittenFileChangesOnlyWhatItNames) {
       "\n"
       "vfo_b freq_10hz=2840000   mode=1\r\n"
       "\tsplit 1  # on\n"
+      "keypad 1\n"
       "memory 42,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0";
   const StateParse parsed = ParseState(text);
   ASSERT_TRUE(parsed.state) << parsed.error;
@@ -38,6 +39,7 @@ TEST(StateFile, AHandWrittenFileChangesOnlyWhatItNames) {
   expected.vfo_b.freq_10hz = 2840000;
   expected.vfo_b.mode = Mode::kUsb;
   expected.split = true;
+  expected.keypad_entry = true;
   expected.memories[41] = {0, 21, 190, 104, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_TRUE(*parsed.state == expected);
 }

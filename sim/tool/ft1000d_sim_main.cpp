@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -55,11 +56,14 @@ struct ToolOptions {
   std::string state_path;
 };
 
+// Decimal, or hexadecimal after "0x"; a leading zero does not make a number octal, so that
+// "--turnaround-ms 08" is 8 ms.
 std::optional<long> ParseNumber(std::string_view text, long low, long high) {
   const std::string copy(text);
+  const bool hex = copy.starts_with("0x") || copy.starts_with("0X");
   char* end = nullptr;
   errno = 0;
-  const long value = std::strtol(copy.c_str(), &end, 0);
+  const long value = std::strtol(copy.c_str(), &end, hex ? 16 : 10);
   if (copy.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
     return std::nullopt;
   }

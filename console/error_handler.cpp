@@ -45,6 +45,7 @@ void ErrorHandler::Run(ErrorStage stage, const std::function<void()>& step) {
     } catch (const DeviceError& error) {
       Outcome outcome;
       try {
+        CloseFilesOfTheStep();
         outcome = Handle(stage, error, attempt);
       } catch (const DeviceError& inner) {
         // A failure while handling one is not handled again: the program ends with what the
@@ -86,6 +87,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
         console.CloseFile(kPlaceholderChannel);
       }
       state_.dummy_files_made = 1;
+      console.Pause(kMessagePasses);
       return Outcome::kRetry;
     case kErrPathAccess:
       // Every file lives in the station directory, so there is no other directory to go to:
@@ -103,6 +105,17 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
   }
   GiveUp(stage, error);
   return Outcome::kGiveUp;
+}
+
+void ErrorHandler::CloseFilesOfTheStep() {
+  // The main program keeps no file open between its steps, so whatever is open belongs to the
+  // step that failed; left open, it would make that step's next open fail in turn.
+  try {
+    station_.console.CloseAllFiles();
+  } catch (const DeviceError&) {
+    // A file that cannot be closed cleanly failed with the step; the step's own failure is the
+    // one to answer.
+  }
 }
 
 void ErrorHandler::GiveUp(ErrorStage stage, const DeviceError& error) {

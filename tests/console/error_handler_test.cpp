@@ -38,8 +38,11 @@ class ErrorHandlerTest : public ::testing::Test {
 
 TEST_F(ErrorHandlerTest, FileNotFoundMakesThePlaceholdersAndRetriesOnce) {
   s.t.WriteFile("DUMMY.MEM", "kept\r\n");
+  const double start_s = s.t.clock.MonotonicSeconds();
   errors.Run(ErrorStage::kMainLoop, FailingStep({53}));
   EXPECT_EQ(runs, 2);
+  // The retried function clears the lower area first: the message stays long enough to read.
+  EXPECT_GE(s.t.clock.MonotonicSeconds() - start_s, 2.0);
   EXPECT_EQ(state.dummy_files_made, 1);
   EXPECT_TRUE(s.t.FileExists("DUMMY.SCF"));
   EXPECT_EQ(s.t.ReadFile("DUMMY.SCF"), "");
@@ -79,6 +82,24 @@ TEST_F(ErrorHandlerTest, OtherNumbersShowTheirNumberLongEnoughToReadAndRetry) {
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(s.t.Row(14).substr(0, 20), "ERROR  62 ERROR  54 ");
   EXPECT_GE(s.t.clock.MonotonicSeconds() - start_s, 4.0);
+}
+
+TEST_F(ErrorHandlerTest, FilesLeftOpenByTheFailedStepAreClosedBeforeItsRetry) {
+  // Each run opens its file on the same channel; one still open from the failed run would make
+  // the retry fail with "file already open".
+  for (const int number : {62, 53, 27}) {
+    SCOPED_TRACE(number);
+    runs = 0;
+    // For the paper wait; should the retry fail, it ends the wait after the message instead.
+    s.t.frontend.PushText(" ");
+    errors.Run(ErrorStage::kMainLoop, [&] {
+      ++runs;
+      s.t.console.OpenFile(1, "NOTES.TXT", FileMode::kOutput);
+      if (runs == 1) throw DeviceError(number, "x");
+      s.t.console.CloseFile(1);
+    });
+    EXPECT_EQ(runs, 2);
+  }
 }
 
 TEST_F(ErrorHandlerTest, PrinterOutOfPaperWaitsForAKeyEveryTime) {

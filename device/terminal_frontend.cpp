@@ -494,8 +494,18 @@ TerminalCell TerminalCellFor(const ScreenModel& screen, int row, int col) {
 }
 
 std::string ColouredText(const TerminalCells& cells) {
+  auto empty_row = [&cells](int row) {
+    const TerminalCell& first = cells[static_cast<size_t>(row * kCols)];
+    for (int col = 0; col < kCols; ++col) {
+      const TerminalCell& cell = cells[static_cast<size_t>(row * kCols + col)];
+      if (!IsBlank(cell.glyph) || cell.bg != first.bg) return false;
+    }
+    return true;
+  };
+  int rows = kRows;
+  while (rows > 0 && empty_row(rows - 1)) --rows;
   std::string out;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     int fg = -1;
     int bg = -1;
     for (int col = 0; col < kCols; ++col) {

@@ -73,7 +73,10 @@ int SgrForeground(int ega_colour);
 int SgrBackground(int ega_colour);
 
 // Lines of text with colours for the 80x25 cells given row by row, each line ending with the
-// colours reset, so that a screen printed into the scroll-back stays readable.
+// colours reset, so that a screen printed into the scroll-back stays readable. Rows at the foot
+// that hold nothing but blanks on one background are left out: in a terminal of 25 rows the
+// lines that follow (a message, the shell's prompt) then scroll nothing, and every text of the
+// screen stays at its row.
 std::string ColouredText(const TerminalCells& cells);
 
 // Keeps a shadow of what the terminal shows and writes only what differs from the screen model:

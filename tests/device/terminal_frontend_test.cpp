@@ -272,15 +272,40 @@ TEST_F(TerminalFrontendTest, FinishLeavesTheScreenReadableAndPrintsTheMessage) {
   std::istringstream lines(Plain(bytes.substr(leave)));
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  ASSERT_EQ(rows.size(), 26u);
-  for (int row = 1; row <= 25; ++row) {
+  // The empty rows below the last text are not printed, so that the message and the shell's
+  // prompt after it scroll nothing away in a terminal of 25 rows.
+  ASSERT_EQ(rows.size(), 13u);
+  for (int row = 1; row <= 12; ++row) {
     EXPECT_EQ(rows[static_cast<size_t>(row - 1)], screen_.RowText(row)) << row;
   }
-  EXPECT_EQ(rows[25], "pelmo: no radio");
+  EXPECT_EQ(rows[12], "pelmo: no radio");
   // Once finished, nothing more is shown or restored.
   frontend.Present(screen_);
   frontend_.reset();
   EXPECT_EQ(sink_.Take(), "");
+}
+
+TEST(TerminalColoursTest, FinalTextEndsWithTheLastRowThatShowsAnything) {
+  struct Case {
+    const char* what;
+    int text_row;    // a text here (0: none)
+    int colour_row;  // a cell of another background here (0: none)
+    size_t lines;    // lines printed
+  };
+  const Case cases[] = {
+      {"empty screen", 0, 0, 0},
+      {"text on row 1", 1, 0, 1},
+      {"text on row 25", 25, 0, 25},
+      {"a bar of colour below the text", 3, 20, 20},
+  };
+  for (const Case& c : cases) {
+    TerminalCells cells;
+    cells.fill(TerminalCell{U' ', 15, 1});
+    if (c.text_row > 0) cells[static_cast<size_t>((c.text_row - 1) * 80 + 4)].glyph = U'X';
+    if (c.colour_row > 0) cells[static_cast<size_t>((c.colour_row - 1) * 80 + 40)].bg = 2;
+    const std::string text = ColouredText(cells);
+    EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')), c.lines) << c.what;
+  }
 }
 
 TEST_F(TerminalFrontendTest, EndingWithoutFinishStillRestoresAndReprints) {

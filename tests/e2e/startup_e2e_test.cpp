@@ -20,11 +20,11 @@ std::vector<std::string> Hex(const std::vector<FrameBytes>& frames) {
   return texts;
 }
 
-// The final screen as it stays in the terminal after the end: printed from the pane's first
-// line on, so its rows count from the first line of the pane's history.
+// The final screen as it stays in the terminal after the end: printed again from the pane's
+// first line, with the message below it, and nothing scrolled away, so every line is still in
+// view at its row.
 void ExpectLinkErrorScreenLeft(const PelmoRun& run) {
-  const std::vector<std::string> history = run.tmux->History();
-  ExpectScreenRows(history, kLinkErrorScreen, 1, 18);
+  ExpectScreenRows(run.tmux->Screen(), kLinkErrorScreen, 1, 18);
 }
 
 using PelmoStartup = TerminalTest;

@@ -46,7 +46,7 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
   const char choice = config_com_port.empty() ? '\0' : config_com_port[0];
   if (choice != '1' && choice != '2') {
     console_.Beep();
-    ShowLinkError("VOLK.CFG selects COM port \"" + config_com_port +
+    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + config_com_port +
                   "\"; only 1 and 2 can be used (run Set-Up)");
   }
   const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;

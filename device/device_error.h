@@ -15,6 +15,8 @@ inline constexpr int kErrDeviceIo = 57;
 inline constexpr int kErrDeviceUnavailable = 68;
 inline constexpr int kErrBufferOverflow = 69;
 inline constexpr int kErrPathAccess = 75;
+// The disk of the station directory is full ("Disk full" on the PC).
+inline constexpr int kErrDiskFull = 61;
 // Reading past the end of a file ("Input past end of file" on the PC).
 inline constexpr int kErrPastEndOfFile = 62;
 // A channel number that is not open, or opened twice ("Bad file mode" / "File already open").

@@ -22,7 +22,9 @@ struct ErrnoRow {
 };
 
 // How the file system's failures read to the program: the numbers its error handler knows.
-constexpr std::array<ErrnoRow, 12> kErrnoNumbers{{
+// A full disk is the PC's own "Disk full", and a failure not named here is a file that cannot be
+// used (75): the device numbers 57 and 68 would be taken for a fault of the radio's line.
+constexpr std::array<ErrnoRow, 13> kErrnoNumbers{{
     {ENOENT, kErrFileNotFound},
     {EACCES, kErrPathAccess},
     {EPERM, kErrPathAccess},
@@ -32,8 +34,9 @@ constexpr std::array<ErrnoRow, 12> kErrnoNumbers{{
     {ELOOP, kErrPathAccess},
     {ENAMETOOLONG, kErrPathAccess},
     {ETXTBSY, kErrPathAccess},
-    {ENOSPC, kErrDeviceIo},
-    {EDQUOT, kErrDeviceIo},
+    {ENOSPC, kErrDiskFull},
+    {EDQUOT, kErrDiskFull},
+    {EFBIG, kErrDiskFull},
     {EIO, kErrDeviceIo},
 }};
 
@@ -100,7 +103,7 @@ int DosErrorNumber(int errno_value) {
   for (const ErrnoRow& row : kErrnoNumbers) {
     if (row.errno_value == errno_value) return row.number;
   }
-  return kErrDeviceIo;
+  return kErrPathAccess;
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {

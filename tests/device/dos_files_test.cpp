@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +135,21 @@ TEST(DosFiles, FailuresCarryTheirErrorNumbers) {
   EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "OTHER.TXT", FileMode::kOutput); }),
             kErrFileAlreadyOpen);
   EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(1); }), kErrBadFileMode);
+}
+
+TEST(DosFiles, SystemFailuresBecomeThePcsFileErrorNumbers) {
+  struct Case {
+    int errno_value;
+    int error;
+  };
+  // A full disk or any other file failure must not read as a fault of a device such as the
+  // radio's line (57, 68), which ends the program on the link error screen.
+  const Case cases[] = {
+      {ENOENT, kErrFileNotFound}, {EACCES, kErrPathAccess}, {EISDIR, kErrPathAccess},
+      {ENOSPC, kErrDiskFull},     {EDQUOT, kErrDiskFull},   {EFBIG, kErrDiskFull},
+      {EIO, kErrDeviceIo},        {EMFILE, kErrPathAccess}, {EBUSY, kErrPathAccess},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorNumber(c.errno_value), c.error) << c.errno_value;
 }
 
 TEST(DosFiles, WritingAppendingFlushingAndLength) {

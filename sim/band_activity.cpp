@@ -94,8 +94,10 @@ constexpr Band kBands[] = {
 double GeneralNoiseDb(uint32_t freq_10hz) { return freq_10hz < 500000 ? 20 : 10; }
 
 // Stations that are there whatever the seed: one on each start frequency of the radio, and the
-// time signals, so the meter is lively from the first poll.
+// time signals, so the meter is lively from the first poll; and a medium-wave transmitter nearby
+// on 1.008 MHz, strong enough to pin the meter at the top of its scale.
 constexpr Station kFixedStations[] = {
+    {100800, 6000, 140, 30, 3, 0.0, Emission::kCarrier},
     {705000, 2700, 44, 14, 8, 0.3, Emission::kSpeech},
     {500000, 6000, 40, 25, 10, 1.1, Emission::kCarrier},
     {1000000, 6000, 46, 21, 12, 2.0, Emission::kCarrier},

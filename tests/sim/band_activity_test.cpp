@@ -51,6 +51,16 @@ TEST(BandActivity, TheMeterMovesWithFadingAndKeying) {
   EXPECT_GE(readings.size(), 10u);
 }
 
+TEST(BandActivity, ALocalTransmitterPinsTheMeterAtTheTopOfTheScale) {
+  for (const uint32_t seed : {1u, 9u}) {
+    const BandActivity band(seed);
+    for (double t = 0; t < 60; t += 0.5) {
+      EXPECT_EQ(band.ReceiveMeterByte(100800, 2400, t), 255) << "seed " << seed << " at " << t;
+    }
+    EXPECT_LT(band.ReceiveMeterByte(101800, 2400, 3.0), SMeterByte(kS9Db)) << "10 kHz away";
+  }
+}
+
 TEST(BandActivity, ANarrowFilterRejectsANeighbour) {
   const BandActivity band(1);
   // Find a CW station and listen 600 Hz beside it.

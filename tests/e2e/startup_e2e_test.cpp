@@ -24,6 +24,8 @@ std::vector<std::string> Hex(const std::vector<FrameBytes>& frames) {
 // first line, with the message below it, and nothing scrolled away, so every line is still in
 // view at its row.
 void ExpectLinkErrorScreenLeft(const PelmoRun& run) {
+  // The terminal may show the last bytes a moment after the program has gone.
+  run.tmux->WaitFor([](const auto& screen) { return Shows(screen, kLinkErrorScreen.back()); }, 5);
   ExpectScreenRows(run.tmux->Screen(), kLinkErrorScreen, 1, 18);
 }
 

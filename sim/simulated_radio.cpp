@@ -150,6 +150,10 @@ std::optional<double> SimulatedRadio::NextByteTime() const {
 
 RadioModel& SimulatedRadio::model() { return impl_->model; }
 
-void SimulatedRadio::ResetFrame() { impl_->frame_fill = 0; }
+void SimulatedRadio::ResetFrame() {
+  impl_->frame_fill = 0;
+  impl_->outgoing.clear();
+  impl_->out_free_s = -std::numeric_limits<double>::infinity();
+}
 
 }  // namespace pelmo::sim

@@ -49,7 +49,8 @@ class SimulatedRadio {
   // When the next reply byte arrives, if one is on its way.
   std::optional<double> NextByteTime() const;
   RadioModel& model();
-  // Forgets a frame that has only partly arrived (a new client on the line).
+  // Forgets a frame that has only partly arrived and the reply bytes not yet sent: a new client
+  // on the line must not get the end of an exchange that was not its own.
   void ResetFrame();
 
  private:

@@ -252,7 +252,10 @@ int Serve(const ToolOptions& options) {
     const int ready = ppoll(&poll_fd, 1, wait_for, &wait_mask);
     if (ready <= 0) continue;
     const size_t got = line->Read(buffer);
-    if (line->TakeClientChange()) radio.ResetFrame();
+    if (line->TakeClientChange()) {
+      radio.ResetFrame();
+      unsent.clear();
+    }
     if (got > 0) radio.Receive(std::span(buffer).first(got), now_s());
   }
 

@@ -214,6 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
         ServedCase{"StateFile", {}, "split 1\nkeypad 1\n", {41, 0x20, 0x00, 0x10, 0x00}}),
     [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
 
+TEST(Ft1000dSimOptions, ANewTcpClientGetsNoneOfTheLastOnesReply) {
+  const fs::path dir = TestDir();
+  const std::string port = std::to_string(FreePort());
+  Child sim({SimulatorPath(), "--tcp", port, "--late-ms", "300"}, dir / "stderr.txt");
+  ASSERT_TRUE(sim.started());
+  const std::string address = sim.ReadOutput(std::chrono::seconds(10), true);
+  ASSERT_EQ(address, "127.0.0.1:" + port + "\n") << ReadFile(dir / "stderr.txt");
+  {
+    // Leaves before the late reply to its channel request comes.
+    Line first(address.substr(0, address.size() - 1));
+    ASSERT_TRUE(first.open());
+    EXPECT_EQ(first.Exchange({0, 0, 0, 1, 0x10}, 0), Bytes{});
+  }
+  Line second(address.substr(0, address.size() - 1));
+  ASSERT_TRUE(second.open());
+  EXPECT_EQ(second.Exchange(kFlagsRequest, 5), (Bytes{0x08, 0x20, 0x00, 0x10, 0x00}));
+}
+
 TEST(Ft1000dSimOptions, StateAndFrameLogAreWrittenAtExit) {
   const fs::path dir = TestDir();
   const fs::path link = dir / "radio";

@@ -107,6 +107,19 @@ TEST(SimulatedRadioPacing, FramesMayArriveInPieces) {
   EXPECT_EQ(TakeAll(radio, 0.6).size(), 5u);
 }
 
+TEST(SimulatedRadioPacing, AResetDropsTheRepliesStillOnTheirWay) {
+  SimulatedRadio radio(Paced());
+  radio.Receive(kBothRequest, 0);
+  ASSERT_EQ(TakeAll(radio, 20 * kByte).size(), 15u);
+  radio.ResetFrame();
+  EXPECT_FALSE(radio.NextByteTime());
+  // The next request is answered as if the line had been quiet.
+  radio.Receive(kFlagsRequest, 21 * kByte);
+  const std::vector<double> times = ArrivalTimes(radio);
+  ASSERT_EQ(times.size(), 5u);
+  EXPECT_NEAR(times[0], 27 * kByte, 1e-12);
+}
+
 TEST(SimulatedRadioPacing, UnpacedRepliesComeAtOnce) {
   SimulatedRadio radio(Unpaced());
   radio.Receive(kBothRequest, 3.0);

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -21,21 +22,13 @@
 #include <vector>
 
 #include "tests/sim/child_process.h"
+#include "tests/support/test_console.h"
 
 namespace pelmo::sim {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-fs::path TestDir() {
-  const fs::path dir = fs::path(testing::TempDir()) /
-                       ("ft1000d_sim_tool_" + std::to_string(::getpid()) + "_" +
-                        testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 // A loopback port nobody listens on at the moment.
 int FreePort() {
@@ -120,7 +113,8 @@ class Ft1000dSimRefuses : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(Ft1000dSimRefuses, WithAMessageAndExitCode) {
   const RefusedCase& c = GetParam();
-  const fs::path dir = TestDir();
+  const TempDir temp;
+  const fs::path& dir = temp.path();
   std::ofstream(dir / "bad_state.txt") << "volume 3\n";
   std::vector<std::string> args = {SimulatorPath()};
   for (const std::string& arg : c.args) {
@@ -157,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST(Ft1000dSimOptions, HelpGoesToStandardOutput) {
-  const fs::path dir = TestDir();
+  const TempDir temp;
+  const fs::path& dir = temp.path();
   Child sim({SimulatorPath(), "--help"}, dir / "stderr.txt");
   ASSERT_TRUE(sim.started());
   EXPECT_EQ(sim.ReadOutput(std::chrono::seconds(10)).rfind("usage: ft1000d-sim", 0), 0u);
@@ -177,7 +172,8 @@ class Ft1000dSimServes : public testing::TestWithParam<ServedCase> {};
 
 TEST_P(Ft1000dSimServes, AFlagsRequestAsTheOptionsSay) {
   const ServedCase& c = GetParam();
-  const fs::path dir = TestDir();
+  const TempDir temp;
+  const fs::path& dir = temp.path();
   std::vector<std::string> args = {SimulatorPath()};
   for (const std::string& arg : c.args) {
     args.push_back(arg == "FREE_PORT" ? std::to_string(FreePort()) : arg);
@@ -215,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
 
 TEST(Ft1000dSimOptions, ANewTcpClientGetsNoneOfTheLastOnesReply) {
-  const fs::path dir = TestDir();
+  const TempDir temp;
+  const fs::path& dir = temp.path();
   const std::string port = std::to_string(FreePort());
   Child sim({SimulatorPath(), "--tcp", port, "--late-ms", "300"}, dir / "stderr.txt");
   ASSERT_TRUE(sim.started());
@@ -233,7 +230,8 @@ TEST(Ft1000dSimOptions, ANewTcpClientGetsNoneOfTheLastOnesReply) {
 }
 
 TEST(Ft1000dSimOptions, StateAndFrameLogAreWrittenAtExit) {
-  const fs::path dir = TestDir();
+  const TempDir temp;
+  const fs::path& dir = temp.path();
   const fs::path link = dir / "radio";
   Child sim({SimulatorPath(), "--link", link, "--state", dir / "state.txt", "--frame-log",
              dir / "frames.log"},

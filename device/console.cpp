@@ -167,6 +167,7 @@ void Console::Tone(int hz, double ticks) {
 
 void Console::Beep() {
   parts_.speaker.StartBeep();
+  if (!parts_.speaker.audible()) parts_.frontend.Bell();
   WaitSeconds(Speaker::kBeepSeconds);
 }
 

@@ -20,6 +20,8 @@ class Frontend {
   // Around a command shell: give the terminal back, then take it again and repaint.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // The terminal's bell: with no sound device it stands in for the PC's beep.
+  virtual void Bell() {}
   // At program end: restore the terminal but leave the final screen readable, then print
   // `message` (if any) below it.
   virtual void Finish(const ScreenModel& screen, std::string_view message) = 0;

@@ -43,10 +43,12 @@ class HeadlessFrontend : public Frontend {
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   void Finish(const ScreenModel& screen, std::string_view message) override;
+  void Bell() override { ++bells_; }
 
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  int bells() const { return bells_; }
   // The screen text and message of Finish, once it was called.
   const std::optional<std::string>& final_screen() const { return final_screen_; }
   const std::optional<std::string>& final_message() const { return final_message_; }
@@ -63,6 +65,7 @@ class HeadlessFrontend : public Frontend {
   int presents_ = 0;
   int suspends_ = 0;
   int resumes_ = 0;
+  int bells_ = 0;
   std::optional<std::string> final_screen_;
   std::optional<std::string> final_message_;
 };

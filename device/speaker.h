@@ -11,6 +11,10 @@ class Speaker {
   // The standard short beep; a speaker may give it a sound of its own.
   virtual void StartBeep() { StartTone(kBeepHz, kBeepSeconds); }
 
+  // False for a speaker that makes no sound at all; the console then rings the front-end's bell
+  // for a beep, so that a refused key is still noticed.
+  virtual bool audible() const { return true; }
+
   static constexpr int kBeepHz = 800;
   static constexpr double kBeepSeconds = 0.25;
 };
@@ -19,6 +23,7 @@ class Speaker {
 class SilentSpeaker : public Speaker {
  public:
   void StartTone(int, double) override {}
+  bool audible() const override { return false; }
 };
 
 }  // namespace pelmo

@@ -805,6 +805,11 @@ void TerminalFrontend::CheckSize() {
   renderer_.Invalidate();
 }
 
+void TerminalFrontend::Bell() {
+  // Only while the screen is ours: a shell or the message after the end keeps its own terminal.
+  if (shown_ && !finished_) sink_->Write("\a");
+}
+
 void TerminalFrontend::Repaint() {
   if (last_screen_ != nullptr && !renderer_.valid()) Present(*last_screen_);
 }

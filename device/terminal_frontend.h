@@ -145,6 +145,7 @@ class TerminalFrontend : public Frontend {
   void Suspend() override;
   void Resume() override;
   void Finish(const ScreenModel& screen, std::string_view message) override;
+  void Bell() override;
 
   bool too_small() const { return too_small_; }
 

@@ -393,5 +393,21 @@ TEST_F(TerminalFrontendTest, ResumeAfterAShellRepaintsEverything) {
   EXPECT_NE(Plain(bytes).find("before the shell"), std::string::npos);
 }
 
+TEST_F(TerminalFrontendTest, BellRingsOnlyWhileTheScreenIsOurs) {
+  TerminalFrontend& frontend = Start();
+  ShowFirstFrame(frontend);
+  frontend.Bell();
+  EXPECT_EQ(sink_.Take(), "\a");
+  frontend.Suspend();
+  sink_.Take();
+  frontend.Bell();
+  EXPECT_EQ(sink_.Take(), "") << "the shell's terminal is left alone";
+  frontend.Resume();
+  frontend.Finish(screen_, "");
+  sink_.Take();
+  frontend.Bell();
+  EXPECT_EQ(sink_.Take(), "");
+}
+
 }  // namespace
 }  // namespace pelmo

@@ -393,6 +393,10 @@ int TmuxSession::PanePid() const {
   return text.empty() ? -1 : std::atoi(text.c_str());
 }
 
+bool TmuxSession::BellRang() const {
+  return Tmux({"display-message", "-p", "-t", "0", "#{window_bell_flag}"}).rfind('1', 0) == 0;
+}
+
 std::vector<int> TmuxSession::PaneChildren() const {
   const int pid = PanePid();
   std::vector<int> children;

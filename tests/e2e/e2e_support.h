@@ -105,6 +105,8 @@ class TmuxSession {
   bool WaitForText(const std::string& text, double timeout_s) const;
   // The process the pane runs (the sh of the command), and its children.
   int PanePid() const;
+  // Whether the program rang the terminal's bell since the session began.
+  bool BellRang() const;
   std::vector<int> PaneChildren() const;
 
  private:

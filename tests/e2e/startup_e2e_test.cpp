@@ -38,11 +38,16 @@ TEST_F(PelmoStartup, TitleScreenIgnoresWrongKeysAndSOpensSetUp) {
   ASSERT_TRUE(run.WaitForTitle()) << "no title screen";
   ExpectScreenRows(run.tmux->Screen(), kTitleScreen);
 
-  // A wrong key only beeps and an extended key does nothing: the title stays, nothing is sent,
-  // the program still waits. Then s (lower case) opens the set-up.
+  // An extended key does nothing and a wrong key only beeps (with no sound device, on the
+  // terminal's bell): the title stays, nothing is sent, the program still waits. Then s (lower
+  // case) opens the set-up.
   const std::vector<std::string> title = run.tmux->Screen();
-  run.tmux->SendKeys({"x", "Up", "IC", "Home", "F1", "7"});
+  run.tmux->SendKeys({"Up", "IC", "Home", "F1"});
   EXPECT_FALSE(run.tmux->WaitFor([&](const auto& screen) { return screen != title; }, 1.0));
+  EXPECT_FALSE(run.tmux->BellRang()) << "an extended key beeped";
+  run.tmux->SendKeys({"x", "7"});
+  EXPECT_FALSE(run.tmux->WaitFor([&](const auto& screen) { return screen != title; }, 1.0));
+  EXPECT_TRUE(run.tmux->BellRang()) << "a wrong key did not beep";
   EXPECT_TRUE(run.Running());
   EXPECT_TRUE(radio.Frames().empty());
   EXPECT_FALSE(radio.WasOpened());

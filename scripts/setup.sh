@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev fonts-pc zlib1g-dev
   libhamlib-utils tmux valgrind
   libsdl2-dev espeak-ng sox cups-client
-  clang-format clang-tidy python3
+  clang-format clang-tidy python3 git
 )
 
 missing=()

@@ -141,7 +141,7 @@ struct Bench {
     return ports;
   }
 
-  void Pass() { PollStep(station, poll, 1, 30); }
+  void Pass() { PollStep(station, poll, SoundMode::kBeep, 30); }
   size_t LineBytes() const { return counter->written + counter->read; }
 
   SilentSpeaker speaker;

@@ -23,6 +23,11 @@ std::string Describe(const DeviceError& error) {
 
 }  // namespace
 
+void UnkeyIfTransmitting(Session& session) {
+  if (session.poll.transmitting && session.link().is_open()) session.link().UnkeyAndCloseLink();
+  session.poll.transmitting = false;
+}
+
 // What one run of a step has been through so far.
 struct ErrorHandler::Attempt {
   std::optional<int> last_number;
@@ -61,7 +66,7 @@ void ErrorHandler::Run(ErrorStage stage, const std::function<void()>& step) {
 
 ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& error,
                                            Attempt& attempt) {
-  Console& console = station_.console;
+  Console& console = session_.console();
   switch (error.number()) {
     case kErrDeviceFault:
       throw ProgramEnd{1, "pelmo: stopped on a device fault (" + Describe(error) + ")"};
@@ -69,7 +74,10 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
     case kErrDeviceIo:
     case kErrDeviceUnavailable:
     case kErrBufferOverflow:
-      station_.link.ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
+      // The line still takes frames when the radio no longer answers (RF in the cable while
+      // transmitting, say): transmit goes off before the link closes.
+      UnkeyIfTransmitting(session_);
+      session_.link().ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
     case kErrPrinterOutOfPaper:
       // Asks for the operator every time, so it never retries on its own.
       console.Locate(25, 1);
@@ -86,7 +94,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
         console.OpenFile(kPlaceholderChannel, name, FileMode::kAppend);
         console.CloseFile(kPlaceholderChannel);
       }
-      state_.dummy_files_made = 1;
+      session_.dummy_files_made = true;
       console.Pause(kMessagePasses);
       return Outcome::kRetry;
     case kErrPathAccess:
@@ -111,7 +119,7 @@ void ErrorHandler::CloseFilesOfTheStep() {
   // The main program keeps no file open between its steps, so whatever is open belongs to the
   // step that failed; left open, it would make that step's next open fail in turn.
   try {
-    station_.console.CloseAllFiles();
+    session_.console().CloseAllFiles();
   } catch (const DeviceError&) {
     // A file that cannot be closed cleanly failed with the step; the step's own failure is the
     // one to answer.
@@ -120,16 +128,17 @@ void ErrorHandler::CloseFilesOfTheStep() {
 
 void ErrorHandler::GiveUp(ErrorStage stage, const DeviceError& error) {
   if (stage == ErrorStage::kStartUp) {
-    station_.link.ShowLinkError("pelmo: start-up failed again with " + Describe(error));
+    session_.link().ShowLinkError("pelmo: start-up failed again with " + Describe(error));
   }
   WaitForKey();
   // Back in the main loop as after any function: an empty lower area, the graph near its start.
-  ClearLowerArea(station_.console, state_.graph_x);
-  state_.graph_x = 1;
+  ClearLowerArea(session_.console(), session_.lower.graph_x);
+  session_.lower.graph_x = 1;
 }
 
 void ErrorHandler::WaitForKey() {
-  while (station_.console.PollKey().empty()) {
+  // Any key, an extended one too.
+  while (session_.console().PollKey().empty()) {
   }
 }
 

@@ -2,10 +2,15 @@
 
 #include <functional>
 
-#include "console/shared_state.h"
-#include "link/station.h"
+#include "device/device_error.h"
+#include "operator/session.h"
 
 namespace pelmo {
+
+// On the way out of the program, whatever the way: a radio that is transmitting (the program
+// keyed it, or its flags say so) is switched to receive before the link closes, so it is never
+// left on the air with nothing attached to it. A closed link has nothing left to send.
+void UnkeyIfTransmitting(Session& session);
 
 // Where a step runs decides how a failure that keeps coming back ends.
 enum class ErrorStage { kStartUp, kMainLoop };
@@ -18,7 +23,7 @@ enum class ErrorStage { kStartUp, kMainLoop };
 // screen ends the program.
 class ErrorHandler {
  public:
-  ErrorHandler(Station& station, SharedState& state) : station_(station), state_(state) {}
+  explicit ErrorHandler(Session& session) : session_(session) {}
 
   void Run(ErrorStage stage, const std::function<void()>& step);
 
@@ -31,8 +36,7 @@ class ErrorHandler {
   void GiveUp(ErrorStage stage, const DeviceError& error);
   void WaitForKey();
 
-  Station& station_;
-  SharedState& state_;
+  Session& session_;
 };
 
 }  // namespace pelmo

@@ -1,29 +1,34 @@
 #include "console/main_loop.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/called_functions.h"
+#include "calldb/call_book.h"
+#include "console/clarifier_menu.h"
 #include "console/hour_chime.h"
 #include "console/main_frame.h"
 #include "console/s_graph.h"
 #include "console/sound_option.h"
 #include "console/step_keys.h"
+#include "device/ega_colours.h"
 #include "link/command_set.h"
-#include "link/poll_step.h"
+#include "memory/memory_functions.h"
+#include "operator/bandpass_filter.h"
 #include "operator/clear_lower_area.h"
 #include "operator/elapsed_time.h"
 #include "operator/fine_tuning.h"
+#include "operator/frequency_entry.h"
+#include "operator/key_wait.h"
+#include "operator/mode_select.h"
 #include "operator/transmit_toggle.h"
+#include "operator/vfo_functions.h"
+#include "scan/frequency_scan.h"
 
 namespace pelmo {
 
 namespace {
-
-constexpr int kKeepPolling = 0;
-constexpr int kRedraw = 1;
-constexpr int kQuitQuestion = 2;
 
 constexpr int kHighestLevel = 19;
 constexpr double kLevelSettleS = 0.3;
@@ -54,20 +59,21 @@ constexpr std::array<MenuRow, 9> kMainMenuRows = {{
 
 // ---- Key actions ----
 
-void LowerAreaToggle(Station& station, SharedState& state) {
-  ClearLowerArea(station.console, state.graph_x);
-  state.graph_x = 0;
-  state.lower_display = state.lower_display + 1;
-  if (state.lower_display == 2) state.lower_display = 0;
+void LowerAreaToggle(Session& session) {
+  LowerArea& lower = session.lower;
+  ClearLowerArea(session.console(), lower.graph_x);
+  lower.graph_x = 0;
+  lower.lower_display = lower.lower_display == LowerDisplay::kMainMenu ? LowerDisplay::kSGraph
+                                                                       : LowerDisplay::kMainMenu;
 }
 
-void TransmitKey(Station& station, SharedState& state) {
-  TransmitToggle(station, state.poll.tx_state, state.sound_mode);
+void TransmitKey(Session& session) {
+  TransmitToggle(session.station, session.poll.transmitting, session.settings.sound_mode);
 }
 
-void TunerKey(Station& station, SharedState&) {
-  Console& console = station.console;
-  station.link.Send(TunerStart());
+void TunerKey(Session& session) {
+  Console& console = session.console();
+  session.link().Send(TunerStart());
   console.WriteAt(25, 1,
                   "                       You Must Wait Till Tuner is Done                       ");
   // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
@@ -79,115 +85,97 @@ void TunerKey(Station& station, SharedState&) {
   }
 }
 
-void ScanKey(Station& station, SharedState& state) {
-  Console& console = station.console;
+void ScanKey(Session& session) {
+  Console& console = session.console();
   // The scan may change the sound option for its own sake; the main loop keeps its own.
-  const int saved_sound_mode = state.sound_mode;
-  FrequencyScan(station, state.sound_mode, state.meter_reset_limit);
-  state.sound_mode = saved_sound_mode;
+  const SoundMode saved_sound_mode = session.settings.sound_mode;
+  FrequencyScan(session);
+  session.settings.sound_mode = saved_sound_mode;
   // The scan leaves the dials locked and the radio's flags say so; the next L locks again.
-  state.lock_state = 0;
+  session.lock_state = false;
   for (int row = 9; row <= 11; ++row) console.WriteAt(row, 52, kBlankTitle);
   console.Locate(13, 1);
-  state.graph_x = 1;
+  session.lower.graph_x = 1;
 }
 
-void SendLevel(Station& station, int f8_level) {
-  Console& console = station.console;
-  station.link.Send(Level(f8_level));
+void SendLevel(Session& session) {
+  Console& console = session.console();
+  session.link().Send(Level(session.f8_level));
   const double t0_s = console.SecondsSinceMidnight();
   while (ElapsedSince(t0_s, console.SecondsSinceMidnight()) < kLevelSettleS) {
     console.Pause(kWaitSlicePasses);
   }
 }
 
-void LevelDown(Station& station, SharedState& state) {
-  state.f8_level = state.f8_level - 1;
+void LevelDown(Session& session) {
+  session.f8_level = session.f8_level - 1;
   // From 0 the key goes back up to 1.
-  if (state.f8_level < 0) state.f8_level = 1;
-  SendLevel(station, state.f8_level);
+  if (session.f8_level < 0) session.f8_level = 1;
+  SendLevel(session);
 }
 
-void LevelUp(Station& station, SharedState& state) {
-  state.f8_level = state.f8_level + 1;
-  if (state.f8_level > kHighestLevel) state.f8_level = kHighestLevel;
-  SendLevel(station, state.f8_level);
+void LevelUp(Session& session) {
+  session.f8_level = session.f8_level + 1;
+  if (session.f8_level > kHighestLevel) session.f8_level = kHighestLevel;
+  SendLevel(session);
 }
 
-void VfoKey(Station& station, SharedState& state) {
-  VfoFunctions(station, state.sound_mode);
-  state.graph_x = 1;
+// A function that takes over the lower area; the S-graph starts again near its left edge after.
+template <void (*Function)(Session&)>
+void CalledFunction(Session& session) {
+  Function(session);
+  session.lower.graph_x = 1;
 }
 
-void BandpassKey(Station& station, SharedState& state) {
-  BandpassFilter(station, state.sound_mode);
-  state.graph_x = 1;
+void ModeKey(Session& session) {
+  ClearLowerArea(session.console(), session.lower.graph_x);
+  ModeSelect(session);
+  ClearLowerArea(session.console(), session.lower.graph_x);
+  session.lower.graph_x = 1;
 }
 
-void ClarifierKey(Station& station, SharedState& state) {
-  ClarifierMenu(station, state.poll, state.sound_mode, state.meter_reset_limit);
-}
-
-void FrequencyKey(Station& station, SharedState& state) {
-  FrequencyEntry(station, state.sound_mode, state.meter_reset_limit);
-  state.graph_x = 1;
-}
-
-void MemoryKey(Station& station, SharedState& state) {
-  MemoryFunctions(station, state.sound_mode, state.meter_reset_limit, state.dummy_files_made);
-  state.graph_x = 1;
-}
-
-void ModeKey(Station& station, SharedState& state) {
-  ClearLowerArea(station.console, state.graph_x);
-  ModeSelect(station, state.mode_select_flag, state.sound_mode);
-  ClearLowerArea(station.console, state.graph_x);
-  state.graph_x = 1;
-}
-
-void DialLockToggle(Station& station, SharedState& state) {
+void DialLockToggle(Session& session) {
   // The program's own record: the radio's lock display comes from its flags.
-  const bool lock = state.lock_state != 1;
-  for (const Frame& frame : DialLockPair(lock)) station.link.Send(frame);
-  state.lock_state = lock ? 1 : 0;
+  const bool lock = !session.lock_state;
+  for (const Frame& frame : DialLockPair(lock)) session.link().Send(frame);
+  session.lock_state = lock;
 }
 
-void FineUpKey(Station& station, SharedState& state) {
-  if (state.poll.tx_state == 1) TransmitToggle(station, state.poll.tx_state, state.sound_mode);
-  FineTuneUp(station);
+// "+" and "-" never step a transmitting radio: transmit goes off first.
+void ReceiveFirst(Session& session) {
+  if (session.poll.transmitting) TransmitKey(session);
 }
 
-void FineDownKey(Station& station, SharedState& state) {
-  if (state.poll.tx_state == 1) TransmitToggle(station, state.poll.tx_state, state.sound_mode);
-  FineTuneDown(station);
+void FineUpKey(Session& session) {
+  ReceiveFirst(session);
+  FineTuneUp(session.station);
 }
 
-void QuitKey(Station&, SharedState& state) { state.loop_action = kQuitQuestion; }
+void FineDownKey(Session& session) {
+  ReceiveFirst(session);
+  FineTuneDown(session.station);
+}
 
-void CommandShell(Station& station, SharedState& state) {
-  Console& console = station.console;
-  console.SetColor(15, 1);
+void QuitKey(Session& session) { session.loop_action = LoopAction::kQuitQuestion; }
+
+void CommandShell(Session& session) {
+  Console& console = session.console();
+  console.SetColor(ega::kWhite, ega::kBlue);
   console.ClearScreen();
   console.Beep();
   console.WriteAt(1, 17, "----------      Shell to DOS      ----------- ");
   console.WriteAt(2, 17, "*****    Type EXIT to Return to Menu    ***** ");
   console.RunShell();
-  state.graph_x = 1;
-  state.loop_action = kRedraw;
-  state.lower_display = 0;
+  session.lower.graph_x = 1;
+  session.loop_action = LoopAction::kRedraw;
+  session.lower.lower_display = LowerDisplay::kMainMenu;
 }
 
-void CallBookKey(Station& station, SharedState& state) {
-  CallBook(station, state.sound_mode, state.poll.meter, state.meter_reset_limit,
-           state.poll.freq_text, state.poll.mode_text, state.config_sam);
-  state.graph_x = 1;
+void SoundKey(Session& session) {
+  SoundCycle(session.console(), session.settings.sound_mode, session.settings.config.voice);
 }
 
-void SoundKey(Station& station, SharedState& state) {
-  SoundCycle(station.console, state.sound_mode, state.config_voice);
-}
-
-using KeyAction = void (*)(Station&, SharedState&);
+using KeyAction = void (*)(Session&);
 
 struct DispatchRow {
   char key;
@@ -199,18 +187,29 @@ struct DispatchRow {
 constexpr std::array<DispatchRow, 19> kDispatch = {{
     {27, 27, LowerAreaToggle},  // ESC
     {13, 13, TransmitKey},      // CR
-    {'T', 't', TunerKey},      {'*', '*', ScanKey},        {'<', '<', LevelDown},
-    {'>', '>', LevelUp},       {'V', 'v', VfoKey},         {'B', 'b', BandpassKey},
-    {'C', 'c', ClarifierKey},  {'F', 'f', FrequencyKey},   {'M', 'm', MemoryKey},
-    {'O', 'o', ModeKey},       {'L', 'l', DialLockToggle}, {'+', '+', FineUpKey},
-    {'-', '-', FineDownKey},   {'Q', 'q', QuitKey},        {'X', 'x', CommandShell},
-    {'=', '=', CallBookKey},   {'!', '!', SoundKey},
+    {'T', 't', TunerKey},
+    {'*', '*', ScanKey},
+    {'<', '<', LevelDown},
+    {'>', '>', LevelUp},
+    {'V', 'v', CalledFunction<VfoFunctions>},
+    {'B', 'b', CalledFunction<BandpassFilter>},
+    {'C', 'c', ClarifierMenu},
+    {'F', 'f', CalledFunction<FrequencyEntry>},
+    {'M', 'm', CalledFunction<MemoryFunctions>},
+    {'O', 'o', ModeKey},
+    {'L', 'l', DialLockToggle},
+    {'+', '+', FineUpKey},
+    {'-', '-', FineDownKey},
+    {'Q', 'q', QuitKey},
+    {'X', 'x', CommandShell},
+    {'=', '=', CalledFunction<CallBook>},
+    {'!', '!', SoundKey},
 }};
 
-void Dispatch(Station& station, SharedState& state, char key) {
+void Dispatch(Session& session, char key) {
   for (const DispatchRow& row : kDispatch) {
     if (key == row.key || key == row.other_case) {
-      row.action(station, state);
+      row.action(session);
       return;
     }
   }
@@ -218,33 +217,38 @@ void Dispatch(Station& station, SharedState& state, char key) {
 
 // ---- The loop ----
 
-void PollPass(Station& station, SharedState& state) {
-  Console& console = station.console;
-  PollStep(station, state.poll, state.sound_mode, state.meter_reset_limit);
-  console.WriteAt(1, 55, std::string(1, SoundLetter(state.sound_mode)));
-  if (state.sound_mode == 2) HourChime(console);
-  if (state.lower_display == 1) {
-    GraphStep(console, state.graph_x, state.poll.tx_state, state.poll.meter.meter_reading);
+// What a main-loop pass shows after its poll: the sound letter, the hour chime, and the main
+// menu or one S-graph column in the lower area.
+void AfterPoll(Session& session) {
+  Console& console = session.console();
+  const SoundMode sound_mode = session.settings.sound_mode;
+  console.WriteAt(1, 55, std::string(1, SoundLetter(sound_mode)));
+  if (sound_mode == SoundMode::kVoice) HourChime(console);
+  if (session.lower.lower_display == LowerDisplay::kSGraph) {
+    GraphStep(console, session.lower.graph_x, session.poll.transmitting,
+              session.poll.meter.meter_reading);
   } else {
     WriteMainMenu(console);
   }
 }
 
 // Returns when the answer is N; Y ends the program.
-void QuitQuestion(Station& station, SharedState& state) {
-  Console& console = station.console;
-  ClearLowerArea(console, state.graph_x);
+void QuitQuestion(Session& session) {
+  Console& console = session.console();
+  ClearLowerArea(console, session.lower.graph_x);
   console.WriteAt(20, 20, " Are You Sure You Want to QUIT  ( Y , N ) ? ");
   for (;;) {
-    const std::string key = console.PollKey();
-    if (key.size() != 1) continue;
-    if (key[0] == 'Y' || key[0] == 'y') {
+    const char key = WaitForCharKey(console);
+    if (key == 'Y' || key == 'y') {
       // Never leave the transmitter keyed with nothing attached to it.
-      if (state.poll.tx_state == 1) station.link.Send(Transmit(false));
-      station.link.CloseLink();
+      if (session.poll.transmitting) {
+        session.link().Send(Transmit(false));
+        session.poll.transmitting = false;
+      }
+      session.link().CloseLink();
       throw ProgramEnd{0, ""};
     }
-    if (key[0] == 'N' || key[0] == 'n') return;
+    if (key == 'N' || key == 'n') return;
     console.Beep();
   }
 }
@@ -255,37 +259,37 @@ void WriteMainMenu(Console& console) {
   console.WriteAt(9, 52, kBlankTitle);
   console.WriteAt(10, 52, "     MAIN  MENU       ");
   console.WriteAt(11, 52, kBlankTitle);
-  console.SetColor(14, 1);
+  console.SetColor(ega::kYellow, ega::kBlue);
   for (const MenuRow& row : kMainMenuRows) {
     console.Locate(row.row, 1);
     console.PutText(row.text, true);
   }
-  console.SetColor(15, 1);
+  console.SetColor(ega::kWhite, ega::kBlue);
   console.WriteAt(25, 2,
                   "ESC - Toggle Lower Display - This Menu / S-Graph  (Commands Valid in S-Graph) ");
 }
 
-void MainLoop(Station& station, SharedState& state, ErrorHandler& errors) {
-  Console& console = station.console;
-  errors.Run(ErrorStage::kMainLoop, [&] { station.link.Send(MainLoopStart()); });
+void MainLoop(Session& session, ErrorHandler& errors) {
+  Console& console = session.console();
+  errors.Run(ErrorStage::kMainLoop, [&] { session.link().Send(MainLoopStart()); });
   EnableStepKeys(console);
-  state.f8_level = 12;
+  session.f8_level = 12;
   for (;;) {
     // Redraw.
-    state.loop_action = kKeepPolling;
+    session.loop_action = LoopAction::kKeepPolling;
     errors.Run(ErrorStage::kMainLoop, [&] { DrawMainFrame(console); });
-    while (state.loop_action != kRedraw) {
+    while (session.loop_action != LoopAction::kRedraw) {
       // Poll, one pass at a time until a one-character key arrives.
-      std::string key;
+      std::optional<char> key;
       errors.Run(ErrorStage::kMainLoop, [&] {
-        PollPass(station, state);
-        key = console.PollKey();
+        key = PollForKey(session, session.poll, session.settings.meter_reset_limit,
+                         [&] { AfterPoll(session); });
       });
-      if (key.size() != 1) continue;
-      errors.Run(ErrorStage::kMainLoop, [&] { Dispatch(station, state, key[0]); });
-      if (state.loop_action == kQuitQuestion) {
-        errors.Run(ErrorStage::kMainLoop, [&] { QuitQuestion(station, state); });
-        state.loop_action = kRedraw;
+      if (!key) continue;  // the error handler gave up on the wait: wait again
+      errors.Run(ErrorStage::kMainLoop, [&] { Dispatch(session, *key); });
+      if (session.loop_action == LoopAction::kQuitQuestion) {
+        errors.Run(ErrorStage::kMainLoop, [&] { QuitQuestion(session); });
+        session.loop_action = LoopAction::kRedraw;
       }
     }
   }

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "console/error_handler.h"
-#include "console/shared_state.h"
-#include "link/station.h"
+#include "device/console.h"
+#include "operator/session.h"
 
 namespace pelmo {
 
 // The main loop from its start-up entry (after the radio has identified itself): start command,
 // step keys enabled, the main screen, then poll and dispatch one key at a time. It ends only
 // through the quit question or a failure that ends the program (both throw ProgramEnd).
-[[noreturn]] void MainLoop(Station& station, SharedState& state, ErrorHandler& errors);
+[[noreturn]] void MainLoop(Session& session, ErrorHandler& errors);
 
 // The main menu in the lower area, written on every pass while it is shown.
 void WriteMainMenu(Console& console);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "operator/clear_lower_area.h"
+#include "operator/meter_labels.h"
 
 namespace pelmo {
 
@@ -35,34 +36,16 @@ constexpr std::array<LegendCell, 6> kLegend = {{
     {23, "5"},
 }};
 
-void WriteMeterLabels(Console& console, int tx_state) {
-  if (tx_state == 1) {
-    console.SetColor(12, 1);
-    console.WriteAt(3, 54, "Pwr Out = W");
-    console.WriteAt(4, 54, "    Avg = W");
-    console.WriteAt(5, 54, "   Peak = W");
-    // Covers the tail of the average, which in watts needs fewer characters.
-    console.WriteAt(4, 71, "        ");
-  } else {
-    console.SetColor(14, 1);
-    console.WriteAt(3, 54, "S-Meter = S");
-    console.WriteAt(4, 54, "    Avg = S");
-    console.WriteAt(5, 54, "   Peak = S");
-  }
-  console.SetColor(15, 1);
-}
-
 }  // namespace
 
-void GraphStep(Console& console, int& graph_x, int tx_state, double meter_reading) {
+void GraphStep(Console& console, int& graph_x, bool transmitting, double meter_reading) {
   console.WriteAt(25, 1,
                   "                              Press ESC to See Menu                          ");
   console.WriteAt(9, 52, "                      ");
   console.WriteAt(10, 52, "      S - GRAPH       ");
   console.WriteAt(11, 52, "                      ");
-  WriteMeterLabels(console, tx_state);
+  WriteMeterLabels(console, transmitting, LabelEnding::kInPlace);
 
-  const bool transmitting = tx_state == 1;
   const std::array<DrawVariable, 2> lengths = {{
       {"bar", meter_reading * kBarPixelsPerUnit},
       {"cap", meter_reading * kCapPixelsPerUnit},

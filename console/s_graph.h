@@ -9,6 +9,6 @@ inline constexpr int kGraphColumns = 605;
 
 // One S-graph step of the main loop: the lower-area texts and meter labels, one bar for the
 // current meter reading at column graph_x, then the grid and its legend drawn over the bars.
-void GraphStep(Console& console, int& graph_x, int tx_state, double meter_reading);
+void GraphStep(Console& console, int& graph_x, bool transmitting, double meter_reading);
 
 }  // namespace pelmo

@@ -16,38 +16,41 @@ void AnnounceOff(Console& console) {
 
 }  // namespace
 
-void SoundCycle(Console& console, int& sound_mode, const std::string& config_voice) {
-  sound_mode = sound_mode + 1;
-  if (sound_mode == 3) {
-    sound_mode = 0;
-    AnnounceOff(console);
-    return;
-  }
-  if (sound_mode == 2) {
-    if (config_voice == "Y") {
-      PlayPrompt(console, "voice");
+void SoundCycle(Console& console, SoundMode& sound_mode, const std::string& config_voice) {
+  switch (sound_mode) {
+    case SoundMode::kOff:
+      sound_mode = SoundMode::kBeep;
+      console.Tone(1400, 1);
+      console.Pause(kToneGapPasses);
+      console.Tone(1000, 4);
       return;
-    }
-    sound_mode = 0;
-    AnnounceOff(console);
-    return;
-  }
-  if (sound_mode == 1) {
-    console.Tone(1400, 1);
-    console.Pause(kToneGapPasses);
-    console.Tone(1000, 4);
+    case SoundMode::kBeep:
+      // Voice only where the configuration allows it, and then exactly "Y".
+      if (config_voice == "Y") {
+        sound_mode = SoundMode::kVoice;
+        PlayPrompt(console, "voice");
+        return;
+      }
+      sound_mode = SoundMode::kOff;
+      AnnounceOff(console);
+      return;
+    case SoundMode::kVoice:
+      sound_mode = SoundMode::kOff;
+      AnnounceOff(console);
+      return;
   }
 }
 
-char SoundLetter(int sound_mode) {
+char SoundLetter(SoundMode sound_mode) {
   switch (sound_mode) {
-    case 0:
+    case SoundMode::kOff:
       return 'O';
-    case 2:
+    case SoundMode::kVoice:
       return 'V';
-    default:
-      return 'B';
+    case SoundMode::kBeep:
+      break;
   }
+  return 'B';
 }
 
 }  // namespace pelmo

@@ -2,65 +2,72 @@
 
 #include <string>
 
-#include "console/config_file.h"
 #include "console/error_handler.h"
 #include "console/main_loop.h"
-#include "console/setup_dialog.h"
-#include "console/shared_state.h"
 #include "console/step_keys.h"
+#include "device/ega_colours.h"
+#include "device/visible_text.h"
+#include "operator/key_wait.h"
+#include "setup/config_file.h"
+#include "setup/setup_dialog.h"
 
 namespace pelmo {
 
 namespace {
 
 constexpr char kEnter = 13;
+// Room for a long path in a message, still far from flooding the terminal.
+constexpr size_t kPathMaxChars = 200;
+// How a VOLK.CFG looks, for the messages that ask the user to write one.
+constexpr std::string_view kConfigExample =
+    "one line such as \"1\",\"3\",\"N\",\"N\" (COM port, meter reset, voice, call-sign database)";
 
-std::string StationDirText(const Console& console) { return console.station_dir().string(); }
+std::string StationDirText(const Console& console) {
+  return VisibleText(console.station_dir().string(), kPathMaxChars);
+}
 
 // Reads VOLK.CFG and opens the port it names. Without a file, or without a port in it, there is
 // no link to open: the link error screen ends the program and the message below it says why.
-void LoadConfiguration(Station& station, SharedState& state) {
-  Console& console = station.console;
+void LoadConfiguration(Session& session) {
+  Console& console = session.console();
   const std::optional<ConfigFields> fields = ReadConfigFile(console);
   if (!fields) {
     console.Beep();
-    station.link.ShowLinkError("pelmo: the station directory " + StationDirText(console) +
-                               " holds no VOLK.CFG; press S on the title screen to write one");
+    session.link().ShowLinkError("pelmo: the station directory " + StationDirText(console) +
+                                 " holds no VOLK.CFG; write " + std::string(kConfigExample));
   }
-  TakeConfiguration(*fields, state);
-  if (state.config_com_port.empty()) {
+  TakeConfiguration(*fields, session.settings);
+  if (session.settings.config.com_port.empty()) {
     console.Beep();
-    station.link.ShowLinkError("pelmo: VOLK.CFG in " + StationDirText(console) +
-                               " names no COM port; press S on the title screen to write one");
+    session.link().ShowLinkError("pelmo: VOLK.CFG in " + StationDirText(console) +
+                                 " names no COM port; its first field is \"1\" or \"2\", as in " +
+                                 std::string(kConfigExample));
   }
-  station.link.OpenLink(state.config_com_port);
+  session.link().OpenLink(session.settings.config.com_port);
 }
 
 }  // namespace
 
-void TakeConfiguration(const ConfigFields& fields, SharedState& state) {
-  state.config_com_port = fields.com_port;
-  state.config_meter_reset = fields.meter_reset;
-  state.config_voice = fields.voice;
-  state.config_sam = fields.sam;
-  state.meter_reset_limit = LeadingNumber(fields.meter_reset) * 10;
+void TakeConfiguration(const ConfigFields& fields, Settings& settings) {
+  settings.config = fields;
+  settings.meter_reset_limit = LeadingNumber(fields.meter_reset) * 10;
 }
 
-void TitleKeyWait(Console& console) {
+void TitleKeyWait(Session& session) {
+  Console& console = session.console();
   for (;;) {
-    const std::string key = console.PollKey();
-    if (key.size() != 1) continue;
-    if (key[0] == 'S' || key[0] == 's') {
-      SetupDialog(console);
+    const char key = WaitForCharKey(console);
+    if (key == 'S' || key == 's') {
+      SetupDialog(session);
       return;
     }
-    if (key[0] == kEnter) return;
+    if (key == kEnter) return;
     console.Beep();
   }
 }
 
 void ShowTitleScreen(Console& console) {
-  console.SetColor(1, 15);
+  console.SetColor(ega::kBlue, ega::kWhite);
   console.ClearScreen();
   console.WriteAt(8, 23, " PELMO - C.A.T.  System Control v1.0b");
   console.WriteAt(11, 31, " Yeasu FT - 1000/&D ");
@@ -68,24 +75,30 @@ void ShowTitleScreen(Console& console) {
 }
 
 void RunProgram(Station& station) {
-  Console& console = station.console;
-  SharedState state;
+  Session session(station);
   DefineStepKeys(station);
-  ErrorHandler errors(station, state);
-  errors.Run(ErrorStage::kStartUp, [&] {
-    ShowTitleScreen(console);
-    TitleKeyWait(console);
-  });
-  errors.Run(ErrorStage::kStartUp, [&] {
-    LoadConfiguration(station, state);
-    // Beep, whatever the configuration allows: Voice is reached with the "!" key.
-    state.sound_mode = 1;
-    if (!station.link.IdentifyRadio()) {
-      station.link.ShowLinkError("pelmo: the radio on COM" + state.config_com_port.substr(0, 1) +
-                                 " did not identify itself as an FT-1000");
-    }
-  });
-  MainLoop(station, state, errors);
+  ErrorHandler errors(session);
+  try {
+    errors.Run(ErrorStage::kStartUp, [&] {
+      ShowTitleScreen(session.console());
+      TitleKeyWait(session);
+    });
+    errors.Run(ErrorStage::kStartUp, [&] {
+      LoadConfiguration(session);
+      // Beep, whatever the configuration allows: Voice is reached with the "!" key.
+      session.settings.sound_mode = SoundMode::kBeep;
+      if (!session.link().IdentifyRadio()) {
+        session.link().ShowLinkError("pelmo: the radio on COM" +
+                                     session.settings.config.com_port.substr(0, 1) +
+                                     " did not identify itself as an FT-1000");
+      }
+    });
+    MainLoop(session, errors);
+  } catch (...) {
+    // Not handled here: the end goes on to main(), which restores the terminal.
+    UnkeyIfTransmitting(session);
+    throw;
+  }
 }
 
 }  // namespace pelmo

@@ -52,17 +52,17 @@ constexpr double kMeterTop = 255;
 
 }  // namespace
 
-std::optional<std::string_view> MeterScaleText(double value, int tx_state) {
+std::optional<std::string_view> MeterScaleText(double value, bool transmitting) {
   for (const ScaleRow& row : kScaleRows) {
     if (row.low <= value && value <= row.high) {
-      return tx_state == 1 ? row.transmit_text : row.receive_text;
+      return transmitting ? row.transmit_text : row.receive_text;
     }
   }
   return std::nullopt;
 }
 
-bool MeterTicks(double value, int tx_state, int sound_mode) {
-  return value == kMeterTop && tx_state != 1 && sound_mode != 0;
+bool MeterTicks(double value, bool transmitting, SoundMode sound_mode) {
+  return value == kMeterTop && !transmitting && sound_mode != SoundMode::kOff;
 }
 
 }  // namespace pelmo

@@ -1,8 +1,10 @@
+#include "link/meter_read.h"
+
 #include <cstdint>
 
+#include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "link/meter_decoding.h"
-#include "link/poll_step.h"
 
 namespace pelmo {
 
@@ -19,17 +21,18 @@ constexpr int kTickHz = 1000;
 constexpr double kTickTicks = 1;
 
 // A value with no row of the scale leaves the text of an earlier pass.
-void WriteScale(Station& station, int row, double value, int tx_state, int sound_mode) {
-  const auto text = MeterScaleText(value, tx_state);
+void WriteScale(Station& station, int row, double value, bool transmitting, SoundMode sound_mode) {
+  const auto text = MeterScaleText(value, transmitting);
   if (!text) return;
   station.console.WriteAt(row, kMeterCol, *text);
-  if (MeterTicks(value, tx_state, sound_mode)) station.console.Tone(kTickHz, kTickTicks);
+  if (MeterTicks(value, transmitting, sound_mode)) station.console.Tone(kTickHz, kTickTicks);
 }
 
 }  // namespace
 
-void MeterRead(Station& station, int tx_state, int sound_mode, MeterState& meter,
-               double meter_reset_limit) {
+void MeterRead(Station& station, PollState& poll, SoundMode sound_mode, double meter_reset_limit) {
+  MeterState& meter = poll.meter;
+  const bool transmitting = poll.transmitting;
   station.console.WriteAt(kTimeRow, kTimeCol, station.console.TimeText());
 
   station.link.Send(ReadMeter());
@@ -38,12 +41,12 @@ void MeterRead(Station& station, int tx_state, int sound_mode, MeterState& meter
   const uint8_t reading = station.link.ReadByte();
   station.link.ReadReply(2);
 
-  WriteScale(station, kCurrentRow, current, tx_state, sound_mode);
+  WriteScale(station, kCurrentRow, current, transmitting, sound_mode);
 
   meter.meter_count += 1;
   meter.meter_sum += averaged;
   meter.meter_average = meter.meter_sum / meter.meter_count;
-  WriteScale(station, kAverageRow, meter.meter_average, tx_state, sound_mode);
+  WriteScale(station, kAverageRow, meter.meter_average, transmitting, sound_mode);
 
   meter.meter_reading = reading;
   if (meter.meter_reading > meter.meter_peak) meter.meter_peak = meter.meter_reading;
@@ -54,9 +57,9 @@ void MeterRead(Station& station, int tx_state, int sound_mode, MeterState& meter
     meter.meter_sum /= 10;
     meter.meter_peak = meter.meter_reading;
   }
-  WriteScale(station, kPeakRow, meter.meter_peak, tx_state, sound_mode);
+  WriteScale(station, kPeakRow, meter.meter_peak, transmitting, sound_mode);
 
-  station.console.SetColor(15, 1);
+  station.console.SetColor(ega::kWhite, ega::kBlue);
 }
 
 }  // namespace pelmo

@@ -156,6 +156,20 @@ void RadioLink::CloseLink() {
   port_.reset();
 }
 
+void RadioLink::UnkeyAndCloseLink() {
+  if (port_) {
+    EndExchange();
+    const Frame frame = Transmit(false);
+    try {
+      port_->Write(frame);
+      TraceBytes('>', frame.data(), frame.size());
+    } catch (const DeviceError& e) {
+      TraceLine(std::string("# transmit off failed: ") + e.what());
+    }
+  }
+  CloseLink();
+}
+
 void RadioLink::StartTrace(const std::string& path) {
   auto trace = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*trace) throw DeviceError(kErrPathAccess, "cannot write the link trace " + path);

@@ -56,6 +56,10 @@ class RadioLink {
   // Closes the channel; does nothing when it is closed and never reports a failure. From here
   // on no step-key event is served, so no frame can follow.
   void CloseLink();
+  // On the way out while the radio may be transmitting: forgets any reply still owed (nothing is
+  // read, no key is looked at, no step key is served), writes transmit off (00 00 00 00 0F)
+  // straight to the port, then closes as CloseLink does. Never reports a failure.
+  void UnkeyAndCloseLink();
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }

@@ -1,3 +1,5 @@
+#include "link/status_update.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -5,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "link/number_text.h"
-#include "link/poll_step.h"
 #include "link/status_decoding.h"
 
 namespace pelmo {
@@ -37,10 +39,11 @@ constexpr int kVfoCol = 40;
 constexpr int kGenCol = 45;
 constexpr int kBannerCol = 55;
 
-constexpr int kValueFg = 15;
-constexpr int kBackground = 1;
-constexpr int kWarningFg = 12;
-constexpr int kMarkFg = 3;
+// Values in white, the transmit banner in light red, the lock and general-coverage marks in cyan.
+constexpr int kValueFg = ega::kWhite;
+constexpr int kBackground = ega::kBlue;
+constexpr int kWarningFg = ega::kLightRed;
+constexpr int kMarkFg = ega::kCyan;
 
 // Every other pass asks the flags, every third the memory channel.
 constexpr int kFlagPollEvery = 2;
@@ -64,7 +67,7 @@ void WriteFilter(Console& console, const DecodedRecord& decoded, const VfoFields
   if (decoded.filter_text) console.WriteAt(fields.freq_row, kFilterCol, *decoded.filter_text);
 }
 
-void ReadFlagsAndWrite(Station& station, int& tx_state) {
+void ReadFlagsAndWrite(Station& station, bool& transmitting) {
   Console& console = station.console;
   station.link.Send(ReadFlags());
   const uint8_t flag1 = station.link.ReadByte();
@@ -77,11 +80,11 @@ void ReadFlagsAndWrite(Station& station, int& tx_state) {
   if (flags.transmitting) {
     console.SetColor(kWarningFg, kBackground);
     console.WriteAt(kFlagRow, kBannerCol, kBanner);
-    tx_state = 1;
+    transmitting = true;
     console.SetColor(kValueFg, kBackground);
   } else {
     console.WriteAt(kFlagRow, kBannerCol, kBannerBlank);
-    tx_state = 0;
+    transmitting = false;
   }
   if (flags.vfo_text) console.WriteAt(kFlagRow, kVfoCol, *flags.vfo_text);
   if (flags.general_coverage) {
@@ -98,20 +101,19 @@ void ReadFlagsAndWrite(Station& station, int& tx_state) {
 
 }  // namespace
 
-void StatusUpdate(Station& station, int& tx_state, int& flag_poll_count, int& channel_poll_count,
-                  std::string& freq_text, std::string& mode_text) {
+void StatusUpdate(Station& station, PollState& poll) {
   Console& console = station.console;
   RadioLink& link = station.link;
-  ++flag_poll_count;
+  ++poll.flag_poll_count;
 
   // Main VFO.
   link.Send(StatusRequest(kStatusMainVfo));
   const std::vector<uint8_t> main_record = link.ReadReply(kRecordBytes);
   const DecodedRecord main = WriteRecord(console, main_record, kMainFields);
-  freq_text = FrequencyMhzText(main.shown_freq_10hz());
+  poll.freq_text = FrequencyMhzText(main.shown_freq_10hz());
   // An unknown mode byte keeps the mode of an earlier pass, and that is what is written.
-  if (main.mode_text) mode_text = std::string(*main.mode_text);
-  console.WriteAt(kMainFields.freq_row, kModeCol, mode_text);
+  if (main.mode_text) poll.mode_text = std::string(*main.mode_text);
+  console.WriteAt(kMainFields.freq_row, kModeCol, poll.mode_text);
   WriteFilter(console, main, kMainFields);
 
   // Sub VFO: the reply repeats the main record first; of the sub record, byte 1 arrives with
@@ -129,16 +131,16 @@ void StatusUpdate(Station& station, int& tx_state, int& flag_poll_count, int& ch
   if (sub.mode_text) console.WriteAt(kSubFields.freq_row, kModeCol, *sub.mode_text);
   WriteFilter(console, sub, kSubFields);
 
-  if (++channel_poll_count >= kChannelPollEvery) {
-    channel_poll_count = 0;
+  if (++poll.channel_poll_count >= kChannelPollEvery) {
+    poll.channel_poll_count = 0;
     link.Send(StatusRequest(kStatusMemoryChannel));
     const int channel = link.ReadByte();
     console.WriteAt(kFlagRow, kChannelCol, NumberText(channel + 1));
   }
 
-  if (flag_poll_count >= kFlagPollEvery) {
-    flag_poll_count = 0;
-    ReadFlagsAndWrite(station, tx_state);
+  if (poll.flag_poll_count >= kFlagPollEvery) {
+    poll.flag_poll_count = 0;
+    ReadFlagsAndWrite(station, poll.transmitting);
   }
   console.SetColor(kValueFg, kBackground);
 }

@@ -1,6 +1,7 @@
 #include "operator/transmit_toggle.h"
 
 #include "link/command_set.h"
+#include "operator/meter_labels.h"
 
 namespace pelmo {
 
@@ -9,52 +10,34 @@ namespace {
 // Lets the radio change over before the labels claim the new direction.
 constexpr long kSettlingPasses = 2000;
 
-void WriteTransmitLabels(Console& console) {
-  console.SetColor(12, 1);
-  console.WriteAt(3, 54, "Pwr Out = W");
-  console.WriteAt(4, 54, "    Avg = W");
-  console.Locate(5, 54);
-  console.PutText("   Peak = W", true);
-  console.Locate(4, 71);
-  console.PutText("        ", true);
-  console.SetColor(15, 1);
-}
-
-void WriteReceiveLabels(Console& console) {
-  console.SetColor(14, 1);
-  console.WriteAt(3, 54, "S-Meter = S");
-  console.WriteAt(4, 54, "    Avg = S");
-  console.Locate(5, 54);
-  console.PutText("   Peak = S", true);
-  console.SetColor(15, 1);
-}
-
 }  // namespace
 
-void TransmitToggle(Station& station, int& tx_state, int sound_mode) {
+void TransmitToggle(Station& station, bool& transmitting, SoundMode sound_mode) {
   Console& console = station.console;
-  if (tx_state != 1) {
+  const bool tones = sound_mode != SoundMode::kOff;
+  if (!transmitting) {
     station.link.Send(Transmit(true));
-    if (sound_mode > 0) {
+    // Known at once: a program that ends during the tones below must still unkey the radio.
+    transmitting = true;
+    if (tones) {
       console.Tone(1500, 1);
       console.Tone(1000, 1);
       console.Tone(500, 1);
     }
     console.Pause(kSettlingPasses);
-    WriteTransmitLabels(console);
-    tx_state = 1;
+    WriteMeterLabels(console, true, LabelEnding::kNewline);
     return;
   }
   // The rising signal sounds while the radio is still on the air.
-  if (sound_mode > 0) {
+  if (tones) {
     console.Tone(500, 1);
     console.Tone(1000, 1);
     console.Tone(1500, 1);
   }
   station.link.Send(Transmit(false));
+  transmitting = false;
   console.Pause(kSettlingPasses);
-  tx_state = 0;
-  WriteReceiveLabels(console);
+  WriteMeterLabels(console, false, LabelEnding::kNewline);
 }
 
 }  // namespace pelmo

@@ -13,10 +13,7 @@ namespace {
 class ErrorHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    s.link.OpenLink("1");
-    s.t.console.SetGraphicsMode();
-    s.t.console.SetColor(15, 1);
-    s.t.console.ClearScreen();
+    s.OpenLinkOnBlankScreen();
     s.t.console.Locate(14, 1);
   }
   // A step that fails with these numbers, one per run, then succeeds.
@@ -31,8 +28,8 @@ class ErrorHandlerTest : public ::testing::Test {
   }
 
   StationFixture s;
-  SharedState state;
-  ErrorHandler errors{s.station, state};
+  Session& session = s.session;
+  ErrorHandler errors{session};
   int runs = 0;
 };
 
@@ -43,7 +40,7 @@ TEST_F(ErrorHandlerTest, FileNotFoundMakesThePlaceholdersAndRetriesOnce) {
   EXPECT_EQ(runs, 2);
   // The retried function clears the lower area first: the message stays long enough to read.
   EXPECT_GE(s.t.clock.MonotonicSeconds() - start_s, 2.0);
-  EXPECT_EQ(state.dummy_files_made, 1);
+  EXPECT_TRUE(session.dummy_files_made);
   EXPECT_TRUE(s.t.FileExists("DUMMY.SCF"));
   EXPECT_EQ(s.t.ReadFile("DUMMY.SCF"), "");
   EXPECT_EQ(s.t.ReadFile("DUMMY.MEM"), "kept\r\n");
@@ -64,14 +61,14 @@ TEST_F(ErrorHandlerTest, AFailureThatComesBackAtOnceIsShownUntilAKeyAndNotRetrie
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     runs = 0;
-    state.graph_x = 200;
+    session.lower.graph_x = 200;
     s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 30, CharKey(' '));
     errors.Run(ErrorStage::kMainLoop, FailingStep({c.number, c.number, c.number}));
     EXPECT_EQ(runs, c.runs);
     // Waited for the key; the lower area is emptied as after any function.
     EXPECT_GE(s.t.clock.MonotonicSeconds(), 30);
     EXPECT_EQ(s.t.frontend.keys_left(), 0u);
-    EXPECT_EQ(state.graph_x, 1);
+    EXPECT_EQ(session.lower.graph_x, 1);
     s.t.clock.Advance(100);
   }
 }
@@ -115,8 +112,7 @@ TEST_F(ErrorHandlerTest, LinkFailuresEndOnTheLinkErrorScreen) {
   for (const int number : {24, 57, 68, 69}) {
     StationFixture station;
     station.link.OpenLink("1");
-    SharedState shared;
-    ErrorHandler handler{station.station, shared};
+    ErrorHandler handler{station.session};
     int tries = 0;
     try {
       handler.Run(ErrorStage::kMainLoop, [&] {

@@ -11,18 +11,14 @@ namespace {
 
 class GraphStepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    t.console.SetGraphicsMode();
-    t.console.SetColor(15, 1);
-    t.console.ClearScreen();
-  }
+  void SetUp() override { t.BlankGraphicsScreen(); }
   uint8_t Pixel(int x, int y) const { return t.console.screen().PixelAt(x, y); }
   TestConsole t;
 };
 
 TEST_F(GraphStepTest, DrawsOneBarWithItsCapThenTheGridAndLegend) {
   struct Case {
-    int tx_state;
+    bool transmitting;
     double meter_reading;
     int bar_top_y;  // 332 - round(0.59 m)
     int cap_top_y;  // bar_top_y - round(0.01 m)
@@ -30,19 +26,19 @@ TEST_F(GraphStepTest, DrawsOneBarWithItsCapThenTheGridAndLegend) {
     uint8_t cap;
   };
   const Case cases[] = {
-      {0, 255, 332 - 150, 332 - 150 - 3, 2, 4},
-      {1, 100, 332 - 59, 332 - 59 - 1, 4, 2},
+      {false, 255, 332 - 150, 332 - 150 - 3, 2, 4},
+      {true, 100, 332 - 59, 332 - 59 - 1, 4, 2},
   };
   int graph_x = 40;
   for (const Case& c : cases) {
     const int x = graph_x;
-    GraphStep(t.console, graph_x, c.tx_state, c.meter_reading);
+    GraphStep(t.console, graph_x, c.transmitting, c.meter_reading);
     EXPECT_EQ(graph_x, x + 1);
-    EXPECT_EQ(Pixel(x, 331), c.bar) << c.tx_state;
-    EXPECT_EQ(Pixel(x, c.bar_top_y + 1), c.bar) << c.tx_state;
-    EXPECT_EQ(Pixel(x, c.cap_top_y), c.cap) << c.tx_state;
-    EXPECT_EQ(Pixel(x, c.cap_top_y - 1), 1) << c.tx_state;
-    EXPECT_EQ(Pixel(x + 1, 331), 1) << c.tx_state;
+    EXPECT_EQ(Pixel(x, 331), c.bar) << c.transmitting;
+    EXPECT_EQ(Pixel(x, c.bar_top_y + 1), c.bar) << c.transmitting;
+    EXPECT_EQ(Pixel(x, c.cap_top_y), c.cap) << c.transmitting;
+    EXPECT_EQ(Pixel(x, c.cap_top_y - 1), 1) << c.transmitting;
+    EXPECT_EQ(Pixel(x + 1, 331), 1) << c.transmitting;
   }
   // The grid lines run over the bars, from x 0 to x 605.
   EXPECT_EQ(Pixel(40, 305), 3);

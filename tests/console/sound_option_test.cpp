@@ -10,20 +10,22 @@
 namespace pelmo {
 namespace {
 
+constexpr SoundMode kOff = SoundMode::kOff;
+constexpr SoundMode kBeep = SoundMode::kBeep;
+constexpr SoundMode kVoice = SoundMode::kVoice;
+
 TEST(SoundCycle, StepsThroughTheOptionsWithTheirSignals) {
   struct Case {
-    int from;
+    SoundMode from;
     std::string config_voice;
-    int to;
+    SoundMode to;
     std::vector<int> tones_hz;
     bool spoken;
   };
   const Case cases[] = {
-      {0, "N", 1, {1400, 1000}, false},
-      {1, "N", 0, {1000, 1400}, false},
-      {1, "y", 0, {1000, 1400}, false},  // only an upper-case Y allows the voice
-      {1, "Y", 2, {}, true},
-      {2, "Y", 0, {1000, 1400}, false},
+      {kOff, "N", kBeep, {1400, 1000}, false}, {kBeep, "N", kOff, {1000, 1400}, false},
+      {kBeep, "y", kOff, {1000, 1400}, false},  // only an upper-case Y allows the voice
+      {kBeep, "Y", kVoice, {}, true},          {kVoice, "Y", kOff, {1000, 1400}, false},
   };
   for (const Case& c : cases) {
     TestConsole t;
@@ -34,21 +36,21 @@ TEST(SoundCycle, StepsThroughTheOptionsWithTheirSignals) {
       commands.push_back(line);
       return 0;
     });
-    int sound_mode = c.from;
+    SoundMode sound_mode = c.from;
     SoundCycle(t.console, sound_mode, c.config_voice);
-    EXPECT_EQ(sound_mode, c.to) << c.from << c.config_voice;
+    SCOPED_TRACE(testing::Message() << "from " << static_cast<int>(c.from) << c.config_voice);
+    EXPECT_EQ(sound_mode, c.to);
     std::vector<int> tones;
     for (const auto& tone : t.speaker.tones_only()) tones.push_back(tone.hz);
-    EXPECT_EQ(tones, c.tones_hz) << c.from << c.config_voice;
+    EXPECT_EQ(tones, c.tones_hz);
     EXPECT_EQ(commands,
-              c.spoken ? std::vector<std::string>{"vplay voice /q"} : std::vector<std::string>{})
-        << c.from << c.config_voice;
+              c.spoken ? std::vector<std::string>{"vplay voice /q"} : std::vector<std::string>{});
   }
 }
 
 TEST(SoundCycle, SwitchingToBeepEndsOnALongerTone) {
   TestConsole t;
-  int sound_mode = 0;
+  SoundMode sound_mode = SoundMode::kOff;
   SoundCycle(t.console, sound_mode, "N");
   const auto tones = t.speaker.tones_only();
   ASSERT_EQ(tones.size(), 2u);
@@ -58,9 +60,9 @@ TEST(SoundCycle, SwitchingToBeepEndsOnALongerTone) {
 }
 
 TEST(SoundLetter, OneLetterPerOption) {
-  EXPECT_EQ(SoundLetter(0), 'O');
-  EXPECT_EQ(SoundLetter(1), 'B');
-  EXPECT_EQ(SoundLetter(2), 'V');
+  EXPECT_EQ(SoundLetter(SoundMode::kOff), 'O');
+  EXPECT_EQ(SoundLetter(SoundMode::kBeep), 'B');
+  EXPECT_EQ(SoundLetter(SoundMode::kVoice), 'V');
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/config_file.h"
+#include "setup/config_file.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {
@@ -37,12 +37,13 @@ TEST(TitleScreen, ShowsTheThreeTextsAtTheirCellsOnThePlainTextScreen) {
 }
 
 TEST(TitleScreen, WrongKeysBeepExtendedKeysAreSilentAndEnterGoesOn) {
-  TestConsole t;
+  StationFixture s;
+  TestConsole& t = s.t;
   t.frontend.PushText("x");
   t.frontend.Push(ExtendedKey(scan::kIns));
   t.frontend.Push(ExtendedKey(scan::kUp, kShiftNumLock));
   t.frontend.PushText("7\r");
-  TitleKeyWait(t.console);
+  TitleKeyWait(s.session);
   EXPECT_EQ(t.speaker.beeps(), 2);
   EXPECT_EQ(t.speaker.sounds.size(), 2u);
   EXPECT_EQ(t.frontend.keys_left(), 0u);
@@ -50,11 +51,12 @@ TEST(TitleScreen, WrongKeysBeepExtendedKeysAreSilentAndEnterGoesOn) {
 
 TEST(TitleScreen, SInEitherCaseOpensTheSetUpAndThenGoesOn) {
   for (const char* keys : {"S", "s"}) {
-    TestConsole t;
+    StationFixture s;
+    TestConsole& t = s.t;
     ShowTitleScreen(t.console);
     // The set-up screen takes the blank; Enter stays for what follows the title.
     t.frontend.PushText(std::string(keys) + " \r");
-    TitleKeyWait(t.console);
+    TitleKeyWait(s.session);
     EXPECT_EQ(t.speaker.beeps(), 0) << keys;
     EXPECT_EQ(t.Row(8).find("PELMO - C.A.T."), std::string::npos) << keys;
     EXPECT_NE(t.console.screen().Dump().find("Set-Up"), std::string::npos) << keys;
@@ -105,12 +107,12 @@ TEST(ConfigFile, TheMeterResetLimitIsTenTimesTheSecondField) {
   };
   const Case cases[] = {{"5", 50}, {"x", 0}, {"8", 80}, {"", 0}};
   for (const Case& c : cases) {
-    SharedState state;
-    TakeConfiguration({"1", c.meter_reset, "Y", "N"}, state);
-    EXPECT_DOUBLE_EQ(state.meter_reset_limit, c.limit) << c.meter_reset;
-    EXPECT_EQ(state.config_meter_reset, c.meter_reset);
-    EXPECT_EQ(state.config_voice, "Y");
-    EXPECT_EQ(state.sound_mode, 1);
+    Settings settings;
+    TakeConfiguration({"1", c.meter_reset, "Y", "N"}, settings);
+    EXPECT_DOUBLE_EQ(settings.meter_reset_limit, c.limit) << c.meter_reset;
+    EXPECT_EQ(settings.config.meter_reset, c.meter_reset);
+    EXPECT_EQ(settings.config.voice, "Y");
+    EXPECT_EQ(settings.sound_mode, SoundMode::kBeep);
   }
 }
 
@@ -200,7 +202,8 @@ TEST(StartUp, WithoutAUsableConfigurationTheLinkErrorScreenSaysWhy) {
     std::string cause;
   };
   const Case cases[] = {
-      {"no file", std::nullopt, "holds no VOLK.CFG; press S on the title screen to write one"},
+      {"no file", std::nullopt,
+       "holds no VOLK.CFG; write one line such as \"1\",\"3\",\"N\",\"N\""},
       {"empty file", "", "names no COM port"},
       {"empty port", "\"\",\"3\",\"N\",\"N\"\r\n", "names no COM port"},
   };

@@ -20,6 +20,7 @@
 #include "device/device_error.h"
 #include "link/radio_link.h"
 #include "link/station.h"
+#include "operator/session.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -62,6 +63,11 @@ class StationFixture {
                 "\"" + com_port + "\",\"" + meter_reset + "\",\"" + voice + "\",\"N\"\r\n");
   }
   void Type(std::string_view keys) { t.frontend.PushText(keys); }
+  // COM1 open on a blank main-screen background, for testing one function on its own.
+  void OpenLinkOnBlankScreen() {
+    link.OpenLink("1");
+    t.BlankGraphicsScreen();
+  }
 
   // Runs the program until it ends and returns how it ended.
   ProgramEnd RunProgram() {
@@ -97,6 +103,8 @@ class StationFixture {
   ScriptedRadio radio{&t.clock};
   RadioLink link{t.console, ComPorts{}, radio.Opener()};
   Station station{t.console, link};
+  // For calling one function on its own; RunProgram makes a session of its own.
+  Session session{station};
 };
 
 }  // namespace pelmo

@@ -12,12 +12,7 @@ namespace {
 
 class TransmitToggleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s.link.OpenLink("1");
-    s.t.console.SetGraphicsMode();
-    s.t.console.SetColor(15, 1);
-    s.t.console.ClearScreen();
-  }
+  void SetUp() override { s.OpenLinkOnBlankScreen(); }
   std::vector<int> TonesHz() const {
     std::vector<int> hz;
     for (const auto& tone : s.t.speaker.tones_only()) hz.push_back(tone.hz);
@@ -31,10 +26,10 @@ class TransmitToggleTest : public ::testing::Test {
 
 TEST_F(TransmitToggleTest, EnterKeysTheRadioThenRelabelsTheMeterInLightRed) {
   s.t.console.WriteAt(4, 66, "+20 db    ");  // an average from the last poll
-  int tx_state = 0;
-  TransmitToggle(s.station, tx_state, 1);
+  bool transmitting = false;
+  TransmitToggle(s.station, transmitting, SoundMode::kBeep);
 
-  EXPECT_EQ(tx_state, 1);
+  EXPECT_TRUE(transmitting);
   EXPECT_EQ(s.radio.FramesText(), std::vector<std::string>{"00 00 00 01 0F"});
   EXPECT_EQ(TonesHz(), (std::vector<int>{1500, 1000, 500}));
   // The falling signal follows the frame.
@@ -48,10 +43,10 @@ TEST_F(TransmitToggleTest, EnterKeysTheRadioThenRelabelsTheMeterInLightRed) {
 }
 
 TEST_F(TransmitToggleTest, EnterAgainSoundsTheRisingSignalBeforeTheRadioIsSwitchedBack) {
-  int tx_state = 1;
-  TransmitToggle(s.station, tx_state, 2);
+  bool transmitting = true;
+  TransmitToggle(s.station, transmitting, SoundMode::kVoice);
 
-  EXPECT_EQ(tx_state, 0);
+  EXPECT_FALSE(transmitting);
   EXPECT_EQ(s.radio.FramesText(), std::vector<std::string>{"00 00 00 00 0F"});
   EXPECT_EQ(TonesHz(), (std::vector<int>{500, 1000, 1500}));
   const auto last_tone = s.t.speaker.tones_only().back();
@@ -63,12 +58,12 @@ TEST_F(TransmitToggleTest, EnterAgainSoundsTheRisingSignalBeforeTheRadioIsSwitch
 }
 
 TEST_F(TransmitToggleTest, SoundOffMakesNoTonesEitherWay) {
-  int tx_state = 0;
-  TransmitToggle(s.station, tx_state, 0);
-  TransmitToggle(s.station, tx_state, 0);
+  bool transmitting = false;
+  TransmitToggle(s.station, transmitting, SoundMode::kOff);
+  TransmitToggle(s.station, transmitting, SoundMode::kOff);
   EXPECT_EQ(s.radio.FramesText(), (std::vector<std::string>{"00 00 00 01 0F", "00 00 00 00 0F"}));
   EXPECT_TRUE(s.t.speaker.sounds.empty());
-  EXPECT_EQ(tx_state, 0);
+  EXPECT_FALSE(transmitting);
 }
 
 }  // namespace

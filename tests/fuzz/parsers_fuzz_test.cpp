@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/platform_options.h"
-#include "console/config_file.h"
 #include "device/screen_model.h"
 #include "device/terminal_keys.h"
 #include "link/command_set.h"
 #include "link/status_decoding.h"
+#include "setup/config_file.h"
 #include "sim/radio_model.h"
 #include "sim/state_file.h"
 

@@ -44,31 +44,35 @@ TEST(MeterScaleText, RangeBoundariesInBothColumns) {
       {120.25, "9 +15 db ", "100      "},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(MeterScaleText(c.value, 0), c.receive) << c.value;
-    EXPECT_EQ(MeterScaleText(c.value, 1), c.transmit) << c.value;
+    EXPECT_EQ(MeterScaleText(c.value, false), c.receive) << c.value;
+    EXPECT_EQ(MeterScaleText(c.value, true), c.transmit) << c.value;
   }
 }
 
 TEST(MeterScaleText, TwentyTwoWattsIsTenCharactersWide) {
-  EXPECT_EQ(MeterScaleText(47, 1)->size(), 10u);
-  EXPECT_EQ(MeterScaleText(47, 0)->size(), 9u);
-  EXPECT_EQ(MeterScaleText(52, 1)->size(), 9u);
+  EXPECT_EQ(MeterScaleText(47, true)->size(), 10u);
+  EXPECT_EQ(MeterScaleText(47, false)->size(), 9u);
+  EXPECT_EQ(MeterScaleText(52, true)->size(), 9u);
 }
 
 TEST(MeterTicks, OnlyAReceiveReadingOfExactly255WithSoundOn) {
   struct TickCase {
     double value;
-    int tx_state;
-    int sound_mode;
+    bool transmitting;
+    SoundMode sound_mode;
     bool ticks;
   };
+  constexpr SoundMode kOff = SoundMode::kOff;
+  constexpr SoundMode kBeep = SoundMode::kBeep;
+  constexpr SoundMode kVoice = SoundMode::kVoice;
   constexpr TickCase kCases[] = {
-      {255, 0, 1, true},  {255, 0, 2, true},    {255, 0, 0, false}, {255, 1, 1, false},
-      {254, 0, 1, false}, {254.9, 0, 2, false}, {0, 0, 1, false},
+      {255, false, kBeep, true}, {255, false, kVoice, true}, {255, false, kOff, false},
+      {255, true, kBeep, false}, {254, false, kBeep, false}, {254.9, false, kVoice, false},
+      {0, false, kBeep, false},
   };
   for (const TickCase& c : kCases) {
-    EXPECT_EQ(MeterTicks(c.value, c.tx_state, c.sound_mode), c.ticks)
-        << c.value << " tx " << c.tx_state << " sound " << c.sound_mode;
+    EXPECT_EQ(MeterTicks(c.value, c.transmitting, c.sound_mode), c.ticks)
+        << c.value << " tx " << c.transmitting << " sound " << static_cast<int>(c.sound_mode);
   }
 }
 

@@ -1,3 +1,5 @@
+#include "link/meter_read.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "link/poll_step.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -33,9 +34,11 @@ class MeterReadTest : public ::testing::Test {
     radio.ClearFrames();
   }
 
-  void Pass(const Meter& reply, int tx_state = 0, int sound_mode = 1) {
+  void Pass(const Meter& reply, bool transmitting = false,
+            SoundMode sound_mode = SoundMode::kBeep) {
     radio.state().meter = reply;
-    MeterRead(station, tx_state, sound_mode, meter, reset_limit);
+    poll.transmitting = transmitting;
+    MeterRead(station, poll, sound_mode, reset_limit);
   }
   // The three value texts of the meter box, columns 66 to 75.
   Strings Box() const {
@@ -51,7 +54,8 @@ class MeterReadTest : public ::testing::Test {
   ScriptedRadio radio{&t.clock};
   RadioLink link{t.console, ComPorts{}, radio.Opener()};
   Station station{t.console, link};
-  MeterState meter;
+  PollState poll;
+  MeterState& meter = poll.meter;
   double reset_limit = 30;
 };
 
@@ -142,21 +146,25 @@ TEST_F(MeterReadTest, TheTenthPassOfLimitTenLeavesOneSample) {
 TEST_F(MeterReadTest, TopOfTheScaleTicksOnEveryRowThatShowsItWhenReceivingWithSound) {
   struct Case {
     Meter reply;
-    int tx_state;
-    int sound_mode;
+    bool transmitting;
+    SoundMode sound_mode;
     int ticks;
   };
+  constexpr SoundMode kOff = SoundMode::kOff;
+  constexpr SoundMode kBeep = SoundMode::kBeep;
+  constexpr SoundMode kVoice = SoundMode::kVoice;
   const Case kCases[] = {
-      {{255, 255, 255, 0, 0}, 0, 1, 3}, {{255, 255, 255, 0, 0}, 0, 2, 3},
-      {{255, 255, 255, 0, 0}, 0, 0, 0}, {{255, 255, 255, 0, 0}, 1, 1, 0},
-      {{255, 0, 0, 0, 0}, 0, 1, 1},     {{254, 254, 254, 255, 255}, 0, 2, 0},
+      {{255, 255, 255, 0, 0}, false, kBeep, 3}, {{255, 255, 255, 0, 0}, false, kVoice, 3},
+      {{255, 255, 255, 0, 0}, false, kOff, 0},  {{255, 255, 255, 0, 0}, true, kBeep, 0},
+      {{255, 0, 0, 0, 0}, false, kBeep, 1},     {{254, 254, 254, 255, 255}, false, kVoice, 0},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(testing::Message() << "tx " << c.tx_state << " sound " << c.sound_mode << " "
-                                    << int{c.reply[0]} << "/" << int{c.reply[1]});
+    SCOPED_TRACE(testing::Message()
+                 << "tx " << c.transmitting << " sound " << static_cast<int>(c.sound_mode) << " "
+                 << int{c.reply[0]} << "/" << int{c.reply[1]});
     meter = {};
     t.speaker.sounds.clear();
-    Pass(c.reply, c.tx_state, c.sound_mode);
+    Pass(c.reply, c.transmitting, c.sound_mode);
     EXPECT_EQ(Ticks(), c.ticks);
     EXPECT_EQ(t.speaker.tones_only().size(), static_cast<size_t>(c.ticks));
   }
@@ -172,14 +180,14 @@ TEST_F(MeterReadTest, AnAverageJustBelowTheTopDoesNotTick) {
 }
 
 TEST_F(MeterReadTest, TransmitShowsWatts) {
-  Pass({0, 255, 47}, 1);
+  Pass({0, 255, 47}, true);
   EXPECT_EQ(t.Row(3), RowOf({{66, "1        "}}));
   EXPECT_EQ(t.Row(4), RowOf({{66, "over 300 "}}));
   // The 22-watt text is one column wider than the others.
   EXPECT_EQ(t.Row(5), RowOf({{66, "22        "}}));
-  Pass({0, 255, 40}, 1);
+  Pass({0, 255, 40}, true);
   EXPECT_EQ(Box()[2], "22        ");
-  Pass({0, 255, 60}, 1);
+  Pass({0, 255, 60}, true);
   EXPECT_EQ(Box()[2], "30        ") << "the peak follows the highest reading, 60";
 }
 

@@ -1,3 +1,5 @@
+#include "link/status_update.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,10 +46,7 @@ class StatusUpdateTest : public ::testing::Test {
     radio.ClearFrames();
   }
 
-  void Pass() {
-    StatusUpdate(station, poll.tx_state, poll.flag_poll_count, poll.channel_poll_count,
-                 poll.freq_text, poll.mode_text);
-  }
+  void Pass() { StatusUpdate(station, poll); }
   void Passes(int n) {
     for (int i = 0; i < n; ++i) Pass();
   }
@@ -88,7 +87,7 @@ TEST_F(StatusUpdateTest, FirstPassWritesBothVfosAndLeavesFlagsChannelAndTxAlone)
       ScriptedRadio::MakeRecord({.freq_10hz = 705'000, .mode = 3, .filter = 0});
   radio.state().flags = {138, 200, 128, 0x10, 0x00};
   radio.state().channel = 4;
-  poll.tx_state = 1;
+  poll.transmitting = true;
 
   Pass();
   EXPECT_EQ(Row(3), RowOf({{15, "14.195.76"}, {33, "USB  "}, {38, " 2.4 Khz"}}));
@@ -98,7 +97,7 @@ TEST_F(StatusUpdateTest, FirstPassWritesBothVfosAndLeavesFlagsChannelAndTxAlone)
   EXPECT_EQ(Row(11), RowOf({{3, " *   *  * "}, {25, " 0   "}}));
   EXPECT_EQ(poll.freq_text, " 14.19576");
   EXPECT_EQ(poll.mode_text, "USB  ");
-  EXPECT_EQ(poll.tx_state, 1) << "no flags read, so the transmit state is left as it was";
+  EXPECT_TRUE(poll.transmitting) << "no flags read, so the transmit state is left as it was";
 }
 
 TEST_F(StatusUpdateTest, SecondPassShowsFlagsAndTheBannerThirdPassTheChannel) {
@@ -112,7 +111,7 @@ TEST_F(StatusUpdateTest, SecondPassShowsFlagsAndTheBannerThirdPassTheChannel) {
                            {55, " TX-< ON THE AIR >-TX  "}}));
   EXPECT_EQ(Row(5).substr(39, 4), "LOCK");
   EXPECT_EQ(Row(11).substr(39, 4), "LOCK");
-  EXPECT_EQ(poll.tx_state, 1);
+  EXPECT_TRUE(poll.transmitting);
 
   EXPECT_EQ(CellAt(7, 18).fg, 15);
   EXPECT_EQ(CellAt(7, 40).fg, 15);
@@ -136,7 +135,7 @@ TEST_F(StatusUpdateTest, ReceiveClearsTheBannerAndMarksButKeepsTheVfoText) {
   EXPECT_EQ(Row(7), RowOf({{12, " 1 "}, {18, "DUAL                 "}, {40, "MEM"}}));
   EXPECT_EQ(Row(5).substr(39, 4), "    ");
   EXPECT_EQ(Row(11).substr(39, 4), "    ");
-  EXPECT_EQ(poll.tx_state, 0);
+  EXPECT_FALSE(poll.transmitting);
   // The transmit banner is cleared one column wider than it is.
   EXPECT_EQ(CellAt(7, 78).fg, 15);
   EXPECT_EQ(CellAt(7, 79).fg, 7);
@@ -218,8 +217,7 @@ TEST_F(StatusUpdateTest, CallerCountersKeepTheirOwnRhythm) {
   PollState other;
   other.flag_poll_count = 1;  // this loop's next pass reads the flags
   radio.ClearFrames();
-  StatusUpdate(station, other.tx_state, other.flag_poll_count, other.channel_poll_count,
-               other.freq_text, other.mode_text);
+  StatusUpdate(station, other);
   EXPECT_EQ(radio.FramesText(), (Strings{kMainRequest, kBothRequest, kFlagsRequest}));
   EXPECT_EQ(poll.flag_poll_count, 0);
 }
@@ -227,7 +225,7 @@ TEST_F(StatusUpdateTest, CallerCountersKeepTheirOwnRhythm) {
 TEST_F(StatusUpdateTest, PollStepReadsTheMeterFirstAndPutsTheCursorBack) {
   t.console.SetColor(14, 1);
   t.console.Locate(19, 56);
-  PollStep(station, poll, 1, 30);
+  PollStep(station, poll, SoundMode::kBeep, 30);
   EXPECT_EQ(radio.FramesText(), (Strings{kMeterRequest, kMainRequest, kBothRequest}));
   EXPECT_EQ(t.console.screen().cursor_row(), 19);
   EXPECT_EQ(t.console.screen().cursor_col(), 56);
@@ -237,7 +235,7 @@ TEST_F(StatusUpdateTest, PollStepReadsTheMeterFirstAndPutsTheCursorBack) {
   EXPECT_EQ(poll.meter.meter_count, 1);
   EXPECT_EQ(poll.freq_text, " 14.25");
 
-  PollStep(station, poll, 1, 30);
+  PollStep(station, poll, SoundMode::kBeep, 30);
   EXPECT_EQ(radio.FramesText().back(), kFlagsRequest);
   EXPECT_EQ(poll.flag_poll_count, 0);
   EXPECT_EQ(poll.channel_poll_count, 2);

@@ -91,6 +91,12 @@ TempDir::~TempDir() {
 TestConsole::TestConsole(LocalTime start)
     : clock(start), console(ConsoleParts{frontend, clock, speaker, printer, dir.path()}) {}
 
+void TestConsole::BlankGraphicsScreen() {
+  console.SetGraphicsMode();
+  console.SetColor(15, 1);
+  console.ClearScreen();
+}
+
 void TempDir::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
   out << bytes;

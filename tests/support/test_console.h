@@ -133,6 +133,8 @@ struct TestConsole {
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
+  // The screen the program's functions start from: graphics mode, white on blue, all blank.
+  void BlankGraphicsScreen();
   // Row (1..25) of the screen as its 80 characters.
   std::string Row(int row) const { return console.screen().RowText(row); }
 

@@ -1,4 +1,4 @@
-#include "console/config_file.h"
+#include "setup/config_file.h"
 
 #include <array>
 #include <cctype>

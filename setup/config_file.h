@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "device/console.h"
+#include "operator/session.h"
 
 namespace pelmo {
 
 inline constexpr std::string_view kConfigFileName = "VOLK.CFG";
-
-// The four fields of the configuration file, kept as the texts they are.
-struct ConfigFields {
-  std::string com_port;
-  std::string meter_reset;
-  std::string voice;
-  std::string sam;
-};
 
 // The first four fields of a line: each quoted (up to its closing quote) or bare (up to the next
 // comma), blanks before a field skipped. Missing fields are empty.

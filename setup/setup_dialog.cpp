@@ -1,12 +1,15 @@
 // Until the set-up dialog is written, S on the title screen says so and returns on any key;
 // start-up then reads whatever VOLK.CFG holds.
 
-#include "console/setup_dialog.h"
+#include "setup/setup_dialog.h"
+
+#include "device/ega_colours.h"
 
 namespace pelmo {
 
-void SetupDialog(Console& console) {
-  console.SetColor(1, 15);
+void SetupDialog(Session& session) {
+  Console& console = session.console();
+  console.SetColor(ega::kBlue, ega::kWhite);
   console.ClearScreen();
   console.WriteAt(10, 17, " The Set-Up dialog is not part of this version. ");
   console.WriteAt(12, 17, " Write VOLK.CFG in the station directory as one ");

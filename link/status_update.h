@@ -1,0 +1,13 @@
+#pragma once
+
+#include "link/poll_state.h"
+#include "link/station.h"
+
+namespace pelmo {
+
+// Asks both VFO records (and every 2nd pass the flags, every 3rd the memory channel), decodes
+// them and writes the status area; keeps the transmit state, the pass counters and the main
+// VFO's frequency and mode texts in the poll state.
+void StatusUpdate(Station& station, PollState& poll);
+
+}  // namespace pelmo

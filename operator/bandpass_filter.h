@@ -1,0 +1,10 @@
+#pragma once
+
+#include "operator/session.h"
+
+namespace pelmo {
+
+// The B key: the bandpass filter of the main or the sub VFO. Polls on a state of its own.
+void BandpassFilter(Session& session);
+
+}  // namespace pelmo

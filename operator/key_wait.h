@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "device/console.h"
+#include "link/poll_state.h"
+#include "operator/session.h"
+
+namespace pelmo {
+
+// The key wait of every polling loop: one PollStep on `poll` (the main loop's own or the
+// function's private one), then `each_pass` (what else the loop shows on a pass), then one look at
+// the keyboard, again and again until a one-character key arrives. Extended keys (function and
+// cursor keys, two characters) are passed over. Returns the key.
+char PollForKey(Session& session, PollState& poll, double meter_reset_limit,
+                const std::function<void()>& each_pass = {});
+
+// A key wait that does not poll the radio (the title screen, the quit question): reads until a
+// one-character key arrives, extended keys passed over. Step keys stay live where they are
+// enabled.
+char WaitForCharKey(Console& console);
+
+}  // namespace pelmo

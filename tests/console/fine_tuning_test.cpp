@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,11 +86,20 @@ TEST_P(FineTuningTest, PressesInQuickSuccessionMakeLargerSteps) {
   }
 }
 
+// Named after the clock's time at the first press.
+std::string StartTimeName(const ::testing::TestParamInfo<LocalTime>& info) {
+  char name[16];
+  std::snprintf(name, sizeof name, "At%02d%02d%02d", info.param.hour, info.param.minute,
+                info.param.second);
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Midday, FineTuningTest,
-                         ::testing::Values(LocalTime{1995, 12, 31, 12, 0, 0, 0}));
+                         ::testing::Values(LocalTime{1995, 12, 31, 12, 0, 0, 0}), StartTimeName);
 // The clock restarts at 0 at midnight, in the middle of both windows.
 INSTANTIATE_TEST_SUITE_P(AcrossMidnight, FineTuningTest,
-                         ::testing::Values(LocalTime{1995, 12, 31, 23, 59, 59, 0.9}));
+                         ::testing::Values(LocalTime{1995, 12, 31, 23, 59, 59, 0.9}),
+                         StartTimeName);
 
 }  // namespace
 }  // namespace pelmo

@@ -47,10 +47,10 @@ TEST(HourChime, OnTheFullHourSpeaksTheHourOfATwelveHourDial) {
     RecordPlayer(t, spoken);
     HourChime(t.console);
     EXPECT_EQ(spoken, c.spoken);
-    // Tones as hertz and clock ticks.
+    // Tones as hertz and clock ticks of 1/18.2 s (55 ms).
     std::vector<std::pair<int, long>> tones;
     for (const auto& tone : t.speaker.tones_only()) {
-      tones.emplace_back(tone.hz, std::lround(tone.duration_s * kTicksPerSecond));
+      tones.emplace_back(tone.hz, std::lround(tone.duration_s * 18.2));
     }
     const std::vector<std::pair<int, long>> chime = {{500, 1}, {1200, 1}, {800, 5}, {1500, 2}};
     EXPECT_EQ(tones, c.spoken.empty() ? decltype(chime){} : chime);

@@ -66,10 +66,10 @@ def top_folder(path):
     return path.split("/", 1)[0] if "/" in path else ""
 
 
-def guarded_part(path):
-    for part in GUARDED:
-        if path == part or path.startswith(part + "/"):
-            return part
+def guarded_folder(path):
+    for guarded in GUARDED:
+        if path == guarded or path.startswith(guarded + "/"):
+            return guarded
     return None
 
 
@@ -79,8 +79,8 @@ def include_fault(source, included, folders):
     if target not in folders:
         return None  # not one of the program's folders: a system or third-party header
     owner = top_folder(source)
-    guarded = guarded_part(included)
-    if guarded and guarded_part(source) != guarded and owner not in GUARDED[guarded]:
+    guarded = guarded_folder(included)
+    if guarded and guarded_folder(source) != guarded and owner not in GUARDED[guarded]:
         who = ", ".join(f"{folder}/" for folder in sorted(GUARDED[guarded]))
         return f"{guarded}/ is built only where SDL2 is; only {who} include it"
     if target == "app" and owner not in APP_INCLUDERS:

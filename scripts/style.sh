@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code's style, in one place.
 #   scripts/style.sh                  formats every C++ source with clang-format
-#   scripts/style.sh --check BUILD    fails on any formatting difference, then runs clang-tidy's
+#   scripts/style.sh --check BUILD    fails on any formatting difference or a break of the
+#                                     layers (scripts/check_layers.py), then runs clang-tidy's
 #                                     checks (.clang-tidy) over the program's sources with the
 #                                     compile commands of the build tree BUILD
 set -euo pipefail
@@ -15,6 +16,7 @@ if [ "${1:-}" != "--check" ]; then
 fi
 clang-format --dry-run --Werror "${files[@]}"
 echo "style: ${#files[@]} files formatted"
+python3 "$top/scripts/check_layers.py" "$top"
 build=${2:-}
 if [ -z "$build" ] || [ ! -f "$build/compile_commands.json" ]; then
   echo "style: no compile commands given, clang-tidy skipped" >&2

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -14,14 +13,14 @@ TEST(ConsoleClock, SecondsSinceMidnightStepsInTicks) {
     LocalTime at;
     double expected_s;
   };
-  const double tick = 1 / kTicksPerSecond;
+  // The PC's clock ticks 18.2 times a second: a tick is 1/18.2 s.
   const Case cases[] = {
       {{1995, 12, 31, 0, 0, 0, 0.0}, 0.0},
       {{1995, 12, 31, 0, 0, 0, 0.05}, 0.0},  // inside the first tick of the day
-      {{1995, 12, 31, 0, 0, 0, 0.06}, tick},
-      {{1995, 12, 31, 0, 0, 1, 0.0}, 18 * tick},
-      {{1995, 12, 31, 12, 0, 0, 0.0}, std::floor(43200 * kTicksPerSecond) * tick},
-      {{1995, 12, 31, 23, 59, 59, 0.99}, std::floor(86399.99 * kTicksPerSecond) * tick},
+      {{1995, 12, 31, 0, 0, 0, 0.06}, 0.054945054945},
+      {{1995, 12, 31, 0, 0, 1, 0.0}, 0.989010989011},       // one second is inside tick 18
+      {{1995, 12, 31, 12, 0, 0, 0.0}, 43200.0},             // noon falls on tick 786240
+      {{1995, 12, 31, 23, 59, 59, 0.99}, 86399.945054945},  // tick 1572479, the day's last
   };
   for (const Case& c : cases) {
     TestConsole t(c.at);
@@ -38,8 +37,10 @@ TEST(ConsoleClock, SecondsSinceMidnightTakesAboutEighteenValuesASecond) {
     seen.insert(t.console.SecondsSinceMidnight());
     t.clock.Advance(0.001);
   }
-  EXPECT_GE(seen.size(), 18u);
-  EXPECT_LE(seen.size(), 19u);
+  // 10:00:00 is tick 655200 exactly; the second after it holds ticks 655200 to 655218.
+  EXPECT_EQ(seen.size(), 19u);
+  EXPECT_NEAR(*seen.begin(), 36000.0, 1e-6);
+  EXPECT_NEAR(*seen.rbegin(), 36000.989010989, 1e-6);
 }
 
 TEST(ConsoleClock, DateAndTimeTextsFollowTheClockAcrossMidnightAndDates) {

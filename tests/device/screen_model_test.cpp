@@ -187,6 +187,12 @@ TEST(ScreenModelGraphics, TextIsDrawnIntoTheCellsPixels) {
   screen.Locate(3, 15);
   screen.PutText("A\xDB", false);
   ExpectCellShowsGlyph(screen, 3, 15, 'A', 14, 1);
+  // The crossbar of the EGA "A" (its pixel row 7, 0xFE): seven pixels of yellow, then blue.
+  EXPECT_EQ(screen.PixelAt(112, 35), 14);
+  EXPECT_EQ(screen.PixelAt(118, 35), 14);
+  EXPECT_EQ(screen.PixelAt(119, 35), 1);
+  EXPECT_EQ(screen.PixelAt(115, 30), 14);  // the apex, row 2 (0x10)
+  EXPECT_EQ(screen.PixelAt(114, 30), 1);
   ExpectCellShowsGlyph(screen, 3, 16, 0xDB, 14, 1);
   ExpectCellShowsGlyph(screen, 3, 17, ' ', 14, 1);
 }

@@ -4,6 +4,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "tests/e2e/pelmo_run.h"
@@ -80,10 +82,15 @@ TEST_F(PelmoStartup, AcceptedRadioGetsTheStartCommandNext) {
   EXPECT_EQ(radio.StrayBytes(), 0u);
 }
 
+// Identification replies whose bytes 4 and 5 are not 0x10, 0x00.
 struct RefusedCase {
+  const char* name;
   uint8_t byte4;
   uint8_t byte5;
 };
+
+// Names the case, not its bytes, in test listings.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class PelmoRefusedRadio : public TerminalTest, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -120,7 +127,11 @@ TEST_P(PelmoRefusedRadio, EndsOnTheLinkErrorScreenAndLeavesAUsableTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, PelmoRefusedRadio,
-                         ::testing::Values(RefusedCase{0x10, 0x01}, RefusedCase{0x11, 0x00}));
+                         ::testing::Values(RefusedCase{"WrongByte5", 0x10, 0x01},
+                                           RefusedCase{"WrongByte4", 0x11, 0x00}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Ended from outside, the program gives the terminal back with its last screen still readable.
 TEST_F(PelmoStartup, TerminationSignalRestoresTheTerminal) {

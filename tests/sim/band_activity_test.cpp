@@ -19,6 +19,11 @@ TEST(BandActivity, SameSeedAndTimeGiveTheSameReadings) {
     seeds_differ |= a.stations()[i].freq_10hz != other.stations()[i].freq_10hz;
   }
   EXPECT_TRUE(seeds_differ) << "another seed scatters other stations";
+  // Seed 7 exactly: the six fixed stations and 144 scattered ones, the lowest scattered one a
+  // CW signal at 1.832.23 MHz, and the 20 m start frequency near S9+18 at the first poll.
+  EXPECT_EQ(a.stations().size(), 150u);
+  EXPECT_EQ(a.stations()[1].freq_10hz, 183223u);
+  EXPECT_EQ(a.ReceiveMeterByte(1419500, 2400, 0), 127);
   for (double t = 0; t < 30; t += 0.7) {
     for (const uint32_t freq : {1419500u, 705000u, 2120000u, 1000000u}) {
       EXPECT_EQ(a.ReceiveMeterByte(freq, 2400, t), b.ReceiveMeterByte(freq, 2400, t));
@@ -49,6 +54,7 @@ TEST(BandActivity, TheMeterMovesWithFadingAndKeying) {
   std::set<uint8_t> readings;
   for (double t = 0; t < 60; t += 0.2) readings.insert(band.ReceiveMeterByte(1419500, 2400, t));
   EXPECT_GE(readings.size(), 10u);
+  EXPECT_EQ(readings.size(), 56u) << "seed 1 at 14.195.00 MHz";
 }
 
 TEST(BandActivity, ALocalTransmitterPinsTheMeterAtTheTopOfTheScale) {
@@ -81,14 +87,13 @@ TEST(MeterScales, LevelsAndPowersLandInTheirScaleRanges) {
     int high;
   };
   const Case s_meter[] = {
-      {0, 0, 1},             // S0
-      {kS9Db - 48, 4, 5},    // S1
-      {kS9Db - 24, 44, 50},  // S5
-      {kS9Db, 91, 99},       // S9
-      {kS9Db + 20, 126, 134},
-      {kS9Db + 60, 212, 222},
-      {kS9Db + 200, 255, 255},
-      {-20, 0, 0},
+      {0, 0, 1},        // S0
+      {6, 4, 5},        // S1
+      {30, 44, 50},     // S5
+      {54, 91, 99},     // S9
+      {74, 126, 134},   // S9+20
+      {114, 212, 222},  // S9+60
+      {254, 255, 255}, {-20, 0, 0},
   };
   for (const Case& c : s_meter) {
     EXPECT_GE(SMeterByte(c.value), c.low) << c.value;
@@ -101,6 +106,9 @@ TEST(MeterScales, LevelsAndPowersLandInTheirScaleRanges) {
     EXPECT_GE(PowerMeterByte(c.value), c.low) << c.value;
     EXPECT_LE(PowerMeterByte(c.value), c.high) << c.value;
   }
+  // Between two marks of a scale the byte goes in a straight line.
+  EXPECT_EQ(SMeterByte(59), 105);      // halfway from S9 (95) to S9+10 (115)
+  EXPECT_EQ(PowerMeterByte(75), 105);  // halfway from 65 W (95) to 85 W (115)
 }
 
 }  // namespace

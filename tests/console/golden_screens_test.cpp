@@ -1,0 +1,238 @@
+// Whole screens against their golden texts in tests/golden/: every character, both colours of
+// every cell and, on the graphics screen, what was drawn over the text. A difference fails with
+// the rows that differ; with PELMO_REBASELINE=1 in the environment the test writes the files
+// instead (scripts/rebaseline-golden.sh does that for these tests alone).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/main_frame.h"
+#include "console/startup.h"
+#include "device/cp437.h"
+#include "device/device_error.h"
+#include "device/font.h"
+#include "device/screen_model.h"
+#include "link/radio_link.h"
+#include "tests/support/scripted_radio.h"
+#include "tests/support/test_console.h"
+
+namespace pelmo {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string RowLabel(int row) {
+  char label[8];
+  std::snprintf(label, sizeof label, "%2d|", row);
+  return label;
+}
+
+// One line a row, framed so that trailing blanks show: "  7|text...|".
+template <typename CellText>
+void AppendRows(std::string& out, CellText cell_text) {
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    out += RowLabel(row);
+    for (int col = 1; col <= ScreenModel::kCols; ++col) out += cell_text(row, col);
+    out += "|\n";
+  }
+}
+
+// The colour most of a cell's pixels have where they differ from its character drawn in its
+// colours, or nothing when the cell shows just its character.
+std::optional<int> DrawnColour(const ScreenModel& screen, int row, int col) {
+  if (!screen.CellDrawnOver(row, col)) return std::nullopt;
+  const Cell& cell = screen.CellAt(row, col);
+  const Glyph& glyph = FontGlyph(cell.ch);
+  std::array<int, 16> counts{};
+  for (int y = 0; y < ScreenModel::kCellHeight; ++y) {
+    for (int x = 0; x < ScreenModel::kCellWidth; ++x) {
+      const int text = (glyph[y] & (0x80 >> x)) != 0 ? cell.fg : cell.bg;
+      const int pixel = screen.PixelAt((col - 1) * ScreenModel::kCellWidth + x,
+                                       (row - 1) * ScreenModel::kCellHeight + y);
+      if (pixel != text) ++counts[pixel];
+    }
+  }
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most == 0) return std::nullopt;
+  return static_cast<int>(most - counts.begin());
+}
+
+// FNV-1a over the whole framebuffer: a change of any pixel changes it.
+uint64_t PixelDigest(const ScreenModel& screen) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (int y = 0; y < ScreenModel::kHeight; ++y) {
+    for (int x = 0; x < ScreenModel::kWidth; ++x) {
+      hash = (hash ^ screen.PixelAt(x, y)) * 0x100000001B3ull;
+    }
+  }
+  return hash;
+}
+
+// The screen as the golden files hold it.
+std::string ScreenText(const ScreenModel& screen) {
+  std::string out;
+  const bool graphics = screen.mode() == ScreenMode::kGraphics;
+  std::ostringstream head;
+  head << "mode " << (graphics ? "graphics" : "text") << ", cursor " << screen.cursor_row() << ","
+       << screen.cursor_col() << ", colours " << screen.fg() << " on " << screen.bg() << "\n";
+  out += head.str();
+  out += "characters\n";
+  AppendRows(out, [&](int row, int col) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(screen.CellAt(row, col).ch));
+    return utf8;
+  });
+  out += "foreground, a hex digit a cell\n";
+  AppendRows(out, [&](int row, int col) { return kHexDigits[screen.CellAt(row, col).fg]; });
+  out += "background, a hex digit a cell\n";
+  AppendRows(out, [&](int row, int col) { return kHexDigits[screen.CellAt(row, col).bg]; });
+  if (graphics) {
+    out += "drawn over the text: the colour of most drawn pixels of a cell, . for none\n";
+    AppendRows(out, [&](int row, int col) {
+      const std::optional<int> colour = DrawnColour(screen, row, col);
+      return colour ? kHexDigits[*colour] : '.';
+    });
+    char digest[40];
+    std::snprintf(digest, sizeof digest, "pixels fnv1a64 %016llx\n",
+                  static_cast<unsigned long long>(PixelDigest(screen)));
+    out += digest;
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines that differ, each as the golden file has it and as the screen shows it, with a
+// mark under the columns that changed. The files keep the same line layout, so lines are
+// compared by number.
+std::string LineDiff(const std::string& expected, const std::string& actual) {
+  constexpr int kMostLinesShown = 30;
+  const std::vector<std::string> want = Lines(expected);
+  const std::vector<std::string> got = Lines(actual);
+  std::string out;
+  int shown = 0;
+  int differing = 0;
+  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string* w = i < want.size() ? &want[i] : nullptr;
+    const std::string* g = i < got.size() ? &got[i] : nullptr;
+    if (w && g && *w == *g) continue;
+    ++differing;
+    if (shown++ >= kMostLinesShown) continue;
+    out += "line " + std::to_string(i + 1) + "\n";
+    out += "  - " + (w ? *w : std::string("(none)")) + "\n";
+    out += "  + " + (g ? *g : std::string("(none)")) + "\n";
+    if (w && g) {
+      std::string marks(std::max(w->size(), g->size()), ' ');
+      for (size_t c = 0; c < marks.size(); ++c) {
+        if (c >= w->size() || c >= g->size() || (*w)[c] != (*g)[c]) marks[c] = '^';
+      }
+      out += "    " + marks.substr(0, marks.find_last_not_of(' ') + 1) + "\n";
+    }
+  }
+  if (differing > shown) out += std::to_string(differing - shown) + " more lines differ\n";
+  return out;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  ASSERT_TRUE(file.flush()) << "cannot write " << path;
+}
+
+bool Rebaselining() {
+  const char* value = std::getenv("PELMO_REBASELINE");
+  return value != nullptr && std::string(value) == "1";
+}
+
+struct GoldenCase {
+  const char* name;
+  const char* file;  // tests/golden/FILE.txt
+  std::function<void(TestConsole&)> show;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+const GoldenCase kCases[] = {
+    {"TitleScreen", "title_screen", [](TestConsole& t) { ShowTitleScreen(t.console); }},
+    {"MainFrame", "main_frame", [](TestConsole& t) { DrawMainFrame(t.console); }},
+    // As the start-up reaches it: on the title screen's colours, when the radio refuses.
+    {"LinkErrorScreen", "link_error_screen",
+     [](TestConsole& t) {
+       ScriptedRadio radio(&t.clock);
+       radio.state().flags = {0, 0, 0, 0x10, 0x01};
+       RadioLink link(t.console, ComPorts{}, radio.Opener());
+       ShowTitleScreen(t.console);
+       link.OpenLink("1");
+       ASSERT_FALSE(link.IdentifyRadio());
+       EXPECT_THROW(link.ShowLinkError("refused"), ProgramEnd);
+       EXPECT_FALSE(link.is_open());
+     }},
+};
+
+class GoldenScreens : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenScreens, MatchTheirFiles) {
+  const char* source_dir = std::getenv("PELMO_SOURCE_DIR");
+  ASSERT_NE(source_dir, nullptr) << "PELMO_SOURCE_DIR names the source tree (set by CTest)";
+  const std::filesystem::path path = std::filesystem::path(source_dir) / "tests" / "golden" /
+                                     (std::string(GetParam().file) + ".txt");
+
+  TestConsole t;
+  GetParam().show(t);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string actual = ScreenText(t.console.screen());
+
+  if (Rebaselining()) {
+    WriteText(path, actual);
+    std::printf("wrote %s\n", path.string().c_str());
+    return;
+  }
+  const std::optional<std::string> expected = ReadText(path);
+  ASSERT_TRUE(expected) << "no golden file " << path << "; scripts/rebaseline-golden.sh makes it";
+  if (*expected == actual) return;
+  std::string saved;
+  if (const char* build_dir = std::getenv("PELMO_BUILD_DIR")) {
+    // The screen as it is now, text and picture, for a closer look.
+    const std::filesystem::path stem =
+        std::filesystem::path(build_dir) / "golden-actual" / GetParam().file;
+    WriteText(stem.string() + ".txt", actual);
+    if (t.console.screen().SavePng(stem.string() + ".png")) saved = stem.string() + ".{txt,png}";
+  }
+  ADD_FAILURE() << "the screen differs from " << path << " (- file, + screen):\n"
+                << LineDiff(*expected, actual)
+                << (saved.empty() ? "" : "the screen as it is now: " + saved + "\n")
+                << "if the change is meant, scripts/rebaseline-golden.sh rewrites the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreens, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace pelmo

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "device/ansi_renderer.h"
+#include "device/cell_classifier.h"
 #include "device/device_error.h"
 #include "device/font.h"
 

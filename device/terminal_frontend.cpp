@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/word_wrap.h"
 
 namespace pelmo {
 namespace {
@@ -141,22 +142,11 @@ void TerminalFrontend::CheckSize() {
         "pelmo needs a terminal of at least " + std::to_string(kMinCols) + " columns and " +
         std::to_string(kMinRows) + " rows; this one has " + std::to_string(size->cols) +
         " columns and " + std::to_string(size->rows) + " rows. Please make it larger.";
-    const size_t width = static_cast<size_t>(std::max(size->cols, 10));
-    size_t line_length = 0;
-    size_t start = 0;
-    while (start < message.size()) {
-      const size_t end = std::min(message.find(' ', start), message.size());
-      const size_t word = end - start;
-      if (line_length > 0 && line_length + 1 + word > width) {
-        text += "\r\n";
-        line_length = 0;
-      } else if (line_length > 0) {
-        text += ' ';
-        ++line_length;
-      }
-      text.append(message, start, word);
-      line_length += word;
-      start = end + 1;
+    const std::vector<std::string> lines =
+        WordWrap(message, static_cast<size_t>(std::max(size->cols, 10)));
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) text += "\r\n";
+      text += lines[i];
     }
   }
   sink_->Write(text);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 #include "device/word_wrap.h"
 
 namespace pelmo {
@@ -244,8 +245,12 @@ void TerminalFrontend::Finish(const ScreenModel& screen, std::string_view messag
   finished_ = true;
   if (shown_) Leave();
   std::string text = ColouredText(TerminalCellsFor(screen));
-  if (!message.empty()) {
-    text += message;
+  // The message may hold outside text (a path, a field of a file): shown, never obeyed. It is
+  // broken at words to the terminal's width, so that no word is split across two lines.
+  const int cols = size_ ? size_->cols : kMinCols;
+  const size_t width = static_cast<size_t>(std::max(cols, 1));
+  for (const std::string& line : WordWrap(VisibleText(message, message.size()), width)) {
+    text += line;
     text += '\n';
   }
   sink_->Write(text);

@@ -17,6 +17,7 @@
 #include "device/cell_classifier.h"
 #include "device/device_error.h"
 #include "device/font.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -285,6 +286,42 @@ TEST_F(TerminalFrontendTest, FinishLeavesTheScreenReadableAndPrintsTheMessage) {
   frontend.Present(screen_);
   frontend_.reset();
   EXPECT_EQ(sink_.Take(), "");
+}
+
+TEST_F(TerminalFrontendTest, FinalMessageIsBrokenAtWordsToTheWidthAndShownNotObeyed) {
+  const std::string message =
+      "pelmo: the station directory /home/operator/radio/stations/field-day holds no VOLK.CFG; "
+      "press S on the title screen to write one, \x1b]0;owned\x07 then start again";
+  const std::string shown = VisibleText(message, message.size());
+  ASSERT_EQ(shown.find('\x1b'), std::string::npos);
+  struct Case {
+    std::optional<TerminalSize> size;
+    size_t width;
+  };
+  const Case cases[] = {
+      {std::nullopt, 80}, {TerminalSize{100, 30}, 100}, {TerminalSize{40, 20}, 40}};
+  for (const Case& c : cases) {
+    size_ = c.size;
+    frontend_.reset();
+    TerminalFrontend& frontend = Start();
+    sink_.Take();
+    frontend.Finish(screen_, message);  // a blank screen: only the message is printed
+    const std::string bytes = sink_.Take();
+    const size_t leave = bytes.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    const std::string text = bytes.substr(leave + 8);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    std::istringstream lines(text);
+    std::string joined;
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_LE(line.size(), c.width) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_GE(count, message.size() / c.width + 1);
+    EXPECT_EQ(joined, shown) << "a word was split or lost";
+  }
 }
 
 TEST(TerminalColoursTest, FinalTextEndsWithTheLastRowThatShowsAnything) {

@@ -14,16 +14,37 @@
 namespace pelmo {
 namespace {
 
-constexpr std::array<int, 3> kEndSignals = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process, so that none of them can leave the
+// terminal raw: the real-time signals too (added when the handlers go in, their numbers are not
+// constants). Left alone: the crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS),
+// which the sanitizers report, SIGTRAP, which belongs to a debugger, and SIGPROF, to a profiler.
+constexpr std::array kEndSignals = {SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1,   SIGUSR2,
+                                    SIGPIPE, SIGALRM,   SIGTERM, SIGSTKFLT, SIGXCPU,
+                                    SIGXFSZ, SIGVTALRM, SIGIO,   SIGPWR};
 
 struct SignalNameRow {
   int sig;
   std::string_view name;
 };
-constexpr std::array<SignalNameRow, 3> kSignalNames = {{
-    {SIGINT, "SIGINT"},
-    {SIGTERM, "SIGTERM"},
+constexpr std::array<SignalNameRow, 18> kSignalNames = {{
     {SIGHUP, "SIGHUP"},
+    {SIGINT, "SIGINT"},
+    {SIGQUIT, "SIGQUIT"},
+    {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"},
+    {SIGPIPE, "SIGPIPE"},
+    {SIGALRM, "SIGALRM"},
+    {SIGTERM, "SIGTERM"},
+    {SIGSTKFLT, "SIGSTKFLT"},
+    {SIGXCPU, "SIGXCPU"},
+    {SIGXFSZ, "SIGXFSZ"},
+    {SIGVTALRM, "SIGVTALRM"},
+    {SIGIO, "SIGIO"},
+    {SIGPWR, "SIGPWR"},
+    {SIGWINCH, "SIGWINCH"},
+    {SIGTSTP, "SIGTSTP"},
+    {SIGCONT, "SIGCONT"},
+    {SIGSTOP, "SIGSTOP"},
 }};
 
 // What the handlers share with the program. A handler can only set flags, write the wake pipe
@@ -75,7 +96,13 @@ void OnResize(int) {
   WakeUp();
 }
 
-void Install(int sig, void (*handler)(int), int flags) {
+// A signal the program was started with ignored (nohup, a job in the background of a shell
+// without job control) stays ignored: whoever started it meant it so.
+void Install(int sig, void (*handler)(int), int flags, bool keep_ignored) {
+  if (keep_ignored) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  }
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = handler;
@@ -97,8 +124,9 @@ ProcessSignals::ProcessSignals() {
   g_end_signal = 0;
   g_resized = 0;
   g_wake_fd = wake_write_;
-  for (const int sig : kEndSignals) Install(sig, OnEndSignal, 0);
-  Install(SIGWINCH, OnResize, SA_RESTART);
+  for (const int sig : kEndSignals) Install(sig, OnEndSignal, 0, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, 0, true);
+  Install(SIGWINCH, OnResize, SA_RESTART, false);
 }
 
 ProcessSignals::~ProcessSignals() {
@@ -153,6 +181,7 @@ std::string SignalName(int sig) {
   for (const SignalNameRow& row : kSignalNames) {
     if (row.sig == sig) return std::string(row.name);
   }
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
   return "signal " + std::to_string(sig);
 }
 

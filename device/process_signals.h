@@ -10,9 +10,11 @@ namespace pelmo {
 // The process's signals as a front-end needs them, in one place for every front-end (terminal,
 // window, headless). Handlers only set flags and wake the front-end's poll; the front-end acts
 // on the flags in its own time, so that the program unwinds normally.
-//   An ending signal (SIGINT, SIGTERM, SIGHUP) makes ThrowIfEnding throw ProgramEnd. A second
-//   one while the program is stuck puts the terminal back (when one is registered) and ends the
-//   process by that signal at once.
+//   An ending signal (every one whose default action ends the process, apart from the crash
+//   signals: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, ...) makes
+//   ThrowIfEnding throw ProgramEnd. A second one while the program is stuck puts the terminal
+//   back (when one is registered) and ends the process by that signal at once. One the program
+//   was started with ignored stays ignored.
 //   SIGWINCH makes TakeResized true once.
 // Only one object of this class may live at a time: the handlers are the process's.
 class ProcessSignals {
@@ -47,7 +49,7 @@ class ProcessSignals {
   int wake_write_ = -1;
 };
 
-// The name of a signal, "SIGTERM"; "signal N" for one without a name.
+// The name of a signal: "SIGTERM", "SIGRTMIN+2"; "signal N" for one without a name.
 std::string SignalName(int sig);
 
 }  // namespace pelmo

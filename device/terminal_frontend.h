@@ -47,7 +47,8 @@ struct TerminalOptions {
   TerminalSink* sink = nullptr;  // nullptr: write to output_fd
   // Put the input terminal in raw mode (and back). Tests feed a pipe and leave it off.
   bool raw_mode = true;
-  // SIGINT, SIGTERM and SIGHUP end the program; SIGWINCH makes the size be looked at again.
+  // The ending signals end the program (ProcessSignals); SIGWINCH makes the size be looked at
+  // again.
   bool catch_signals = true;
   // The terminal's size; nullptr asks output_fd. nullopt: not known, taken as large enough.
   std::function<std::optional<TerminalSize>()> size;

@@ -1,10 +1,16 @@
 #include "device/terminal_frontend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -446,6 +452,106 @@ TEST_F(TerminalFrontendTest, BellRingsOnlyWhileTheScreenIsOurs) {
   sink_.Take();
   frontend.Bell();
   EXPECT_EQ(sink_.Take(), "");
+}
+
+// The terminal front-end on a pseudo-terminal: a real tty, whose modes the test reads back.
+class PtyTerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  TerminalOptions Options() const {
+    TerminalOptions options;
+    options.input_fd = slave_;
+    options.output_fd = slave_;
+    return options;
+  }
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+  // What the program wrote to the terminal since the last call.
+  std::string Output() const {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  static bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+  }
+  // Runs `body` in a child process and returns its wait status.
+  static int InChild(const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        body();
+      } catch (...) {
+        _exit(100);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
+
+TEST_F(PtyTerminalTest, RawModeKeepsCtrlCAsASignalAndAnEndingSignalGivesTheTerminalBack) {
+  ASSERT_TRUE((before_.c_lflag & ICANON) != 0) << "the pseudo-terminal starts cooked";
+  TerminalFrontend frontend(Options());
+  const termios raw = Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl+C must still raise SIGINT";
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE) << "Ctrl+\\ is a plain key";
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl+Z is a plain key";
+  EXPECT_NE(Output().find("\x1b[?1049h"), std::string::npos);
+
+  raise(SIGQUIT);
+  try {
+    frontend.ReadKeys(0);
+    FAIL() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 131);
+    EXPECT_EQ(end.message, "pelmo: stopped by SIGQUIT");
+  }
+  // The program unwinds (the radio is unkeyed, the link closed), then the terminal comes back.
+  EXPECT_FALSE(SameModes(Modes(), before_));
+  ScreenModel screen;
+  frontend.Finish(screen, "");
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  const std::string out = Output();
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+}
+
+TEST_F(PtyTerminalTest, SecondEndingSignalWhileStuckGivesTheTerminalBackAndEndsByIt) {
+  const int status = InChild([this] {
+    TerminalFrontend frontend(Options());
+    raise(SIGTERM);  // the first: a flag the program, stuck, never looks at
+    raise(SIGTERM);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  EXPECT_NE(Output().find("\x1b[?1049l"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "device/process_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ constexpr std::array<SignalNameRow, 18> kSignalNames = {{
 // and, for the terminal, call tcsetattr and write.
 volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake_fd = -1;
 // The registered terminal; g_tty_registered guards the rest, which is only written while it is 0.
 volatile sig_atomic_t g_tty_registered = 0;
@@ -96,6 +98,35 @@ void OnResize(int) {
   WakeUp();
 }
 
+// A stop from outside (kill -TSTP; Ctrl+Z is a plain key in raw mode): the terminal goes back
+// as the shell expects it, then the process really stops, by the default action. Once continued
+// it asks for the terminal again.
+void OnStop(int) {
+  const int saved_errno = errno;
+  GiveTerminalBack();
+  struct sigaction stop {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t just_stop;
+  sigemptyset(&just_stop);
+  sigaddset(&just_stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &just_stop, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_continued = 1;
+  WakeUp();
+  errno = saved_errno;
+}
+
+// Also after a SIGSTOP, which no handler sees: whatever the shell did with the terminal
+// meanwhile, the program takes it again.
+void OnContinue(int) {
+  g_continued = 1;
+  WakeUp();
+}
+
 // A signal the program was started with ignored (nohup, a job in the background of a shell
 // without job control) stays ignored: whoever started it meant it so.
 void Install(int sig, void (*handler)(int), int flags, bool keep_ignored) {
@@ -123,10 +154,13 @@ ProcessSignals::ProcessSignals() {
   }
   g_end_signal = 0;
   g_resized = 0;
+  g_continued = 0;
   g_wake_fd = wake_write_;
   for (const int sig : kEndSignals) Install(sig, OnEndSignal, 0, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, 0, true);
   Install(SIGWINCH, OnResize, SA_RESTART, false);
+  Install(SIGTSTP, OnStop, SA_RESTART, true);
+  Install(SIGCONT, OnContinue, SA_RESTART, false);
 }
 
 ProcessSignals::~ProcessSignals() {
@@ -160,6 +194,12 @@ void ProcessSignals::ThrowIfEnding() const {
 bool ProcessSignals::TakeResized() {
   if (g_resized == 0) return false;
   g_resized = 0;
+  return true;
+}
+
+bool ProcessSignals::TakeContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
   return true;
 }
 

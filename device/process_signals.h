@@ -16,6 +16,8 @@ namespace pelmo {
 //   back (when one is registered) and ends the process by that signal at once. One the program
 //   was started with ignored stays ignored.
 //   SIGWINCH makes TakeResized true once.
+//   SIGTSTP gives the registered terminal back and stops the process; SIGCONT (after that stop,
+//   or after a SIGSTOP) makes TakeContinued true once: the front-end takes the terminal again.
 // Only one object of this class may live at a time: the handlers are the process's.
 class ProcessSignals {
  public:
@@ -36,9 +38,12 @@ class ProcessSignals {
   void ThrowIfEnding() const;
   // Whether the terminal's size changed since the last call.
   bool TakeResized();
+  // Whether the process was stopped and continued since the last call.
+  bool TakeContinued();
 
-  // The terminal that a handler puts back on its own, where the program cannot: its modes as
-  // they were before the program took it, and the bytes that leave the program's screen.
+  // The terminal that a handler puts back on its own, where the program cannot (before a stop,
+  // or on a second ending signal): its modes as they were before the program took it, and the
+  // bytes that leave the program's screen.
   // `leave_bytes` must outlive the registration (a literal).
   void RegisterTerminal(int tty_fd, int out_fd, const termios& modes, std::string_view leave_bytes);
   // The terminal has been put back (or let go for a shell): no handler touches it.

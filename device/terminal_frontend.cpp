@@ -167,13 +167,28 @@ void TerminalFrontend::Repaint() {
 void TerminalFrontend::Present(ScreenModel& screen) {
   last_screen_ = &screen;
   if (!shown_ || finished_) return;  // Resume paints it all
-  if (signals_ && signals_->TakeResized()) CheckSize();
+  ServeSignals();
   if (too_small_) {
     screen.ClearDirty();
     return;
   }
   const std::string bytes = renderer_.Render(screen);
   if (!bytes.empty()) sink_->Write(bytes);
+}
+
+bool TerminalFrontend::ServeSignals() {
+  if (!signals_) return false;
+  const bool continued = signals_->TakeContinued();
+  const bool resized = signals_->TakeResized();
+  if (!shown_ || finished_) return false;  // Resume looks at the terminal afresh
+  if (continued) {
+    // Back from a stop: the terminal was given back (or the shell may have changed it), so it is
+    // taken again whole, its size looked at too.
+    Enter();
+    return true;
+  }
+  if (resized) CheckSize();
+  return resized;
 }
 
 void TerminalFrontend::ThrowIfEnding() const {
@@ -188,10 +203,7 @@ double TerminalFrontend::NowS() const {
 
 std::vector<KeyPress> TerminalFrontend::ReadKeys(int wait_ms) {
   ThrowIfEnding();
-  if (signals_ && signals_->TakeResized() && shown_) {
-    CheckSize();
-    Repaint();
-  }
+  if (ServeSignals()) Repaint();
   std::vector<KeyPress> keys;
   int timeout_ms = std::max(wait_ms, 0);
   if (const auto deadline = decoder_.Deadline()) {
@@ -223,10 +235,7 @@ std::vector<KeyPress> TerminalFrontend::ReadKeys(int wait_ms) {
     }
   }
   for (const KeyPress& key : decoder_.Flush(NowS())) keys.push_back(key);
-  if (signals_ && shown_ && signals_->TakeResized()) {
-    CheckSize();
-    Repaint();
-  }
+  if (ServeSignals()) Repaint();
   return keys;
 }
 

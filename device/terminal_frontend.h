@@ -60,7 +60,8 @@ struct TerminalOptions {
 // 16 ANSI colours, only changed cells written. A terminal smaller than 80x25 shows a message
 // instead until it is made large enough. The terminal's modes are restored on every way out
 // (Finish, the destructor, a signal), and the last screen is printed again after leaving the
-// alternate screen, so that it stays readable.
+// alternate screen, so that it stays readable. Stopped from outside (SIGTSTP), the program gives
+// the terminal back first; continued, it takes it again and paints the whole screen.
 class TerminalFrontend : public Frontend {
  public:
   static constexpr int kMinCols = ScreenModel::kCols;
@@ -86,6 +87,9 @@ class TerminalFrontend : public Frontend {
   void Enter();
   void Leave();
   void CheckSize();
+  // Acts on what the signal handlers noted; true when the terminal was cleared and wants the
+  // screen again.
+  bool ServeSignals();
   void Repaint();
   void ThrowIfEnding() const;
   double NowS() const;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -487,6 +488,19 @@ class PtyTerminalTest : public testing::Test {
     }
     return out;
   }
+  // Waits (real time, for the child process) until the terminal has shown `text` since the
+  // last call; everything shown, or what came before the time-out.
+  std::string WaitForOutput(std::string_view text, double timeout_s = 10) const {
+    std::string out;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd in{master_, POLLIN, 0};
+      poll(&in, 1, 50);
+      out += Output();
+    }
+    return out;
+  }
   static bool SameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
@@ -540,6 +554,65 @@ TEST_F(PtyTerminalTest, RawModeKeepsCtrlCAsASignalAndAnEndingSignalGivesTheTermi
   const std::string out = Output();
   EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+}
+
+// The child shows a screen, then waits for one key and ends with 0 when it was 'q' at once.
+void ShowScreenThenTakeAKey(const TerminalOptions& options, bool stop_itself) {
+  TerminalFrontend frontend(options);
+  ScreenModel screen;
+  screen.Locate(5, 10);
+  screen.PutText("before the stop", false);
+  frontend.Present(screen);
+  if (stop_itself) raise(SIGTSTP);  // as kill -TSTP would; the process stops in here
+  for (int tries = 0; tries < 400; ++tries) {
+    const std::vector<KeyPress> keys = frontend.ReadKeys(50);
+    if (!keys.empty()) {
+      frontend.Finish(screen, "");
+      _exit(keys == std::vector<KeyPress>{KeyPress{'q', 0, kShiftNumLock}} ? 0 : 1);
+    }
+  }
+  _exit(2);
+}
+
+TEST_F(PtyTerminalTest, StopGivesTheTerminalBackAndContinueTakesItAgainWithAWholeScreen) {
+  struct Case {
+    const char* what;
+    bool stop_itself;  // SIGTSTP, which the program sees; else SIGSTOP from outside
+  };
+  const Case cases[] = {{"SIGTSTP", true}, {"SIGSTOP", false}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    if (child == 0) ShowScreenThenTakeAKey(Options(), c.stop_itself);
+    std::string shown = WaitForOutput("before the stop");
+    ASSERT_NE(shown.find("before the stop"), std::string::npos) << c.what;
+    if (!c.stop_itself) kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << c.what;
+    if (c.stop_itself) {
+      // Stopped, the terminal is as the shell left it: cooked, the normal screen, a cursor.
+      EXPECT_TRUE(SameModes(Modes(), before_)) << c.what;
+      shown += Output();
+      const std::string given_back = shown.substr(shown.find("before the stop"));
+      EXPECT_NE(given_back.find("\x1b[?1049l"), std::string::npos) << c.what;
+      EXPECT_NE(given_back.find("\x1b[?25h"), std::string::npos) << c.what;
+      EXPECT_NE(given_back.find("\x1b[?7h"), std::string::npos) << c.what;
+    }
+    kill(child, SIGCONT);
+    const std::string again = WaitForOutput("before the stop");
+    const size_t enter = again.find("\x1b[?1049h");
+    ASSERT_NE(enter, std::string::npos) << c.what << ": the terminal was not taken again";
+    EXPECT_NE(again.find("\x1b[2J", enter), std::string::npos) << c.what;
+    EXPECT_NE(again.find("before the stop", enter), std::string::npos)
+        << c.what << ": no whole screen without a new frame";
+    EXPECT_EQ(Modes().c_lflag & ICANON, 0u) << c.what << ": not raw again";
+    // A key acts at once, with no Enter after it.
+    ASSERT_EQ(write(master_, "q", 1), 1);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
+    EXPECT_TRUE(SameModes(Modes(), before_)) << c.what;
+    Output();
+  }
 }
 
 TEST_F(PtyTerminalTest, SecondEndingSignalWhileStuckGivesTheTerminalBackAndEndsByIt) {

@@ -204,7 +204,6 @@ double TerminalFrontend::NowS() const {
 std::vector<KeyPress> TerminalFrontend::ReadKeys(int wait_ms) {
   ThrowIfEnding();
   if (ServeSignals()) Repaint();
-  std::vector<KeyPress> keys;
   int timeout_ms = std::max(wait_ms, 0);
   if (const auto deadline = decoder_.Deadline()) {
     const double left_ms = (*deadline - NowS()) * 1000.0;
@@ -226,7 +225,7 @@ std::vector<KeyPress> TerminalFrontend::ReadKeys(int wait_ms) {
         const double now_s = NowS();
         for (ssize_t i = 0; i < n; ++i) {
           for (const KeyPress& key : decoder_.Feed(buffer[static_cast<size_t>(i)], now_s)) {
-            keys.push_back(key);
+            Hold(key);
           }
         }
         pollfd more{options_.input_fd, POLLIN, 0};
@@ -234,9 +233,20 @@ std::vector<KeyPress> TerminalFrontend::ReadKeys(int wait_ms) {
       }
     }
   }
-  for (const KeyPress& key : decoder_.Flush(NowS())) keys.push_back(key);
+  for (const KeyPress& key : decoder_.Flush(NowS())) Hold(key);
   if (ServeSignals()) Repaint();
+  // Keys typed while the notice hides the screen wait until the screen is visible again: a key
+  // must never act on something the user cannot see.
+  if (too_small_) return {};
+  std::vector<KeyPress> keys(held_.begin(), held_.end());
+  held_.clear();
   return keys;
+}
+
+void TerminalFrontend::Hold(const KeyPress& key) {
+  // A paste into a hidden screen is not worth unbounded memory; the PC's own buffer holds 16.
+  constexpr size_t kMaxHeldKeys = 256;
+  if (held_.size() < kMaxHeldKeys) held_.push_back(key);
 }
 
 void TerminalFrontend::Suspend() {

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +75,9 @@ class TerminalFrontend : public Frontend {
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
   void Present(ScreenModel& screen) override;
-  // Throws ProgramEnd once an ending signal has come or the terminal has gone away.
+  // Throws ProgramEnd once an ending signal has come or the terminal has gone away. While the
+  // terminal is too small, keys are read but held, and handed out in order once the screen
+  // shows again.
   std::vector<KeyPress> ReadKeys(int wait_ms) override;
   void Suspend() override;
   void Resume() override;
@@ -91,6 +94,7 @@ class TerminalFrontend : public Frontend {
   // screen again.
   bool ServeSignals();
   void Repaint();
+  void Hold(const KeyPress& key);
   void ThrowIfEnding() const;
   double NowS() const;
 
@@ -99,6 +103,7 @@ class TerminalFrontend : public Frontend {
   TerminalSink* sink_;
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
+  std::deque<KeyPress> held_;           // read, not yet handed out
   ScreenModel* last_screen_ = nullptr;  // repainted after a resize or a shell
   bool shown_ = false;                  // the alternate screen is ours
   bool finished_ = false;

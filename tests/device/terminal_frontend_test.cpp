@@ -412,6 +412,25 @@ TEST_F(TerminalFrontendTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   EXPECT_NE(Plain(bytes).find("hidden"), std::string::npos) << "repainted without a new frame";
 }
 
+TEST_F(TerminalFrontendTest, KeysWaitWhileTheScreenIsHiddenThenComeInOrder) {
+  size_ = TerminalSize{70, 20};
+  TerminalFrontend& frontend = Start(/*catch_signals=*/true);
+  ASSERT_TRUE(frontend.too_small());
+  // Enter, a step key (PgUp) and a letter: none may act on a screen the user cannot see.
+  Type("\r\x1b[5~x");
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  Type("y");
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  size_ = TerminalSize{80, 25};
+  raise(SIGWINCH);
+  EXPECT_EQ(
+      frontend.ReadKeys(0),
+      (std::vector<KeyPress>{KeyPress{13, 0, kShiftNumLock}, KeyPress{0, 73, 0xA0},
+                             KeyPress{'x', 0, kShiftNumLock}, KeyPress{'y', 0, kShiftNumLock}}));
+  EXPECT_FALSE(frontend.too_small());
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+}
+
 TEST_F(TerminalFrontendTest, EndingSignalMakesReadKeysThrow) {
   TerminalFrontend& frontend = Start(/*catch_signals=*/true);
   raise(SIGTERM);

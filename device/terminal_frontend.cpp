@@ -250,7 +250,15 @@ void TerminalFrontend::Hold(const KeyPress& key) {
 }
 
 void TerminalFrontend::Suspend() {
-  if (shown_ && !finished_) Leave();
+  if (!shown_ || finished_) return;
+  Leave();
+  // The shell gets the terminal as a shell expects it (Leave), on a cleared normal screen that
+  // shows the rows of the program's last screen that hold anything (the shell's header), with
+  // the cursor at the start of the line below them: its prompt starts on a fresh line and
+  // leaves the header whole.
+  std::string text(kClear);
+  if (last_screen_ != nullptr) text += ColouredText(TerminalCellsFor(*last_screen_));
+  sink_->Write(text);
 }
 
 void TerminalFrontend::Resume() {

@@ -79,6 +79,9 @@ class TerminalFrontend : public Frontend {
   // terminal is too small, keys are read but held, and handed out in order once the screen
   // shows again.
   std::vector<KeyPress> ReadKeys(int wait_ms) override;
+  // Around a command shell: the terminal in the modes it had before the program, the normal
+  // screen with the last screen's rows printed from the top and the cursor below them; then the
+  // program's screen again, painted whole.
   void Suspend() override;
   void Resume() override;
   void Finish(const ScreenModel& screen, std::string_view message) override;

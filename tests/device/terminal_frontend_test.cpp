@@ -634,6 +634,37 @@ TEST_F(PtyTerminalTest, StopGivesTheTerminalBackAndContinueTakesItAgainWithAWhol
   }
 }
 
+TEST_F(PtyTerminalTest, ShellGetsACookedTerminalWithTheHeaderAboveAFreshLine) {
+  TerminalFrontend frontend(Options());
+  ScreenModel screen;
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  screen.Locate(1, 17);
+  screen.PutText("----------      Shell to DOS      ----------- ", false);
+  screen.Locate(2, 17);
+  screen.PutText("*****    Type EXIT to Return to Menu    ***** ", false);
+  frontend.Present(screen);
+  Output();
+
+  frontend.Suspend();
+  EXPECT_TRUE(SameModes(Modes(), before_)) << "the shell wants the modes it had";
+  const std::string out = Output();
+  const size_t leave = out.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos) << "not on the normal screen";
+  EXPECT_NE(out.find("\x1b[?7h"), std::string::npos) << "no autowrap";
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "no cursor";
+  const size_t clear = out.find("\x1b[H\x1b[2J", leave);
+  ASSERT_NE(clear, std::string::npos) << "the normal screen was not cleared";
+  // Both header rows whole, each on its own line, and the cursor at the start of the third.
+  EXPECT_EQ(Plain(out.substr(clear)), screen.RowText(1) + "\r\n" + screen.RowText(2) + "\r\n");
+
+  frontend.Resume();
+  EXPECT_EQ(Modes().c_lflag & ICANON, 0u);
+  const std::string back = Output();
+  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(Plain(back).find("Type EXIT to Return to Menu"), std::string::npos);
+}
+
 TEST_F(PtyTerminalTest, SecondEndingSignalWhileStuckGivesTheTerminalBackAndEndsByIt) {
   const int status = InChild([this] {
     TerminalFrontend frontend(Options());

@@ -48,11 +48,13 @@ constexpr std::array<SignalNameRow, 18> kSignalNames = {{
     {SIGSTOP, "SIGSTOP"},
 }};
 
-// What the handlers share with the program. A handler can only set flags, write the wake pipe
-// and, for the terminal, call tcsetattr and write.
+// What the handlers share with the program. A handler only sets flags and writes the wake pipe;
+// when the program is stuck and the user insists, it also puts the terminal back itself
+// (tcsetattr and write) and lets the signal take its default action.
 volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_stop_requested = 0;
 int g_wake_fd = -1;
 // The registered terminal; g_tty_registered guards the rest, which is only written while it is 0.
 volatile sig_atomic_t g_tty_registered = 0;
@@ -98,12 +100,8 @@ void OnResize(int) {
   WakeUp();
 }
 
-// A stop from outside (kill -TSTP; Ctrl+Z is a plain key in raw mode): the terminal goes back
-// as the shell expects it, then the process really stops, by the default action. Once continued
-// it asks for the terminal again.
-void OnStop(int) {
-  const int saved_errno = errno;
-  GiveTerminalBack();
+// Stops the process by SIGTSTP's default action, and returns once it is continued.
+void StopByDefault() {
   struct sigaction stop {};
   sigemptyset(&stop.sa_mask);
   stop.sa_handler = SIG_DFL;
@@ -115,8 +113,26 @@ void OnStop(int) {
   pthread_sigmask(SIG_UNBLOCK, &just_stop, nullptr);
   raise(SIGTSTP);  // stopped here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
-  g_continued = 1;
-  WakeUp();
+}
+
+// A stop from outside (kill -TSTP; Ctrl+Z is a plain key in raw mode). With a terminal to give
+// back, the front-end does that first, at its next look at the keys, and then stops. With none,
+// the process stops at once, as it would without a handler. A second one while the program is
+// stuck gives the terminal back here and stops.
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (g_tty_registered == 0) {
+    StopByDefault();
+  } else if (g_stop_requested == 0) {
+    g_stop_requested = 1;
+    WakeUp();
+  } else {
+    GiveTerminalBack();
+    StopByDefault();
+    g_stop_requested = 0;
+    g_continued = 1;
+    WakeUp();
+  }
   errno = saved_errno;
 }
 
@@ -155,6 +171,7 @@ ProcessSignals::ProcessSignals() {
   g_end_signal = 0;
   g_resized = 0;
   g_continued = 0;
+  g_stop_requested = 0;
   g_wake_fd = wake_write_;
   for (const int sig : kEndSignals) Install(sig, OnEndSignal, 0, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, 0, true);
@@ -196,6 +213,14 @@ bool ProcessSignals::TakeResized() {
   g_resized = 0;
   return true;
 }
+
+bool ProcessSignals::TakeStopRequest() {
+  if (g_stop_requested == 0) return false;
+  g_stop_requested = 0;
+  return true;
+}
+
+void ProcessSignals::StopNow() { StopByDefault(); }
 
 bool ProcessSignals::TakeContinued() {
   if (g_continued == 0) return false;

@@ -16,8 +16,11 @@ namespace pelmo {
 //   back (when one is registered) and ends the process by that signal at once. One the program
 //   was started with ignored stays ignored.
 //   SIGWINCH makes TakeResized true once.
-//   SIGTSTP gives the registered terminal back and stops the process; SIGCONT (after that stop,
-//   or after a SIGSTOP) makes TakeContinued true once: the front-end takes the terminal again.
+//   SIGTSTP, while a terminal is registered, makes TakeStopRequest true once: the front-end
+//   gives the terminal back and calls StopNow. With no terminal registered the process stops at
+//   once; a second SIGTSTP while the program is stuck gives the terminal back in the handler
+//   and stops. SIGCONT (after any stop, a SIGSTOP too) makes TakeContinued true once: the
+//   front-end takes the terminal again.
 // Only one object of this class may live at a time: the handlers are the process's.
 class ProcessSignals {
  public:
@@ -38,12 +41,16 @@ class ProcessSignals {
   void ThrowIfEnding() const;
   // Whether the terminal's size changed since the last call.
   bool TakeResized();
-  // Whether the process was stopped and continued since the last call.
+  // Whether a stop (SIGTSTP) waits for the terminal to be given back; once it is, StopNow.
+  bool TakeStopRequest();
+  // Stops the process as SIGTSTP would without a handler; returns once it is continued.
+  void StopNow();
+  // Whether the process was continued since the last call.
   bool TakeContinued();
 
-  // The terminal that a handler puts back on its own, where the program cannot (before a stop,
-  // or on a second ending signal): its modes as they were before the program took it, and the
-  // bytes that leave the program's screen.
+  // The terminal that a handler puts back on its own when the program is stuck (a second ending
+  // signal or stop): its modes as they were before the program took it, and the bytes that
+  // leave the program's screen.
   // `leave_bytes` must outlive the registration (a literal).
   void RegisterTerminal(int tty_fd, int out_fd, const termios& modes, std::string_view leave_bytes);
   // The terminal has been put back (or let go for a shell): no handler touches it.

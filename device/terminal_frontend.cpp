@@ -89,7 +89,8 @@ void TerminalFrontend::Enter() {
         ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     // ISIG stays: Ctrl+C still stops the program (cleanly, through the signal flag). Ctrl+Z and
-    // Ctrl+\ would leave a raw terminal behind, so they are plain keys.
+    // Ctrl+\ stay plain keys, as on the PC: a slip of the finger must neither stop nor end the
+    // program while the radio may be transmitting.
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw.c_cflag |= CS8;
@@ -178,12 +179,25 @@ void TerminalFrontend::Present(ScreenModel& screen) {
 
 bool TerminalFrontend::ServeSignals() {
   if (!signals_) return false;
+  const bool ours = shown_ && !finished_;
+  if (signals_->TakeStopRequest()) {
+    // Stopped from outside: the shell gets the terminal as it expects it, then the process
+    // stops; continued (fg), the program takes the terminal again and paints it whole.
+    if (ours) Leave();
+    signals_->StopNow();
+    if (ours) {
+      signals_->TakeContinued();
+      signals_->TakeResized();
+      Enter();
+      return true;
+    }
+  }
   const bool continued = signals_->TakeContinued();
   const bool resized = signals_->TakeResized();
-  if (!shown_ || finished_) return false;  // Resume looks at the terminal afresh
+  if (!ours) return false;  // Resume looks at the terminal afresh
   if (continued) {
-    // Back from a stop: the terminal was given back (or the shell may have changed it), so it is
-    // taken again whole, its size looked at too.
+    // Back from a stop the program did not see (SIGSTOP), or from the handler's own: whatever
+    // the shell did with the terminal meanwhile, it is taken again whole.
     Enter();
     return true;
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -112,6 +114,21 @@ TEST(ProcessSignalsTest, HandlersBeforeComeBackAndIgnoredSignalsStayIgnored) {
   g_own_handler_calls = 0;
   raise(SIGUSR1);
   EXPECT_EQ(g_own_handler_calls, 1);
+}
+
+TEST(ProcessSignalsTest, WithNoTerminalToGiveBackAStopStopsAtOnceAndContinueIsNoted) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ProcessSignals signals;
+    raise(SIGTSTP);  // stopped in here
+    _exit(signals.TakeContinued() && !signals.TakeStopRequest() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(ProcessSignalsTest, OnlyOneCatchesTheSignalsAtATime) {

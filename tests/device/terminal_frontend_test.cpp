@@ -575,14 +575,17 @@ TEST_F(PtyTerminalTest, RawModeKeepsCtrlCAsASignalAndAnEndingSignalGivesTheTermi
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
 }
 
-// The child shows a screen, then waits for one key and ends with 0 when it was 'q' at once.
-void ShowScreenThenTakeAKey(const TerminalOptions& options, bool stop_itself) {
+// The child shows a screen, is stopped by `stops` SIGTSTPs of its own (0: the parent sends
+// SIGSTOP), then waits for one key and ends with 0 when it was 'q' at once.
+void ShowScreenThenTakeAKey(const TerminalOptions& options, int stops) {
   TerminalFrontend frontend(options);
   ScreenModel screen;
   screen.Locate(5, 10);
   screen.PutText("before the stop", false);
   frontend.Present(screen);
-  if (stop_itself) raise(SIGTSTP);  // as kill -TSTP would; the process stops in here
+  // As kill -TSTP would. The program stops at its next look at the keys; a second one before
+  // that, as if it were stuck, stops it in the handler.
+  for (int i = 0; i < stops; ++i) raise(SIGTSTP);
   for (int tries = 0; tries < 400; ++tries) {
     const std::vector<KeyPress> keys = frontend.ReadKeys(50);
     if (!keys.empty()) {
@@ -596,19 +599,19 @@ void ShowScreenThenTakeAKey(const TerminalOptions& options, bool stop_itself) {
 TEST_F(PtyTerminalTest, StopGivesTheTerminalBackAndContinueTakesItAgainWithAWholeScreen) {
   struct Case {
     const char* what;
-    bool stop_itself;  // SIGTSTP, which the program sees; else SIGSTOP from outside
+    int stops;  // SIGTSTPs, which the program sees; 0: a SIGSTOP from outside
   };
-  const Case cases[] = {{"SIGTSTP", true}, {"SIGSTOP", false}};
+  const Case cases[] = {{"SIGTSTP", 1}, {"SIGTSTP twice while stuck", 2}, {"SIGSTOP", 0}};
   for (const Case& c : cases) {
     const pid_t child = fork();
-    if (child == 0) ShowScreenThenTakeAKey(Options(), c.stop_itself);
+    if (child == 0) ShowScreenThenTakeAKey(Options(), c.stops);
     std::string shown = WaitForOutput("before the stop");
     ASSERT_NE(shown.find("before the stop"), std::string::npos) << c.what;
-    if (!c.stop_itself) kill(child, SIGSTOP);
+    if (c.stops == 0) kill(child, SIGSTOP);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
     ASSERT_TRUE(WIFSTOPPED(status)) << c.what;
-    if (c.stop_itself) {
+    if (c.stops > 0) {
       // Stopped, the terminal is as the shell left it: cooked, the normal screen, a cursor.
       EXPECT_TRUE(SameModes(Modes(), before_)) << c.what;
       shown += Output();

@@ -84,6 +84,8 @@ class TerminalFrontend : public Frontend {
   // program's screen again, painted whole.
   void Suspend() override;
   void Resume() override;
+  // The message goes below the final screen broken at words to the terminal's width (as last
+  // known, else 80), its control characters shown as ^X.
   void Finish(const ScreenModel& screen, std::string_view message) override;
   void Bell() override;
 

@@ -23,8 +23,10 @@ HeadlessFrontend::HeadlessFrontend(std::ostream* final_out) : final_out_(final_o
 
 HeadlessFrontend::HeadlessFrontend(int input_fd) : HeadlessFrontend(input_fd, &std::cout) {}
 
-HeadlessFrontend::HeadlessFrontend(int input_fd, std::ostream* final_out)
-    : input_fd_(input_fd), real_time_(true), final_out_(final_out) {}
+HeadlessFrontend::HeadlessFrontend(int input_fd, std::ostream* final_out, bool catch_signals)
+    : input_fd_(input_fd), real_time_(true), final_out_(final_out) {
+  if (catch_signals) signals_ = std::make_unique<ProcessSignals>();
+}
 
 void HeadlessFrontend::PushKeys(std::span<const KeyPress> keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());
@@ -48,8 +50,10 @@ void HeadlessFrontend::ReadInput(int wait_ms) {
     const double left_ms = (*deadline - SteadySeconds()) * 1000.0;
     timeout_ms = std::min(timeout_ms, std::max(0, static_cast<int>(std::ceil(left_ms))));
   }
-  pollfd in{input_fd_, POLLIN, 0};
-  if (poll(&in, 1, timeout_ms) > 0 && (in.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+  std::array<pollfd, 2> fds{{{input_fd_, POLLIN, 0}, {WakeFd(), POLLIN, 0}}};
+  const pollfd& in = fds[0];
+  if (poll(fds.data(), fds.size(), timeout_ms) > 0 &&
+      (in.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     std::array<uint8_t, 256> buffer;
     ssize_t n = 0;
     do {
@@ -72,11 +76,17 @@ void HeadlessFrontend::ReadInput(int wait_ms) {
 }
 
 std::vector<KeyPress> HeadlessFrontend::ReadKeys(int wait_ms) {
+  if (signals_) signals_->ThrowIfEnding();
   if (input_fd_ >= 0) {
     ReadInput(wait_ms);
   } else if (real_time_ && keys_.empty() && wait_ms > 0) {
-    // Standard input has ended: sleep the wait rather than spin.
-    poll(nullptr, 0, wait_ms);
+    // Standard input has ended: sleep the wait rather than spin, until a signal comes.
+    pollfd wake{WakeFd(), POLLIN, 0};
+    poll(&wake, 1, wait_ms);
+  }
+  if (signals_) {
+    signals_->Drain();
+    signals_->ThrowIfEnding();
   }
   const size_t n = keys_per_read_ == 0 ? keys_.size() : std::min(keys_per_read_, keys_.size());
   std::vector<KeyPress> out(keys_.begin(), keys_.begin() + static_cast<long>(n));

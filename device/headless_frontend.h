@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "device/frontend.h"
 #include "device/key_press.h"
+#include "device/process_signals.h"
 #include "device/screen_model.h"
 #include "device/terminal_keys.h"
 
@@ -20,14 +22,17 @@ namespace pelmo {
 // fills, and with an input descriptor also from its bytes, read as a terminal's key bytes
 // (`pelmo --ui headless` types what arrives on standard input). Keys are handed out one per
 // ReadKeys, as a person types them, so that a long script never overruns the PC's type-ahead
-// buffer. Finish prints the final screen's text.
+// buffer. Finish prints the final screen's text. Reading a descriptor, it is the program's
+// front-end: the ending signals end the program through ReadKeys, as in a terminal.
 class HeadlessFrontend : public Frontend {
  public:
   // Keys only from the queue; Finish prints to `final_out` when one is given.
   explicit HeadlessFrontend(std::ostream* final_out = nullptr);
   // Keys also from the bytes of `input_fd`; Finish prints to standard output.
   explicit HeadlessFrontend(int input_fd);
-  HeadlessFrontend(int input_fd, std::ostream* final_out);
+  // With catch_signals, an ending signal makes ReadKeys throw ProgramEnd (ProcessSignals);
+  // tests that build one in their own process leave it off.
+  HeadlessFrontend(int input_fd, std::ostream* final_out, bool catch_signals = true);
 
   void PushKey(KeyPress key) { keys_.push_back(key); }
   void PushKeys(std::span<const KeyPress> keys);
@@ -38,7 +43,8 @@ class HeadlessFrontend : public Frontend {
   void set_keys_per_read(size_t n) { keys_per_read_ = n; }
 
   void Present(ScreenModel& screen) override;
-  // Without an input descriptor this never waits: time belongs to the caller's clock.
+  // Without an input descriptor this never waits: time belongs to the caller's clock. Throws
+  // ProgramEnd once an ending signal has come.
   std::vector<KeyPress> ReadKeys(int wait_ms) override;
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
@@ -55,6 +61,7 @@ class HeadlessFrontend : public Frontend {
 
  private:
   void ReadInput(int wait_ms);
+  int WakeFd() const { return signals_ ? signals_->wake_fd() : -1; }
 
   std::deque<KeyPress> keys_;
   size_t keys_per_read_ = 1;
@@ -68,6 +75,7 @@ class HeadlessFrontend : public Frontend {
   int bells_ = 0;
   std::optional<std::string> final_screen_;
   std::optional<std::string> final_message_;
+  std::unique_ptr<ProcessSignals> signals_;
 };
 
 }  // namespace pelmo

@@ -1,11 +1,15 @@
 #include "device/headless_frontend.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "device/device_error.h"
+#include "device/process_signals.h"
 
 namespace pelmo {
 namespace {
@@ -39,7 +43,7 @@ TEST(HeadlessFrontendTest, StandardInputBytesAreTypedAndItsEndIsNoError) {
   ASSERT_EQ(write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   close(fds[1]);
   std::ostringstream out;
-  HeadlessFrontend frontend(fds[0], &out);
+  HeadlessFrontend frontend(fds[0], &out, /*catch_signals=*/false);
   EXPECT_EQ(ReadAll(frontend, 4),
             (std::vector<KeyPress>{Char('a'), Char('b'), KeyPress{0, 81, 0xA0}, Char(27)}));
   EXPECT_TRUE(frontend.ReadKeys(0).empty());
@@ -59,6 +63,29 @@ TEST(HeadlessFrontendTest, FinishPrintsTheFinalScreenAndMessage) {
   EXPECT_EQ(out.str(), screen.Dump() + "\npelmo: bye\n");
   EXPECT_EQ(frontend.final_message(), "pelmo: bye");
   EXPECT_EQ(frontend.final_screen(), screen.Dump());
+}
+
+TEST(HeadlessFrontendTest, ReadingADescriptorAnEndingSignalEndsTheProgram) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  {
+    std::ostringstream out;
+    HeadlessFrontend frontend(fds[0], &out);
+    EXPECT_TRUE(frontend.ReadKeys(0).empty());
+    raise(SIGUSR1);
+    try {
+      frontend.ReadKeys(0);
+      ADD_FAILURE() << "no ProgramEnd";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 138);
+      EXPECT_EQ(end.message, "pelmo: stopped by SIGUSR1");
+    }
+  }
+  // Built with the signals left alone, it holds none of them.
+  HeadlessFrontend quiet(fds[0], nullptr, /*catch_signals=*/false);
+  EXPECT_NO_THROW(ProcessSignals{});
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "device/terminal_frontend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -13,8 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "device/ansi_renderer.h"
+#include "device/cell_classifier.h"
 #include "device/device_error.h"
 #include "device/font.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -285,6 +295,42 @@ TEST_F(TerminalFrontendTest, FinishLeavesTheScreenReadableAndPrintsTheMessage) {
   EXPECT_EQ(sink_.Take(), "");
 }
 
+TEST_F(TerminalFrontendTest, FinalMessageIsBrokenAtWordsToTheWidthAndShownNotObeyed) {
+  const std::string message =
+      "pelmo: the station directory /home/operator/radio/stations/field-day holds no VOLK.CFG; "
+      "press S on the title screen to write one, \x1b]0;owned\x07 then start again";
+  const std::string shown = VisibleText(message, message.size());
+  ASSERT_EQ(shown.find('\x1b'), std::string::npos);
+  struct Case {
+    std::optional<TerminalSize> size;
+    size_t width;
+  };
+  const Case cases[] = {
+      {std::nullopt, 80}, {TerminalSize{100, 30}, 100}, {TerminalSize{40, 20}, 40}};
+  for (const Case& c : cases) {
+    size_ = c.size;
+    frontend_.reset();
+    TerminalFrontend& frontend = Start();
+    sink_.Take();
+    frontend.Finish(screen_, message);  // a blank screen: only the message is printed
+    const std::string bytes = sink_.Take();
+    const size_t leave = bytes.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    const std::string text = bytes.substr(leave + 8);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    std::istringstream lines(text);
+    std::string joined;
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      EXPECT_LE(line.size(), c.width) << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_GE(count, message.size() / c.width + 1);
+    EXPECT_EQ(joined, shown) << "a word was split or lost";
+  }
+}
+
 TEST(TerminalColoursTest, FinalTextEndsWithTheLastRowThatShowsAnything) {
   struct Case {
     const char* what;
@@ -366,6 +412,25 @@ TEST_F(TerminalFrontendTest, SmallTerminalShowsAMessageUntilItIsLargeEnough) {
   EXPECT_NE(Plain(bytes).find("hidden"), std::string::npos) << "repainted without a new frame";
 }
 
+TEST_F(TerminalFrontendTest, KeysWaitWhileTheScreenIsHiddenThenComeInOrder) {
+  size_ = TerminalSize{70, 20};
+  TerminalFrontend& frontend = Start(/*catch_signals=*/true);
+  ASSERT_TRUE(frontend.too_small());
+  // Enter, a step key (PgUp) and a letter: none may act on a screen the user cannot see.
+  Type("\r\x1b[5~x");
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  Type("y");
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+  size_ = TerminalSize{80, 25};
+  raise(SIGWINCH);
+  EXPECT_EQ(
+      frontend.ReadKeys(0),
+      (std::vector<KeyPress>{KeyPress{13, 0, kShiftNumLock}, KeyPress{0, 73, 0xA0},
+                             KeyPress{'x', 0, kShiftNumLock}, KeyPress{'y', 0, kShiftNumLock}}));
+  EXPECT_FALSE(frontend.too_small());
+  EXPECT_TRUE(frontend.ReadKeys(0).empty());
+}
+
 TEST_F(TerminalFrontendTest, EndingSignalMakesReadKeysThrow) {
   TerminalFrontend& frontend = Start(/*catch_signals=*/true);
   raise(SIGTERM);
@@ -407,6 +472,212 @@ TEST_F(TerminalFrontendTest, BellRingsOnlyWhileTheScreenIsOurs) {
   sink_.Take();
   frontend.Bell();
   EXPECT_EQ(sink_.Take(), "");
+}
+
+// The terminal front-end on a pseudo-terminal: a real tty, whose modes the test reads back.
+class PtyTerminalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  TerminalOptions Options() const {
+    TerminalOptions options;
+    options.input_fd = slave_;
+    options.output_fd = slave_;
+    return options;
+  }
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+  // What the program wrote to the terminal since the last call.
+  std::string Output() const {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  // Waits (real time, for the child process) until the terminal has shown `text` since the
+  // last call; everything shown, or what came before the time-out.
+  std::string WaitForOutput(std::string_view text, double timeout_s = 10) const {
+    std::string out;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd in{master_, POLLIN, 0};
+      poll(&in, 1, 50);
+      out += Output();
+    }
+    return out;
+  }
+  static bool SameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+  }
+  // Runs `body` in a child process and returns its wait status.
+  static int InChild(const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+      try {
+        body();
+      } catch (...) {
+        _exit(100);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+};
+
+TEST_F(PtyTerminalTest, RawModeKeepsCtrlCAsASignalAndAnEndingSignalGivesTheTerminalBack) {
+  ASSERT_TRUE((before_.c_lflag & ICANON) != 0) << "the pseudo-terminal starts cooked";
+  TerminalFrontend frontend(Options());
+  const termios raw = Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl+C must still raise SIGINT";
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE) << "Ctrl+\\ is a plain key";
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE) << "Ctrl+Z is a plain key";
+  EXPECT_NE(Output().find("\x1b[?1049h"), std::string::npos);
+
+  raise(SIGQUIT);
+  try {
+    frontend.ReadKeys(0);
+    FAIL() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 131);
+    EXPECT_EQ(end.message, "pelmo: stopped by SIGQUIT");
+  }
+  // The program unwinds (the radio is unkeyed, the link closed), then the terminal comes back.
+  EXPECT_FALSE(SameModes(Modes(), before_));
+  ScreenModel screen;
+  frontend.Finish(screen, "");
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  const std::string out = Output();
+  EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+}
+
+// The child shows a screen, is stopped by `stops` SIGTSTPs of its own (0: the parent sends
+// SIGSTOP), then waits for one key and ends with 0 when it was 'q' at once.
+void ShowScreenThenTakeAKey(const TerminalOptions& options, int stops) {
+  TerminalFrontend frontend(options);
+  ScreenModel screen;
+  screen.Locate(5, 10);
+  screen.PutText("before the stop", false);
+  frontend.Present(screen);
+  // As kill -TSTP would. The program stops at its next look at the keys; a second one before
+  // that, as if it were stuck, stops it in the handler.
+  for (int i = 0; i < stops; ++i) raise(SIGTSTP);
+  for (int tries = 0; tries < 400; ++tries) {
+    const std::vector<KeyPress> keys = frontend.ReadKeys(50);
+    if (!keys.empty()) {
+      frontend.Finish(screen, "");
+      _exit(keys == std::vector<KeyPress>{KeyPress{'q', 0, kShiftNumLock}} ? 0 : 1);
+    }
+  }
+  _exit(2);
+}
+
+TEST_F(PtyTerminalTest, StopGivesTheTerminalBackAndContinueTakesItAgainWithAWholeScreen) {
+  struct Case {
+    const char* what;
+    int stops;  // SIGTSTPs, which the program sees; 0: a SIGSTOP from outside
+  };
+  const Case cases[] = {{"SIGTSTP", 1}, {"SIGTSTP twice while stuck", 2}, {"SIGSTOP", 0}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    if (child == 0) ShowScreenThenTakeAKey(Options(), c.stops);
+    std::string shown = WaitForOutput("before the stop");
+    ASSERT_NE(shown.find("before the stop"), std::string::npos) << c.what;
+    if (c.stops == 0) kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << c.what;
+    if (c.stops > 0) {
+      // Stopped, the terminal is as the shell left it: cooked, the normal screen, a cursor.
+      EXPECT_TRUE(SameModes(Modes(), before_)) << c.what;
+      shown += Output();
+      const std::string given_back = shown.substr(shown.find("before the stop"));
+      EXPECT_NE(given_back.find("\x1b[?1049l"), std::string::npos) << c.what;
+      EXPECT_NE(given_back.find("\x1b[?25h"), std::string::npos) << c.what;
+      EXPECT_NE(given_back.find("\x1b[?7h"), std::string::npos) << c.what;
+    }
+    kill(child, SIGCONT);
+    const std::string again = WaitForOutput("before the stop");
+    const size_t enter = again.find("\x1b[?1049h");
+    ASSERT_NE(enter, std::string::npos) << c.what << ": the terminal was not taken again";
+    EXPECT_NE(again.find("\x1b[2J", enter), std::string::npos) << c.what;
+    EXPECT_NE(again.find("before the stop", enter), std::string::npos)
+        << c.what << ": no whole screen without a new frame";
+    EXPECT_EQ(Modes().c_lflag & ICANON, 0u) << c.what << ": not raw again";
+    // A key acts at once, with no Enter after it.
+    ASSERT_EQ(write(master_, "q", 1), 1);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
+    EXPECT_TRUE(SameModes(Modes(), before_)) << c.what;
+    Output();
+  }
+}
+
+TEST_F(PtyTerminalTest, ShellGetsACookedTerminalWithTheHeaderAboveAFreshLine) {
+  TerminalFrontend frontend(Options());
+  ScreenModel screen;
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  screen.Locate(1, 17);
+  screen.PutText("----------      Shell to DOS      ----------- ", false);
+  screen.Locate(2, 17);
+  screen.PutText("*****    Type EXIT to Return to Menu    ***** ", false);
+  frontend.Present(screen);
+  Output();
+
+  frontend.Suspend();
+  EXPECT_TRUE(SameModes(Modes(), before_)) << "the shell wants the modes it had";
+  const std::string out = Output();
+  const size_t leave = out.find("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos) << "not on the normal screen";
+  EXPECT_NE(out.find("\x1b[?7h"), std::string::npos) << "no autowrap";
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "no cursor";
+  const size_t clear = out.find("\x1b[H\x1b[2J", leave);
+  ASSERT_NE(clear, std::string::npos) << "the normal screen was not cleared";
+  // Both header rows whole, each on its own line, and the cursor at the start of the third.
+  EXPECT_EQ(Plain(out.substr(clear)), screen.RowText(1) + "\r\n" + screen.RowText(2) + "\r\n");
+
+  frontend.Resume();
+  EXPECT_EQ(Modes().c_lflag & ICANON, 0u);
+  const std::string back = Output();
+  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(Plain(back).find("Type EXIT to Return to Menu"), std::string::npos);
+}
+
+TEST_F(PtyTerminalTest, SecondEndingSignalWhileStuckGivesTheTerminalBackAndEndsByIt) {
+  const int status = InChild([this] {
+    TerminalFrontend frontend(Options());
+    raise(SIGTERM);  // the first: a flag the program, stuck, never looks at
+    raise(SIGTERM);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(SameModes(Modes(), before_));
+  EXPECT_NE(Output().find("\x1b[?1049l"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#pragma once
+
+// What the terminal tests need beyond TmuxSession: the pane's size and terminal modes through its
+// own tmux server, whether a process catches a signal, and the simulator's frame log.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace pelmo::e2e {
+
+// The tmux program on PATH, as a path that RunBinary can start.
+inline std::string TmuxProgram() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::filesystem::path candidate = std::filesystem::path(dir) / "tmux";
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "/usr/bin/tmux";
+}
+
+// The server socket of the pane's tmux: TMUX=SOCKET,PID,SESSION in the pane's environment.
+inline std::string PaneSocket(const TmuxSession& session) {
+  std::ifstream in("/proc/" + std::to_string(session.PanePid()) + "/environ", std::ios::binary);
+  for (std::string entry; std::getline(in, entry, '\0');) {
+    if (entry.rfind("TMUX=", 0) == 0) return entry.substr(5, entry.find(',') - 5);
+  }
+  return "";
+}
+
+// Runs tmux with `args` against the server of `session`'s pane, for what TmuxSession itself does
+// not do; its standard output.
+inline std::string PaneTmux(const TmuxSession& session, const std::vector<std::string>& args) {
+  const std::string socket = PaneSocket(session);
+  if (socket.empty()) return "";
+  std::vector<std::string> all = {TmuxProgram(), "-S", socket};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunBinary(all, "", 10).out;
+}
+
+// Makes the pane cols x rows, as a user resizing the window would.
+inline void ResizePane(const TmuxSession& session, int cols, int rows) {
+  PaneTmux(session,
+           {"resize-window", "-t", "0", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+// The pane's terminal as tmux keeps it.
+struct PaneModes {
+  bool alternate_screen = false;
+  bool cursor_shown = false;
+  bool autowrap = false;
+};
+
+inline std::optional<PaneModes> PaneModesOf(const TmuxSession& session) {
+  const std::string flags = PaneTmux(
+      session, {"display-message", "-p", "-t", "0", "#{alternate_on}#{cursor_flag}#{wrap_flag}"});
+  if (flags.size() < 3) return std::nullopt;
+  return PaneModes{flags[0] == '1', flags[1] == '1', flags[2] == '1'};
+}
+
+// Whether process `pid` has a handler for signal `sig` in place (its /proc status says so).
+inline bool CatchesSignal(int pid, int sig) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return sig >= 1 && sig <= 64 && ((caught >> (sig - 1)) & 1) != 0;
+  }
+  return false;
+}
+
+// The frames of an ft1000d-sim frame log (--frame-log), in order, as "00 00 00 01 0F".
+inline std::vector<std::string> FrameLogFrames(const std::filesystem::path& log) {
+  // Each line: the time, two blanks, the frame's five bytes, then maybe "  -> REPLY" or
+  // "  (NOTE)".
+  constexpr size_t kFrameText = 14;
+  std::vector<std::string> frames;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("  ");
+    if (at != std::string::npos && line.size() >= at + 2 + kFrameText) {
+      frames.push_back(line.substr(at + 2, kFrameText));
+    }
+  }
+  return frames;
+}
+
+// Polls `done` (real time) until it holds; false when it did not within timeout_s.
+inline bool WaitUntil(const std::function<bool()>& done, double timeout_s) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Whether `frames` holds `first` and, somewhere after it, `then`.
+inline bool FrameFollows(const std::vector<std::string>& frames, const std::string& first,
+                         const std::string& then) {
+  const auto at = std::find(frames.begin(), frames.end(), first);
+  return at != frames.end() && std::find(at + 1, frames.end(), then) != frames.end();
+}
+
+}  // namespace pelmo::e2e

@@ -50,7 +50,7 @@ REASON_WITHIN_LINES = 10
 # Long files written before the rule, whose owners are splitting them or will give the reason;
 # each is reported as a note, and the entry itself is a fault once the file keeps the rule.
 # Take an entry out when its file is done.
-LONG_FILES_PENDING = {"device/terminal_frontend.cpp"}
+LONG_FILES_PENDING: set[str] = set()
 
 SOURCE_SUFFIXES = (".cpp", ".h", ".cc", ".hpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]')

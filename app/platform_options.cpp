@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <sstream>
+
+#include "device/ascii_text.h"
 
 namespace pelmo {
 namespace {
@@ -146,9 +147,7 @@ std::string_view Trim(std::string_view text) {
 
 // The words an ini file may use for a flag.
 std::optional<std::string> FlagValue(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = LoweredAscii(text);
   constexpr std::array<std::string_view, 4> kYes = {"yes", "true", "on", "1"};
   constexpr std::array<std::string_view, 4> kNo = {"no", "false", "off", "0"};
   if (std::find(kYes.begin(), kYes.end(), lower) != kYes.end()) return "yes";

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "device/ascii_text.h"
+
 extern char** environ;
 
 namespace pelmo {
@@ -23,16 +25,6 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // The station directory's program of that name: the exact name first, then one that differs
 // only in case (DOS users' own VPLAY.EXE-style names).
 std::optional<std::filesystem::path> FindInStationDir(std::string_view name,
@@ -42,7 +34,7 @@ std::optional<std::filesystem::path> FindInStationDir(std::string_view name,
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string entry_name = entry.path().filename().string();
-    if (SameNameIgnoringCase(entry_name, name) && IsExecutableFile(entry.path())) {
+    if (EqualsIgnoringCase(entry_name, name) && IsExecutableFile(entry.path())) {
       return entry.path();
     }
   }

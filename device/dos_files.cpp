@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "device/ascii_text.h"
 #include "device/device_error.h"
 
 namespace pelmo {
@@ -47,15 +48,7 @@ constexpr size_t kWriteBufferBytes = 4096;
   throw DeviceError(DosErrorNumber(errno_value), what + ": " + std::strerror(errno_value));
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
-bool IsPrinterName(std::string_view name) { return SameIgnoringCase(name, "lpt1"); }
+bool IsPrinterName(std::string_view name) { return EqualsIgnoringCase(name, "lpt1"); }
 
 // A name the station directory can hold: no separator, no way up, nothing empty.
 void CheckPlainName(std::string_view name) {
@@ -166,7 +159,7 @@ std::filesystem::path DosFiles::Resolve(std::string_view name) const {
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   std::optional<std::filesystem::path> found;
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-    if (SameIgnoringCase(entry.path().filename().string(), name)) {
+    if (EqualsIgnoringCase(entry.path().filename().string(), name)) {
       if (found) return exact;  // several spellings and none exact: none is taken for it
       found = entry.path();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "device/console.h"
 #include "link/command_set.h"
+#include "link/link_trace.h"
 #include "link/serial_port.h"
 
 namespace pelmo {
@@ -59,16 +59,13 @@ class RadioLink {
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }
-  // Writes every byte each way with a time stamp to this file, one line a burst: seconds since
-  // the trace began, ">" to the radio or "<" from it, the bytes in hex, for example
-  // "  12.345678 > 00 00 00 02 10". Lines starting with "#" note the port opening and closing
-  // and failures. DeviceError 75 when the file cannot be written.
+  // Writes every byte each way with a time stamp to this file (see LinkTrace). DeviceError 75
+  // when the file cannot be written.
   void StartTrace(const std::string& path);
 
  private:
   void EndExchange();
-  void TraceLine(const std::string& text);
-  void TraceBytes(char direction, const uint8_t* bytes, size_t n);
+  void TraceBytes(char direction, std::span<const uint8_t> bytes);
 
   Console& console_;
   ComPorts ports_;
@@ -80,8 +77,7 @@ class RadioLink {
   // When the reply owed must have arrived in full.
   double reply_deadline_s_ = 0;
   bool showing_link_error_ = false;
-  std::unique_ptr<std::ofstream> trace_;
-  double trace_start_s_ = 0;
+  LinkTrace trace_;
 };
 
 }  // namespace pelmo

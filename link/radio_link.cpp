@@ -155,6 +155,25 @@ void RadioLink::CloseLink() {
   port_.reset();
 }
 
+void RadioLink::UnkeyAndCloseLink() {
+  // No step-key frame may go out before or after the one that unkeys the radio.
+  console_.DisableKeyEvents();
+  if (port_) {
+    if (bytes_owed_ > 0) {
+      trace_.Note("forgetting " + std::to_string(bytes_owed_) + " reply bytes owed");
+    }
+    EndExchange();
+    const Frame off = Transmit(false);
+    try {
+      port_->Write(off);
+      TraceBytes('>', off);
+    } catch (const std::exception& e) {
+      trace_.Note(std::string("transmit off failed: ") + e.what());
+    }
+  }
+  CloseLink();
+}
+
 void RadioLink::StartTrace(const std::string& path) {
   trace_.Start(path, console_.MonotonicSeconds(), console_.DateText(), console_.TimeText());
 }

@@ -56,6 +56,12 @@ class RadioLink {
   // Closes the channel; does nothing when it is closed and never reports a failure. From here
   // on no step-key event is served, so no frame can follow.
   void CloseLink();
+  // The way out of the program while the radio may be transmitting (a signal, a failure, quit
+  // while transmitting): forgets any reply still owed without reading it, serves no step key and
+  // takes in no key (the keyboard may not be read again), writes transmit off (00 00 00 00 0F)
+  // straight to the port, then closes as CloseLink does. A failed write is traced and otherwise
+  // let go, as the port is going anyway; never throws. With the port closed it is CloseLink.
+  void UnkeyAndCloseLink();
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }

@@ -272,6 +272,61 @@ TEST_F(RadioLinkTest, CloseLinkIsHarmlessTwiceAndStopsTheStepKeys) {
   EXPECT_TRUE(radio.opened_names().size() == 1u);
 }
 
+TEST_F(RadioLinkTest, UnkeyInTheMiddleOfAReplySendsTransmitOffAndNothingAfter) {
+  const auto path = t.dir.path() / "unkey.trace";
+  link.StartTrace(path.string());
+  DefineStepKey();
+  radio.SetChunkBytes(4);
+  link.Send(Transmit(true));
+  link.Send(StatusRequest(kStatusBothVfos));
+  link.ReadReply(4);
+  ASSERT_EQ(link.bytes_owed(), 28);
+  t.frontend.Push(StepKey(scan::kPgUp));  // waits behind the reply
+  t.console.PumpInput(0);
+  t.frontend.Push(CharKey('q'));  // still in the keyboard when the program ends
+  const int port_reads = radio.reads();
+  const int key_reads = t.frontend.reads;
+
+  link.UnkeyAndCloseLink();
+
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 01 0F", "00 00 00 03 10", "00 00 00 00 0F"}));
+  EXPECT_EQ(radio.reads(), port_reads) << "nothing more is read from the radio";
+  EXPECT_EQ(t.frontend.reads, key_reads) << "the keyboard is not read again";
+  EXPECT_FALSE(link.is_open());
+  EXPECT_EQ(radio.open_ports(), 0);
+  t.console.ServeKeyEvents();
+  t.console.Pause(1000);
+  EXPECT_EQ(radio.frames().size(), 3u) << "no step key goes out afterwards";
+
+  std::ifstream in(path);
+  Strings lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "# forgetting 28 reply bytes owed");
+  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F");
+  EXPECT_EQ(lines.back(), "# close");
+}
+
+TEST_F(RadioLinkTest, UnkeyOnABrokenLineClosesWithoutThrowing) {
+  const auto path = t.dir.path() / "unkey.trace";
+  link.StartTrace(path.string());
+  radio.FailWrites(kErrDeviceIo);
+  EXPECT_NO_THROW(link.UnkeyAndCloseLink());
+  EXPECT_FALSE(link.is_open());
+  EXPECT_TRUE(radio.frames().empty());
+  std::ifstream in(path);
+  Strings lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "# transmit off failed: scripted radio: write failed");
+  EXPECT_EQ(lines[2], "# close");
+
+  // Closed already: nothing to write, and harmless again.
+  radio.FailWrites(std::nullopt);
+  EXPECT_NO_THROW(link.UnkeyAndCloseLink());
+  EXPECT_TRUE(radio.frames().empty());
+}
+
 TEST_F(RadioLinkTest, LinkErrorScreen) {
   t.console.SetColor(15, 1);
   t.console.WriteAt(1, 1, "main screen");

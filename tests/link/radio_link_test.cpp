@@ -16,7 +16,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr double kLine = kLineByteSeconds;
 // The first of the key-event slots, where the program puts its step keys.
 constexpr int kStepKeySlot = 15;
 
@@ -113,16 +112,17 @@ TEST(RadioLinkOpenTest, PortThatCannotBeOpenedIsADeviceError) {
 }
 
 TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
-  // Status request 3: the request's 5 bytes, the reply's 32, then half a second.
-  const double deadline_s = (5 + 32) * kLine + kReplyGraceSeconds;
+  // Status request 3: the request's 5 bytes and the reply's 32 at 11/4800 s each (37 x 2.2917 ms
+  // = 84.79 ms), then half a second of grace.
+  constexpr double deadline_s = 0.584792;
   struct Case {
     double reply_delay_s;
     bool in_time;
   };
   const Case cases[] = {
       {0.0, true},
-      {deadline_s - 0.002, true},
-      {deadline_s + 0.002, false},
+      {0.5828, true},
+      {0.5868, false},
   };
   for (const auto& c : cases) {
     TestConsole t;
@@ -140,7 +140,7 @@ TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
       ADD_FAILURE() << "no time-out with a reply " << c.reply_delay_s << " s late";
     } catch (const DeviceError& e) {
       EXPECT_EQ(e.number(), kErrDeviceTimeout);
-      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
       EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
     }
   }
@@ -156,8 +156,9 @@ TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
   } catch (const DeviceError& e) {
     EXPECT_EQ(e.number(), kErrDeviceTimeout);
   }
-  const double deadline_s = 10 * kLine + kReplyGraceSeconds;
-  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  // The meter request's 5 bytes and the reply's 5 at 11/4800 s each (22.92 ms), then 0.5 s.
+  constexpr double deadline_s = 0.522917;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
   EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
   // The exchange is over: step keys are no longer held back.
   EXPECT_EQ(link.bytes_owed(), 0);
@@ -217,7 +218,8 @@ TEST_F(RadioLinkTest, HundredFineStepsThenAPollIsNoFalseTimeOut) {
   EXPECT_EQ(link.ReadReply(32).size(), 32u);
   EXPECT_EQ(radio.partial_bytes(), 0u) << "only whole frames on the line";
   // The line was busy for the 100 frames; the replies came in behind them.
-  EXPECT_GT(t.clock.MonotonicSeconds(), 101 * 5 * kLine + 0.4);
+  // 101 frames of 5 bytes at 11/4800 s each (1.1573 s), then the radio's 0.4 s.
+  EXPECT_GT(t.clock.MonotonicSeconds(), 1.55729);
 }
 
 TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
@@ -225,8 +227,10 @@ TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
   for (int i = 0; i < 100; ++i) link.Send(FineStep(Direction::kDown));
   link.Send(StatusRequest(kStatusMemoryChannel));
   EXPECT_THROW(link.ReadReply(1), DeviceError);
-  const double deadline_s = (101 * 5 + 1) * kLine + kReplyGraceSeconds;
-  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  // 101 frames of 5 bytes and the 1-byte reply at 11/4800 s each (506 x 2.2917 ms = 1.1596 s),
+  // then 0.5 s.
+  constexpr double deadline_s = 1.659583;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
   EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "device/command_line.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -181,7 +182,7 @@ void Console::ListFiles(std::string_view pattern) {
   constexpr int kLastNameRow = 23;
   const std::vector<std::string> names = files_.Matching(pattern);
   if (names.empty()) {
-    throw DeviceError(kErrFileNotFound, "no file matches " + std::string(pattern.substr(0, 80)));
+    throw DeviceError(kErrFileNotFound, "no file matches " + VisibleText(pattern));
   }
   const int first_col = screen_.cursor_col();
   int row = screen_.cursor_row();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 #include "link/command_set.h"
 
 namespace pelmo {
@@ -11,7 +12,7 @@ void LinkTrace::Start(const std::string& path, double now_s, std::string_view da
                       std::string_view time_text) {
   auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
   if (!*file) {
-    throw DeviceError(kErrPathAccess, "cannot write the link trace " + path);
+    throw DeviceError(kErrPathAccess, "cannot write the link trace " + VisibleText(path));
   }
   file_ = std::move(file);
   start_s_ = now_s;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -45,7 +46,7 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
   const char choice = config_com_port.empty() ? '\0' : config_com_port[0];
   if (choice != '1' && choice != '2') {
     console_.Beep();
-    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + config_com_port +
+    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + VisibleText(config_com_port) +
                   "\"; only 1 and 2 can be used (run Set-Up)");
   }
   const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;
@@ -109,8 +110,9 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
       console_.PumpInput(0);
       if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
         throw DeviceError(kErrDeviceTimeout, "no reply in time from the radio on " +
-                                                 port_->Describe() + ": " + std::to_string(got) +
-                                                 " of " + std::to_string(n) + " bytes arrived");
+                                                 VisibleText(port_->Describe()) + ": " +
+                                                 std::to_string(got) + " of " + std::to_string(n) +
+                                                 " bytes arrived");
       }
     }
   } catch (const DeviceError& e) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -64,7 +65,7 @@ int ConnectOne(const addrinfo& address, int timeout_ms) {
 int Connect(const std::string& name) {
   const auto address = ParseTcpName(name);
   if (!address) {
-    throw DeviceError(kErrDeviceUnavailable, name + ": not of the form tcp:HOST:PORT");
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(name) + ": not of the form tcp:HOST:PORT");
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -72,7 +73,7 @@ int Connect(const std::string& name) {
   addrinfo* found = nullptr;
   const int status = ::getaddrinfo(address->host.c_str(), address->port.c_str(), &hints, &found);
   if (status != 0) {
-    throw DeviceError(kErrDeviceUnavailable, name + ": " + ::gai_strerror(status));
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(name) + ": " + ::gai_strerror(status));
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
   int last_errno = ECONNREFUSED;
@@ -81,7 +82,8 @@ int Connect(const std::string& name) {
     if (fd >= 0) return fd;
     last_errno = errno;
   }
-  throw DeviceError(kErrDeviceUnavailable, name + ": cannot connect: " + std::strerror(last_errno));
+  throw DeviceError(kErrDeviceUnavailable,
+                    VisibleText(name) + ": cannot connect: " + std::strerror(last_errno));
 }
 
 }  // namespace

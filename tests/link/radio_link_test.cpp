@@ -97,6 +97,23 @@ TEST(RadioLinkOpenTest, ComPortFromTheFirstCharacter) {
   }
 }
 
+// The COM port field comes from VOLK.CFG: the message quoting it shows escape sequences as text
+// and cuts a long field short.
+TEST(RadioLinkOpenTest, ComPortFieldIsQuotedVisiblyAndCut) {
+  TestConsole t;
+  ScriptedRadio radio(&t.clock);
+  RadioLink link(t.console, ComPorts{}, radio.Opener());
+  try {
+    link.OpenLink("\x1b]0;owned\x07" + std::string(10'000'000, '9'));
+    FAIL() << "opened";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.message.rfind("pelmo: VOLK.CFG selects COM port \"^[]0;owned^G999", 0), 0u)
+        << end.message;
+    EXPECT_EQ(end.message.find('\x1b'), std::string::npos);
+    EXPECT_LT(end.message.size(), 200u);
+  }
+}
+
 TEST(RadioLinkOpenTest, PortThatCannotBeOpenedIsADeviceError) {
   TestConsole t;
   ScriptedRadio radio(&t.clock);

@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
     Options, Ft1000dSimRefuses,
     testing::Values(
         RefusedCase{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
+        // Quoted as text: the terminal's title is not changed by a word of the command line.
+        RefusedCase{"UnknownOptionShownVisibly",
+                    {"--\x1b]0;owned\x07"},
+                    2,
+                    "unknown option --^[]0;owned^G\n"},
         RefusedCase{"MissingValue", {"--seed"}, 2, "--seed needs a value"},
         RefusedCase{"SeedNotANumber", {"--seed", "7x"}, 2, "--seed needs a number"},
         RefusedCase{"PortZero", {"--tcp", "0"}, 2, "--tcp needs a port 1 to 65535"},

@@ -10,6 +10,7 @@
 
 #include "app/pc_builder.h"
 #include "app/platform_options.h"
+#include "device/visible_text.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::optional<std::string> ReadIniFile(const std::filesystem::path& dir) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+  if (!in) throw std::runtime_error("cannot read " + pelmo::VisibleText(path.string()));
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
   }
   std::error_code error;
   if (!std::filesystem::is_directory(options.station_dir, error)) {
-    return Fail("the station directory " + options.station_dir.string() + " is not a directory");
+    return Fail("the station directory " + pelmo::VisibleText(options.station_dir.string()) +
+                " is not a directory");
   }
   options.station_dir = std::filesystem::absolute(options.station_dir, error);
   return pelmo::RunStation(options);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "device/ascii_text.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -83,7 +84,7 @@ constexpr std::array kOptions = {
                 const char* end = s.value.data() + s.value.size();
                 const auto [ptr, ec] = std::from_chars(s.value.data(), end, seed);
                 if (ec != std::errc() || ptr != end) {
-                  return std::optional<std::string>(s.where + ": '" + s.value +
+                  return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
                                                     "' is not a number from 0 to 4294967295");
                 }
                 o.sim_seed = seed;
@@ -103,7 +104,7 @@ constexpr std::array kOptions = {
                     return std::optional<std::string>();
                   }
                 }
-                return std::optional<std::string>(s.where + ": '" + s.value +
+                return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
                                                   "' is not terminal, window or headless");
               }},
     OptionRow{"printer", ValueKind::kValue, true, "CMD",
@@ -162,7 +163,7 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-      return OptionsError{"unexpected argument '" + arg + "' (see pelmo --help)"};
+      return OptionsError{"unexpected argument '" + VisibleText(arg) + "' (see pelmo --help)"};
     }
     std::string key = arg.substr(2);
     std::optional<std::string> inline_value;
@@ -171,7 +172,9 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
       key.resize(eq);
     }
     const OptionRow* row = FindOption(key);
-    if (row == nullptr) return OptionsError{"unknown option --" + key + " (see pelmo --help)"};
+    if (row == nullptr) {
+      return OptionsError{"unknown option --" + VisibleText(key) + " (see pelmo --help)"};
+    }
     const std::string where = "--" + key;
     if (row->kind == ValueKind::kFlag) {
       if (inline_value) return OptionsError{where + " takes no value"};
@@ -207,7 +210,7 @@ SettingsOrError ReadIni(std::string_view text) {
     const std::string key(Trim(line.substr(0, eq)));
     const std::string value(Trim(line.substr(eq + 1)));
     const OptionRow* row = FindOption(key);
-    if (row == nullptr) return OptionsError{where + ": unknown key '" + key + "'"};
+    if (row == nullptr) return OptionsError{where + ": unknown key '" + VisibleText(key) + "'"};
     if (!row->in_ini) {
       return OptionsError{where + ": " + key + " can be given only on the command line"};
     }

@@ -111,6 +111,10 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--sim-seed", "4294967296"},
        "--sim-seed: '4294967296' is not a number from 0 to 4294967295"},
       {{"--printer", "  "}, "--printer needs a command"},
+      // Outside text is quoted as text, so it cannot retitle the window or clear the screen.
+      {{"--\x1b]0;owned\x07"}, "unknown option --^[]0;owned^G (see pelmo --help)"},
+      {{"\x1b[2J"}, "unexpected argument '^[[2J' (see pelmo --help)"},
+      {{"--sim-seed", "\x1b[2J"}, "--sim-seed: '^[[2J' is not a number from 0 to 4294967295"},
   };
   for (const Case& c : cases) {
     const std::string error = Error(c.args);
@@ -177,6 +181,9 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
       {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
       {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
+      {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
+      {"ui = " + std::string(100000, 'w') + "\n",
+       "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal, window or headless"},
   };
   for (const Case& c : cases) {
     IniFiles ini{{{".", c.text}}};

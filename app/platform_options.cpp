@@ -7,6 +7,7 @@
 
 #include "device/ascii_text.h"
 #include "device/visible_text.h"
+#include "link/tcp_port.h"
 
 namespace pelmo {
 namespace {
@@ -49,6 +50,15 @@ std::vector<std::string> SplitWords(std::string_view text) {
   return words;
 }
 
+// A port as an option names it; a tcp: name is checked now rather than when the link opens.
+std::optional<std::string> SetPort(std::string& port, const Setting& s) {
+  if (const auto fault = TcpNameFault(s.value)) {
+    return s.where + ": " + VisibleText(s.value) + ": " + *fault;
+  }
+  port = s.value;
+  return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionRow{"dir", ValueKind::kValue, false, "DIR",
               "station directory (default: current directory)",
@@ -56,16 +66,12 @@ constexpr std::array kOptions = {
                 o.station_dir = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
-    OptionRow{"com1", ValueKind::kValue, true, "PORT", "what COM1 is (default /dev/ttyS0)",
-              [](PlatformOptions& o, const Setting& s, const Source&) {
-                o.com1 = s.value;
-                return std::optional<std::string>();
-              }},
-    OptionRow{"com2", ValueKind::kValue, true, "PORT", "what COM2 is (default /dev/ttyS1)",
-              [](PlatformOptions& o, const Setting& s, const Source&) {
-                o.com2 = s.value;
-                return std::optional<std::string>();
-              }},
+    OptionRow{
+        "com1", ValueKind::kValue, true, "PORT", "what COM1 is (default /dev/ttyS0)",
+        [](PlatformOptions& o, const Setting& s, const Source&) { return SetPort(o.com1, s); }},
+    OptionRow{
+        "com2", ValueKind::kValue, true, "PORT", "what COM2 is (default /dev/ttyS1)",
+        [](PlatformOptions& o, const Setting& s, const Source&) { return SetPort(o.com2, s); }},
     OptionRow{"sim", ValueKind::kFlag, true, "", "both ports are the simulated radio",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 if (s.value == "yes") o.com1 = o.com2 = "sim";

@@ -111,6 +111,9 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--sim-seed", "4294967296"},
        "--sim-seed: '4294967296' is not a number from 0 to 4294967295"},
       {{"--printer", "  "}, "--printer needs a command"},
+      {{"--com1", "tcp:radio:99999"},
+       "--com1: tcp:radio:99999: the port must be a number from 1 to 65535"},
+      {{"--com2=tcp:radio"}, "--com2: tcp:radio: not of the form tcp:HOST:PORT"},
       // Outside text is quoted as text, so it cannot retitle the window or clear the screen.
       {{"--\x1b]0;owned\x07"}, "unknown option --^[]0;owned^G (see pelmo --help)"},
       {{"\x1b[2J"}, "unexpected argument '^[[2J' (see pelmo --help)"},
@@ -181,6 +184,8 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
       {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
       {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
+      {"com2 = tcp:radio:0\n",
+       "pelmo.ini line 1: tcp:radio:0: the port must be a number from 1 to 65535"},
       {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
       {"ui = " + std::string(100000, 'w') + "\n",
        "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal, window or headless"},

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   }
   if (options.ui == pelmo::UiKind::kWindow) {
     return Fail(
-        "the window front-end (--ui window) is not built yet; use --ui terminal or headless");
+        "the window front-end (--ui window) is not part of this build (not built yet); use --ui "
+        "terminal or --ui headless");
   }
   std::error_code error;
   if (!std::filesystem::is_directory(options.station_dir, error)) {

@@ -96,7 +96,8 @@ constexpr std::array kOptions = {
                 o.sim_seed = seed;
                 return std::optional<std::string>();
               }},
-    OptionRow{"ui", ValueKind::kValue, true, "terminal|window|headless",
+    // The window front-end is not part of this build: the help offers only what works.
+    OptionRow{"ui", ValueKind::kValue, true, "terminal|headless",
               "where the screen is shown (default terminal)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 constexpr std::array<std::pair<std::string_view, UiKind>, 3> kUis = {{

@@ -85,10 +85,12 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   EXPECT_EQ(kVersionText, "pelmo 1.0");
   const std::string usage = UsageText();
   for (const char* key : {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast",
-                          "--sim-seed N", "--ui terminal|window|headless", "--printer CMD",
-                          "--trace FILE", "--help", "--version", "pelmo.ini"}) {
+                          "--sim-seed N", "--ui terminal|headless", "--printer CMD", "--trace FILE",
+                          "--help", "--version", "pelmo.ini"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
+  // The window front-end is not part of this build, so the help does not offer it.
+  EXPECT_EQ(usage.find("window"), std::string::npos) << usage;
 }
 
 TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {

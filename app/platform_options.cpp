@@ -78,13 +78,13 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
     OptionRow{"sim-fast", ValueKind::kFlag, true, "",
-              "the simulated radio answers without line delay",
+              "the simulated radio answers without line delay (implies --sim)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 o.sim_fast = s.value == "yes";
                 return std::optional<std::string>();
               }},
     OptionRow{"sim-seed", ValueKind::kValue, true, "N",
-              "seed of the simulated band activity (default 1)",
+              "seed of the simulated band activity (default 1; implies --sim)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 uint32_t seed = 0;
                 const char* end = s.value.data() + s.value.size();
@@ -243,6 +243,20 @@ std::optional<OptionsError> ApplyAll(PlatformOptions& options, const std::vector
   return std::nullopt;
 }
 
+// Whether the settings ask for the simulated radio's pace or band activity without saying which
+// port it is: then both ports are the simulated radio, as if --sim came first, and a port named
+// by a setting still is what it names.
+bool ImpliesSim(const std::vector<Setting>& settings) {
+  const auto about_sim = [](const Setting& s) {
+    return s.key == "sim-seed" || (s.key == "sim-fast" && s.value == "yes");
+  };
+  const auto says_where_sim_is = [](const Setting& s) {
+    return s.key == "sim" || ((s.key == "com1" || s.key == "com2") && s.value == "sim");
+  };
+  return std::any_of(settings.begin(), settings.end(), about_sim) &&
+         std::none_of(settings.begin(), settings.end(), says_where_sim_is);
+}
+
 }  // namespace
 
 OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini) {
@@ -265,16 +279,18 @@ OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniR
   for (const Setting& s : cli) {
     if (s.key == "dir") ApplyAll(options, {s}, {});
   }
+  std::vector<Setting> ini;
   if (read_ini) {
     if (const std::optional<std::string> text = read_ini(options.station_dir)) {
-      SettingsOrError ini = ReadIni(*text);
-      if (auto* error = std::get_if<OptionsError>(&ini)) return *error;
-      if (auto error =
-              ApplyAll(options, std::get<std::vector<Setting>>(ini), Source{options.station_dir})) {
-        return *error;
-      }
+      SettingsOrError read = ReadIni(*text);
+      if (auto* error = std::get_if<OptionsError>(&read)) return *error;
+      ini = std::move(std::get<std::vector<Setting>>(read));
     }
   }
+  std::vector<Setting> all = ini;
+  all.insert(all.end(), cli.begin(), cli.end());
+  if (ImpliesSim(all)) options.com1 = options.com2 = "sim";
+  if (auto error = ApplyAll(options, ini, Source{options.station_dir})) return *error;
   if (auto error = ApplyAll(options, cli, {})) return *error;
   return options;
 }

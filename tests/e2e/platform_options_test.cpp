@@ -200,5 +200,38 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
   }
 }
 
+// --sim-fast and --sim-seed are about the simulated radio: alone they make both ports the
+// simulated radio, where a setting names no port "sim" itself.
+TEST(PlatformOptions, SimulatedRadioOptionsImplySimUnlessAPortIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string com1;
+    std::string com2;
+  };
+  const Case cases[] = {
+      {{"--sim-fast"}, "", "sim", "sim"},
+      {{"--sim-seed", "5"}, "", "sim", "sim"},
+      {{}, "sim-seed = 3\n", "sim", "sim"},
+      {{}, "sim-fast = yes\n", "sim", "sim"},
+      {{}, "sim-fast = no\n", "/dev/ttyS0", "/dev/ttyS1"},
+      // A port named by a setting stays as named; the other is the simulated radio.
+      {{"--sim-fast", "--com1", "/dev/ttyUSB0"}, "", "/dev/ttyUSB0", "sim"},
+      {{"--sim-fast"}, "com2 = tcp:server:4000\n", "sim", "tcp:server:4000"},
+      // A port named "sim", or the sim key either way, says where the simulated radio is.
+      {{"--sim-fast", "--com2", "sim"}, "", "/dev/ttyS0", "sim"},
+      {{"--sim-fast"}, "com1 = sim\n", "sim", "/dev/ttyS1"},
+      {{"--sim-seed", "2"}, "sim = no\n", "/dev/ttyS0", "/dev/ttyS1"},
+  };
+  for (const Case& c : cases) {
+    IniFiles ini;
+    if (!c.ini.empty()) ini.files["."] = c.ini;
+    const PlatformOptions o = Ok(c.args, ini);
+    const std::string what = testing::PrintToString(c.args) + " " + c.ini;
+    EXPECT_EQ(o.com1, c.com1) << what;
+    EXPECT_EQ(o.com2, c.com2) << what;
+  }
+}
+
 }  // namespace
 }  // namespace pelmo

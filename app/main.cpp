@@ -3,29 +3,17 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ini_file.h"
 #include "app/pc_builder.h"
 #include "app/platform_options.h"
 #include "device/visible_text.h"
 
 namespace {
 
-// pelmo.ini of a station directory; none is no error, one that cannot be read is.
-std::optional<std::string> ReadIniFile(const std::filesystem::path& dir) {
-  const std::filesystem::path path = dir / pelmo::kIniFileName;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + pelmo::VisibleText(path.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
+// A fault of the options or of the station directory: one line on standard error, exit code 2.
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pelmo: %s\n", message.c_str());
   return 2;
@@ -37,7 +25,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   pelmo::OptionsResult result;
   try {
-    result = pelmo::ParsePlatformOptions(args, ReadIniFile);
+    result = pelmo::ParsePlatformOptions(args, pelmo::ReadIniFile);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

@@ -202,6 +202,9 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
 }
 
 SettingsOrError ReadIni(std::string_view text) {
+  // Editors on some systems start a UTF-8 file with a byte order mark; it is no part of line 1.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<Setting> settings;
   int line_number = 0;
   while (!text.empty()) {
@@ -281,8 +284,10 @@ OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniR
   }
   std::vector<Setting> ini;
   if (read_ini) {
-    if (const std::optional<std::string> text = read_ini(options.station_dir)) {
-      SettingsOrError read = ReadIni(*text);
+    const IniText text = read_ini(options.station_dir);
+    if (const auto* error = std::get_if<OptionsError>(&text)) return *error;
+    if (const auto& contents = std::get<std::optional<std::string>>(text)) {
+      SettingsOrError read = ReadIni(*contents);
       if (auto* error = std::get_if<OptionsError>(&read)) return *error;
       ini = std::move(std::get<std::vector<Setting>>(read));
     }

@@ -39,8 +39,10 @@ struct OptionsError {
 
 using OptionsResult = std::variant<PlatformOptions, OptionsError>;
 
-// The text of pelmo.ini in a station directory, or nullopt when there is none.
-using IniReader = std::function<std::optional<std::string>(const std::filesystem::path& dir)>;
+// What reading a station directory's pelmo.ini gives: its text, nullopt when there is none, or
+// why it cannot be used.
+using IniText = std::variant<std::optional<std::string>, OptionsError>;
+using IniReader = std::function<IniText(const std::filesystem::path& dir)>;
 
 inline constexpr std::string_view kIniFileName = "pelmo.ini";
 inline constexpr std::string_view kVersionText = "pelmo 1.0";

@@ -191,6 +191,10 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
       {"ui = " + std::string(100000, 'w') + "\n",
        "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal, window or headless"},
+      // A byte order mark counts only before the first line.
+      {"com1 = a\n\xEF\xBB\xBF"
+       "com2 = b\n",
+       "pelmo.ini line 2: unknown key '\\xEF\\xBB\\xBFcom2'"},
   };
   for (const Case& c : cases) {
     IniFiles ini{{{".", c.text}}};
@@ -198,6 +202,23 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
     // A fault in the file is an error even where the command line would override the key.
     EXPECT_FALSE(Error({"--com1", "x"}, ini).empty());
   }
+}
+
+TEST(PlatformOptions, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  IniFiles ini{{{".",
+                 "\xEF\xBB\xBF"
+                 "com1 = /dev/ttyUSB0\r\n"}}};
+  EXPECT_EQ(Ok({}, ini).com1, "/dev/ttyUSB0");
+}
+
+TEST(PlatformOptions, AnIniFileThatCannotBeUsedIsAnError) {
+  const IniReader refuse = [](const std::filesystem::path&) -> IniText {
+    return OptionsError{"pelmo.ini is a FIFO, not a settings file: remove or rename it (in .)"};
+  };
+  const OptionsResult result = ParsePlatformOptions(std::vector<std::string>{}, refuse);
+  ASSERT_TRUE(std::holds_alternative<OptionsError>(result));
+  EXPECT_EQ(std::get<OptionsError>(result).message,
+            "pelmo.ini is a FIFO, not a settings file: remove or rename it (in .)");
 }
 
 // --sim-fast and --sim-seed are about the simulated radio: alone they make both ports the

@@ -26,6 +26,15 @@ TEST(StationSettings, RefusedWithOneLineAndExitCodeTwo) {
     std::string error_part;
   };
   const Case cases[] = {
+      // A FIFO would hold the start-up forever: it is refused without being opened.
+      {"FIFO pelmo.ini",
+       [](TempDir& s) { mkfifo((s.path() / "pelmo.ini").c_str(), 0600); },
+       {},
+       "pelmo.ini is a FIFO, not a settings file"},
+      {"directory pelmo.ini",
+       [](TempDir& s) { fs::create_directory(s.path() / "pelmo.ini"); },
+       {},
+       "pelmo.ini is a directory, not a settings file"},
       {"port out of range",
        [](TempDir&) {},
        {"--com1", "tcp:127.0.0.1:99999"},

@@ -9,6 +9,7 @@
 #include "app/ini_file.h"
 #include "app/pc_builder.h"
 #include "app/platform_options.h"
+#include "app/trace_file.h"
 #include "device/visible_text.h"
 
 namespace {
@@ -53,5 +54,12 @@ int main(int argc, char** argv) {
                 " is not a directory");
   }
   options.station_dir = std::filesystem::absolute(options.station_dir, error);
+  if (!options.trace_path.empty()) {
+    // The trace starts its file anew: it must not wipe out the station's own files.
+    if (const auto fault = pelmo::TraceFileFault(options.trace_path, options.station_dir)) {
+      return Fail("the trace file " + pelmo::VisibleText(options.trace_path.string()) + " " +
+                  *fault + "; name another file");
+    }
+  }
   return pelmo::RunStation(options);
 }

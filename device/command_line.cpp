@@ -161,7 +161,8 @@ bool NameIs(std::string_view entry, std::string_view name) {
          entry[name.size()] == '=';
 }
 
-// This program's environment with the spec's variables set and removed.
+// This program's environment with the variables the child is given set, and those it is not to
+// see removed.
 std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {

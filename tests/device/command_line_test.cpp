@@ -21,7 +21,7 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-TEST(ChildProcess, StreamsGoWhereTheSpecSaysWithTheEnvironmentChanged) {
+TEST(ChildProcess, StreamsGoWhereTheyAreSentWithTheEnvironmentChanged) {
   TempDir dir;
   dir.Write("in.txt", "from the file\n");
   setenv("PELMO_TEST_REMOVED", "still here", 1);

@@ -298,7 +298,8 @@ bool TmuxSession::WaitForText(const std::string& text, double timeout_s) const {
 
 namespace {
 
-ChildSpec SimSpec(const std::filesystem::path& link, const std::vector<std::string>& options) {
+ChildSpec SimulatorChild(const std::filesystem::path& link,
+                         const std::vector<std::string>& options) {
   ChildSpec spec;
   spec.program = SimBinary();
   spec.argv = {SimBinary().string(), "--link", link.string()};
@@ -312,7 +313,7 @@ ChildSpec SimSpec(const std::filesystem::path& link, const std::vector<std::stri
 }  // namespace
 
 SimProcess::SimProcess(const std::filesystem::path& link, const std::vector<std::string>& options)
-    : link_(link), child_(ChildProcess::Start(SimSpec(link, options))) {}
+    : link_(link), child_(ChildProcess::Start(SimulatorChild(link, options))) {}
 
 SimProcess::~SimProcess() {
   if (!child_) return;

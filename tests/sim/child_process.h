@@ -33,7 +33,7 @@ inline std::filesystem::path SimulatorPath() {
 class Child {
  public:
   Child(const std::vector<std::string>& args, const std::filesystem::path& stderr_path)
-      : child_(ChildProcess::Start(Spec(args, stderr_path))) {}
+      : child_(ChildProcess::Start(WithPipedOutput(args, stderr_path))) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   ~Child() { Stop(); }
@@ -70,8 +70,8 @@ class Child {
   int Wait() { return child_ ? child_->Wait() : -1; }
 
  private:
-  static ChildSpec Spec(const std::vector<std::string>& args,
-                        const std::filesystem::path& stderr_path) {
+  static ChildSpec WithPipedOutput(const std::vector<std::string>& args,
+                                   const std::filesystem::path& stderr_path) {
     ChildSpec spec;
     spec.program = args.front();
     spec.argv = args;

@@ -3,28 +3,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ini_file.h"
 #include "app/pc_builder.h"
 #include "app/platform_options.h"
+#include "app/trace_file.h"
+#include "device/visible_text.h"
 
 namespace {
 
-// pelmo.ini of a station directory; none is no error, one that cannot be read is.
-std::optional<std::string> ReadIniFile(const std::filesystem::path& dir) {
-  const std::filesystem::path path = dir / pelmo::kIniFileName;
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
+// A fault of the options or of the station directory: one line on standard error, exit code 2.
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pelmo: %s\n", message.c_str());
   return 2;
@@ -36,7 +26,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   pelmo::OptionsResult result;
   try {
-    result = pelmo::ParsePlatformOptions(args, ReadIniFile);
+    result = pelmo::ParsePlatformOptions(args, pelmo::ReadIniFile);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
@@ -55,12 +45,21 @@ int main(int argc, char** argv) {
   }
   if (options.ui == pelmo::UiKind::kWindow) {
     return Fail(
-        "the window front-end (--ui window) is not built yet; use --ui terminal or headless");
+        "the window front-end (--ui window) is not part of this build (not built yet); use --ui "
+        "terminal or --ui headless");
   }
   std::error_code error;
   if (!std::filesystem::is_directory(options.station_dir, error)) {
-    return Fail("the station directory " + options.station_dir.string() + " is not a directory");
+    return Fail("the station directory " + pelmo::VisibleText(options.station_dir.string()) +
+                " is not a directory");
   }
   options.station_dir = std::filesystem::absolute(options.station_dir, error);
+  if (!options.trace_path.empty()) {
+    // The trace starts its file anew: it must not wipe out the station's own files.
+    if (const auto fault = pelmo::TraceFileFault(options.trace_path, options.station_dir)) {
+      return Fail("the trace file " + pelmo::VisibleText(options.trace_path.string()) + " " +
+                  *fault + "; name another file");
+    }
+  }
   return pelmo::RunStation(options);
 }

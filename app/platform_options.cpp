@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <sstream>
+
+#include "device/ascii_text.h"
+#include "device/visible_text.h"
+#include "link/tcp_port.h"
 
 namespace pelmo {
 namespace {
@@ -47,6 +50,15 @@ std::vector<std::string> SplitWords(std::string_view text) {
   return words;
 }
 
+// A port as an option names it; a tcp: name is checked now rather than when the link opens.
+std::optional<std::string> SetPort(std::string& port, const Setting& s) {
+  if (const auto fault = TcpNameFault(s.value)) {
+    return s.where + ": " + VisibleText(s.value) + ": " + *fault;
+  }
+  port = s.value;
+  return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionRow{"dir", ValueKind::kValue, false, "DIR",
               "station directory (default: current directory)",
@@ -54,41 +66,38 @@ constexpr std::array kOptions = {
                 o.station_dir = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
-    OptionRow{"com1", ValueKind::kValue, true, "PORT", "what COM1 is (default /dev/ttyS0)",
-              [](PlatformOptions& o, const Setting& s, const Source&) {
-                o.com1 = s.value;
-                return std::optional<std::string>();
-              }},
-    OptionRow{"com2", ValueKind::kValue, true, "PORT", "what COM2 is (default /dev/ttyS1)",
-              [](PlatformOptions& o, const Setting& s, const Source&) {
-                o.com2 = s.value;
-                return std::optional<std::string>();
-              }},
+    OptionRow{
+        "com1", ValueKind::kValue, true, "PORT", "what COM1 is (default /dev/ttyS0)",
+        [](PlatformOptions& o, const Setting& s, const Source&) { return SetPort(o.com1, s); }},
+    OptionRow{
+        "com2", ValueKind::kValue, true, "PORT", "what COM2 is (default /dev/ttyS1)",
+        [](PlatformOptions& o, const Setting& s, const Source&) { return SetPort(o.com2, s); }},
     OptionRow{"sim", ValueKind::kFlag, true, "", "both ports are the simulated radio",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 if (s.value == "yes") o.com1 = o.com2 = "sim";
                 return std::optional<std::string>();
               }},
     OptionRow{"sim-fast", ValueKind::kFlag, true, "",
-              "the simulated radio answers without line delay",
+              "the simulated radio answers without line delay (implies --sim)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 o.sim_fast = s.value == "yes";
                 return std::optional<std::string>();
               }},
     OptionRow{"sim-seed", ValueKind::kValue, true, "N",
-              "seed of the simulated band activity (default 1)",
+              "seed of the simulated band activity (default 1; implies --sim)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 uint32_t seed = 0;
                 const char* end = s.value.data() + s.value.size();
                 const auto [ptr, ec] = std::from_chars(s.value.data(), end, seed);
                 if (ec != std::errc() || ptr != end) {
-                  return std::optional<std::string>(s.where + ": '" + s.value +
+                  return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
                                                     "' is not a number from 0 to 4294967295");
                 }
                 o.sim_seed = seed;
                 return std::optional<std::string>();
               }},
-    OptionRow{"ui", ValueKind::kValue, true, "terminal|window|headless",
+    // The window front-end is not part of this build: the help offers only what works.
+    OptionRow{"ui", ValueKind::kValue, true, "terminal|headless",
               "where the screen is shown (default terminal)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 constexpr std::array<std::pair<std::string_view, UiKind>, 3> kUis = {{
@@ -102,7 +111,7 @@ constexpr std::array kOptions = {
                     return std::optional<std::string>();
                   }
                 }
-                return std::optional<std::string>(s.where + ": '" + s.value +
+                return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
                                                   "' is not terminal, window or headless");
               }},
     OptionRow{"printer", ValueKind::kValue, true, "CMD",
@@ -146,9 +155,7 @@ std::string_view Trim(std::string_view text) {
 
 // The words an ini file may use for a flag.
 std::optional<std::string> FlagValue(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = LoweredAscii(text);
   constexpr std::array<std::string_view, 4> kYes = {"yes", "true", "on", "1"};
   constexpr std::array<std::string_view, 4> kNo = {"no", "false", "off", "0"};
   if (std::find(kYes.begin(), kYes.end(), lower) != kYes.end()) return "yes";
@@ -163,7 +170,7 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-      return OptionsError{"unexpected argument '" + arg + "' (see pelmo --help)"};
+      return OptionsError{"unexpected argument '" + VisibleText(arg) + "' (see pelmo --help)"};
     }
     std::string key = arg.substr(2);
     std::optional<std::string> inline_value;
@@ -172,7 +179,9 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
       key.resize(eq);
     }
     const OptionRow* row = FindOption(key);
-    if (row == nullptr) return OptionsError{"unknown option --" + key + " (see pelmo --help)"};
+    if (row == nullptr) {
+      return OptionsError{"unknown option --" + VisibleText(key) + " (see pelmo --help)"};
+    }
     const std::string where = "--" + key;
     if (row->kind == ValueKind::kFlag) {
       if (inline_value) return OptionsError{where + " takes no value"};
@@ -193,6 +202,9 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
 }
 
 SettingsOrError ReadIni(std::string_view text) {
+  // Editors on some systems start a UTF-8 file with a byte order mark; it is no part of line 1.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<Setting> settings;
   int line_number = 0;
   while (!text.empty()) {
@@ -208,7 +220,7 @@ SettingsOrError ReadIni(std::string_view text) {
     const std::string key(Trim(line.substr(0, eq)));
     const std::string value(Trim(line.substr(eq + 1)));
     const OptionRow* row = FindOption(key);
-    if (row == nullptr) return OptionsError{where + ": unknown key '" + key + "'"};
+    if (row == nullptr) return OptionsError{where + ": unknown key '" + VisibleText(key) + "'"};
     if (!row->in_ini) {
       return OptionsError{where + ": " + key + " can be given only on the command line"};
     }
@@ -234,6 +246,20 @@ std::optional<OptionsError> ApplyAll(PlatformOptions& options, const std::vector
   return std::nullopt;
 }
 
+// Whether the settings ask for the simulated radio's pace or band activity without saying which
+// port it is: then both ports are the simulated radio, as if --sim came first, and a port named
+// by a setting still is what it names.
+bool ImpliesSim(const std::vector<Setting>& settings) {
+  const auto about_sim = [](const Setting& s) {
+    return s.key == "sim-seed" || (s.key == "sim-fast" && s.value == "yes");
+  };
+  const auto says_where_sim_is = [](const Setting& s) {
+    return s.key == "sim" || ((s.key == "com1" || s.key == "com2") && s.value == "sim");
+  };
+  return std::any_of(settings.begin(), settings.end(), about_sim) &&
+         std::none_of(settings.begin(), settings.end(), says_where_sim_is);
+}
+
 }  // namespace
 
 OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini) {
@@ -256,16 +282,20 @@ OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniR
   for (const Setting& s : cli) {
     if (s.key == "dir") ApplyAll(options, {s}, {});
   }
+  std::vector<Setting> ini;
   if (read_ini) {
-    if (const std::optional<std::string> text = read_ini(options.station_dir)) {
-      SettingsOrError ini = ReadIni(*text);
-      if (auto* error = std::get_if<OptionsError>(&ini)) return *error;
-      if (auto error =
-              ApplyAll(options, std::get<std::vector<Setting>>(ini), Source{options.station_dir})) {
-        return *error;
-      }
+    const IniText text = read_ini(options.station_dir);
+    if (const auto* error = std::get_if<OptionsError>(&text)) return *error;
+    if (const auto& contents = std::get<std::optional<std::string>>(text)) {
+      SettingsOrError read = ReadIni(*contents);
+      if (auto* error = std::get_if<OptionsError>(&read)) return *error;
+      ini = std::move(std::get<std::vector<Setting>>(read));
     }
   }
+  std::vector<Setting> all = ini;
+  all.insert(all.end(), cli.begin(), cli.end());
+  if (ImpliesSim(all)) options.com1 = options.com2 = "sim";
+  if (auto error = ApplyAll(options, ini, Source{options.station_dir})) return *error;
   if (auto error = ApplyAll(options, cli, {})) return *error;
   return options;
 }

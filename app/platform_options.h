@@ -39,15 +39,20 @@ struct OptionsError {
 
 using OptionsResult = std::variant<PlatformOptions, OptionsError>;
 
-// The text of pelmo.ini in a station directory, or nullopt when there is none.
-using IniReader = std::function<std::optional<std::string>(const std::filesystem::path& dir)>;
+// What reading a station directory's pelmo.ini gives: its text, nullopt when there is none, or
+// why it cannot be used.
+using IniText = std::variant<std::optional<std::string>, OptionsError>;
+using IniReader = std::function<IniText(const std::filesystem::path& dir)>;
 
 inline constexpr std::string_view kIniFileName = "pelmo.ini";
 inline constexpr std::string_view kVersionText = "pelmo 1.0";
 
 // Reads the command line (without the program name) and the station directory's pelmo.ini;
 // what the command line says wins over the file. --help and --version win over everything and
-// do not read the file.
+// do not read the file. --sim-fast and --sim-seed (or their keys in the file) are about the
+// simulated radio, so they make both ports the simulated radio as --sim does, unless a setting
+// names a port "sim" itself or says whether to use the simulated radio (sim = yes or no); a
+// port named by any setting stays as named.
 OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini);
 
 // The usage text printed by --help.

@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
+
+#include "device/ascii_text.h"
 
 extern char** environ;
 
@@ -23,16 +27,6 @@ bool IsExecutableFile(const std::filesystem::path& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // The station directory's program of that name: the exact name first, then one that differs
 // only in case (DOS users' own VPLAY.EXE-style names).
 std::optional<std::filesystem::path> FindInStationDir(std::string_view name,
@@ -42,7 +36,7 @@ std::optional<std::filesystem::path> FindInStationDir(std::string_view name,
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string entry_name = entry.path().filename().string();
-    if (SameNameIgnoringCase(entry_name, name) && IsExecutableFile(entry.path())) {
+    if (EqualsIgnoringCase(entry_name, name) && IsExecutableFile(entry.path())) {
       return entry.path();
     }
   }
@@ -113,6 +107,88 @@ std::optional<std::filesystem::path> FindProgram(std::string_view name,
   return FindOnPath(name);
 }
 
+namespace {
+
+// A pipe whose ends are closed unless they are handed on.
+struct Pipe {
+  int read_fd = -1;
+  int write_fd = -1;
+  Pipe() = default;
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    if (read_fd >= 0) close(read_fd);
+    if (write_fd >= 0) close(write_fd);
+  }
+  bool Open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    read_fd = fds[0];
+    write_fd = fds[1];
+    return true;
+  }
+};
+
+// The file actions that give the child's stream `target` what `kind` says; false when its pipe
+// cannot be made. For a pipe the child's end is dup2'ed (which clears close-on-exec on the
+// copy); the parent's end stays in `pipe`.
+bool AddStream(SpawnSetup& setup, int target, ChildStdio kind, const std::filesystem::path& file,
+               Pipe& pipe) {
+  const bool input = target == STDIN_FILENO;
+  const int write_flags = O_WRONLY | O_CREAT | O_TRUNC;
+  switch (kind) {
+    case ChildStdio::kInherit:
+      return true;
+    case ChildStdio::kNull:
+      posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null",
+                                       input ? O_RDONLY : O_WRONLY, 0);
+      return true;
+    case ChildStdio::kFile:
+      posix_spawn_file_actions_addopen(&setup.actions, target, file.c_str(),
+                                       input ? O_RDONLY : write_flags, 0600);
+      return true;
+    case ChildStdio::kPipe:
+      if (!pipe.Open()) return false;
+      posix_spawn_file_actions_adddup2(&setup.actions, input ? pipe.read_fd : pipe.write_fd,
+                                       target);
+      return true;
+  }
+  return false;
+}
+
+bool NameIs(std::string_view entry, std::string_view name) {
+  return entry.size() > name.size() && entry.substr(0, name.size()) == name &&
+         entry[name.size()] == '=';
+}
+
+// This program's environment with the variables the child is given set, and those it is not to
+// see removed.
+std::vector<std::string> ChildEnvironment(const ChildSpec& spec) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const auto named = [&](std::string_view name) { return NameIs(entry, name); };
+    if (std::any_of(spec.unset_env.begin(), spec.unset_env.end(), named) ||
+        std::any_of(spec.set_env.begin(), spec.set_env.end(),
+                    [&](const auto& var) { return named(var.first); })) {
+      continue;
+    }
+    env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : spec.set_env) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> NullTerminated(const std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  pointers.reserve(words.size() + 1);
+  for (const std::string& word : words) pointers.push_back(const_cast<char*>(word.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
 std::optional<ChildProcess> ChildProcess::Start(const ChildSpec& spec) {
   if (spec.argv.empty()) return std::nullopt;
   SpawnSetup setup;
@@ -130,45 +206,50 @@ std::optional<ChildProcess> ChildProcess::Start(const ChildSpec& spec) {
   posix_spawnattr_setsigmask(&setup.attr, &no_mask);
   posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  int pipe_fds[2] = {-1, -1};
-  if (spec.in == ChildStdio::kPipe) {
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
-    posix_spawn_file_actions_adddup2(&setup.actions, pipe_fds[0], STDIN_FILENO);
-  } else if (spec.in == ChildStdio::kNull) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  Pipe in_pipe;
+  Pipe out_pipe;
+  Pipe err_pipe;
+  if (!AddStream(setup, STDIN_FILENO, spec.in, spec.in_file, in_pipe) ||
+      !AddStream(setup, STDOUT_FILENO, spec.out, spec.out_file, out_pipe)) {
+    return std::nullopt;
   }
-  if (spec.out == ChildStdio::kNull) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (spec.err) {
+    if (!AddStream(setup, STDERR_FILENO, *spec.err, spec.err_file, err_pipe)) return std::nullopt;
+  } else if (spec.out != ChildStdio::kInherit) {
     posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
   }
   if (spec.work_dir) {
     posix_spawn_file_actions_addchdir_np(&setup.actions, spec.work_dir->c_str());
   }
 
-  std::vector<char*> argv;
-  argv.reserve(spec.argv.size() + 1);
-  for (const std::string& word : spec.argv) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = NullTerminated(spec.argv);
+  const bool own_env = !spec.set_env.empty() || !spec.unset_env.empty();
+  const std::vector<std::string> env_words =
+      own_env ? ChildEnvironment(spec) : std::vector<std::string>();
+  const std::vector<char*> env = NullTerminated(env_words);
 
   pid_t pid = -1;
-  const int rc =
-      posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-  if (pipe_fds[0] >= 0) close(pipe_fds[0]);
-  if (rc != 0) {
-    if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+  if (posix_spawn(&pid, spec.program.c_str(), &setup.actions, &setup.attr, argv.data(),
+                  own_env ? env.data() : environ) != 0) {
     return std::nullopt;
   }
-  return ChildProcess(pid, pipe_fds[1]);
+  // The parent's ends are handed to the object; the child's are closed with the pipes.
+  return ChildProcess(pid, std::exchange(in_pipe.write_fd, -1), std::exchange(out_pipe.read_fd, -1),
+                      std::exchange(err_pipe.read_fd, -1));
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(other.pid_), stdin_fd_(other.stdin_fd_), status_(other.status_) {
-  other.pid_ = -1;
-  other.stdin_fd_ = -1;
-}
+    : pid_(std::exchange(other.pid_, -1)),
+      stdin_fd_(std::exchange(other.stdin_fd_, -1)),
+      stdout_fd_(std::exchange(other.stdout_fd_, -1)),
+      stderr_fd_(std::exchange(other.stderr_fd_, -1)),
+      status_(other.status_) {}
 
 ChildProcess::~ChildProcess() {
   CloseStdin();
+  for (const int fd : {stdout_fd_, stderr_fd_}) {
+    if (fd >= 0) close(fd);
+  }
   if (pid_ > 0 && !status_) {
     kill(pid_, SIGKILL);
     Reap(true);
@@ -180,6 +261,10 @@ void ChildProcess::CloseStdin() {
     close(stdin_fd_);
     stdin_fd_ = -1;
   }
+}
+
+void ChildProcess::Signal(int signal_number) {
+  if (pid_ > 0 && !status_) kill(pid_, signal_number);
 }
 
 std::optional<int> ChildProcess::Reap(bool block) {

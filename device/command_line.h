@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmo {
@@ -23,15 +24,24 @@ std::optional<std::filesystem::path> FindProgram(std::string_view name,
 // The program `name` on PATH (a name with a path separator is taken as it stands).
 std::optional<std::filesystem::path> FindOnPath(std::string_view name);
 
-// What a child process gets for its standard streams.
-enum class ChildStdio { kInherit, kNull, kPipe };
+// What a child process gets for a standard stream: this program's own, /dev/null, a pipe to
+// this program, or a file (read for standard input, written anew for output).
+enum class ChildStdio { kInherit, kNull, kPipe, kFile };
 
 struct ChildSpec {
   std::filesystem::path program;
   std::vector<std::string> argv;
   std::optional<std::filesystem::path> work_dir;
   ChildStdio in = ChildStdio::kNull;
-  ChildStdio out = ChildStdio::kNull;  // standard output and standard error alike
+  ChildStdio out = ChildStdio::kNull;  // standard output, and standard error unless `err` says
+  std::optional<ChildStdio> err;       // standard error on its own
+  // The files of the streams that are kFile.
+  std::filesystem::path in_file;
+  std::filesystem::path out_file;
+  std::filesystem::path err_file;
+  // The child's environment is this program's, with these variables set and these removed.
+  std::vector<std::pair<std::string, std::string>> set_env;
+  std::vector<std::string> unset_env;
 };
 
 // A program started with an argument vector (posix_spawn, never a shell). The child's signals
@@ -45,19 +55,28 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  pid_t pid() const { return pid_; }
   // The write end of the child's standard input (kPipe only; -1 otherwise or once closed).
   int stdin_fd() const { return stdin_fd_; }
   void CloseStdin();
+  // The read ends of the child's standard output and error (kPipe only; -1 otherwise).
+  int stdout_fd() const { return stdout_fd_; }
+  int stderr_fd() const { return stderr_fd_; }
+  // Sends the child a signal (nothing once it has been reaped).
+  void Signal(int signal_number);
   // The exit status once the child has ended (128 + signal number when a signal ended it).
   std::optional<int> TryWait();
   int Wait();
 
  private:
-  ChildProcess(pid_t pid, int stdin_fd) : pid_(pid), stdin_fd_(stdin_fd) {}
+  ChildProcess(pid_t pid, int stdin_fd, int stdout_fd, int stderr_fd)
+      : pid_(pid), stdin_fd_(stdin_fd), stdout_fd_(stdout_fd), stderr_fd_(stderr_fd) {}
   std::optional<int> Reap(bool block);
 
   pid_t pid_ = -1;
   int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
   std::optional<int> status_;
 };
 

@@ -4,95 +4,34 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 #include "device/command_line.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
 
 // A wait slice: long enough not to spin, short enough that keys and events stay live.
 constexpr int kWaitSliceMs = 10;
-// How often a running command is looked at while its key presses are thrown away.
-constexpr int kCommandPollMs = 5;
-constexpr int kNotRunnable = 127;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
-  return out;
-}
 
 }  // namespace
 
 Console::Console(ConsoleParts parts)
-    : parts_(std::move(parts)), files_(parts_.station_dir, parts_.printer) {}
+    : parts_(std::move(parts)),
+      files_(parts_.station_dir, parts_.printer),
+      commands_(parts_.station_dir, [this] { DiscardInput(); }) {}
 
 Console::~Console() = default;
 
 // ---- Keyboard and key events ----
 
-Console::KeyEvent& Console::EventAt(int slot) {
-  if (slot < kFirstEventSlot || slot > kLastEventSlot) {
-    throw std::out_of_range("key event slot " + std::to_string(slot) + " is not 15 to 20");
-  }
-  return events_[static_cast<size_t>(slot)];
-}
-
-void Console::DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan,
-                             std::function<void()> handler) {
-  KeyEvent& event = EventAt(slot);
-  event.shift = shift_flags;
-  event.scan = scan;
-  event.handler = std::move(handler);
-  event.defined = true;
-  event.pending = false;
-}
-
-void Console::EnableKeyEvent(int slot) { EventAt(slot).enabled = true; }
-
-void Console::HoldKeyEvents() { ++hold_count_; }
-
-void Console::ReleaseKeyEvents() {
-  if (hold_count_ > 0) --hold_count_;
-}
-
-void Console::DisableKeyEvents() {
-  events_disabled_ = true;
-  for (KeyEvent& event : events_) event.pending = false;
-}
-
 void Console::TakeKey(const KeyPress& key) {
-  if (running_command_) return;
-  if (!events_disabled_) {
-    for (int slot = kFirstEventSlot; slot <= kLastEventSlot; ++slot) {
-      KeyEvent& event = events_[static_cast<size_t>(slot)];
-      if (event.defined && event.enabled && event.scan == key.scan && event.shift == key.shift) {
-        // One press waiting per key is enough: auto-repeat must not pile up minutes of steps.
-        event.pending = true;
-        return;
-      }
-    }
-  }
+  if (InputDiscarded() || key_events_.Take(key)) return;
   if (key_buffer_.size() < kKeyBufferSize) key_buffer_.push_back(key);
 }
 
 void Console::ServeKeyEvents() {
-  if (serving_events_ || hold_count_ > 0 || events_disabled_ || running_command_) return;
-  serving_events_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{serving_events_};
-  for (int slot = kFirstEventSlot; slot <= kLastEventSlot; ++slot) {
-    KeyEvent& event = events_[static_cast<size_t>(slot)];
-    // A handler may close the link and with it the events, or a hold may begin inside it.
-    if (!event.pending || events_disabled_ || hold_count_ > 0) continue;
-    event.pending = false;
-    if (event.handler) event.handler();
-  }
+  if (!InputDiscarded()) key_events_.Serve();
 }
 
 void Console::PumpInput(int wait_ms) {
@@ -131,10 +70,8 @@ std::string Console::PollKey() {
 }
 
 void Console::DiscardInput() {
-  const bool was_running = running_command_;
-  running_command_ = true;
-  for (const KeyPress& key : parts_.frontend.ReadKeys(0)) TakeKey(key);
-  running_command_ = was_running;
+  // Presses made while a program or the shell runs were meant for it, not for this program.
+  parts_.frontend.ReadKeys(0);
 }
 
 // ---- Waiting, sound and clock ----
@@ -198,46 +135,14 @@ std::string Console::TimeText() { return TimeText(parts_.clock.Now()); }
 
 // ---- Command processor ----
 
-void Console::RegisterBuiltinCommand(const std::string& name, BuiltinCommand command) {
-  builtins_[Lowered(name)] = std::move(command);
-}
-
 int Console::RunCommand(std::string_view line) {
-  const std::vector<std::string> words = SplitCommandLine(line);
-  if (words.empty()) return 0;
-  const ScreenModel::CursorState cursor = screen_.SaveCursor();
-  PumpInput(0);  // what was typed before the command counts
-  running_command_ = true;
   struct Restore {
-    Console& console;
+    ScreenModel& screen;
     ScreenModel::CursorState cursor;
-    ~Restore() {
-      console.running_command_ = false;
-      console.screen_.RestoreCursor(cursor);
-    }
-  } restore{*this, cursor};
-
-  int status = kNotRunnable;
-  if (const auto builtin = builtins_.find(Lowered(words.front())); builtin != builtins_.end()) {
-    status = builtin->second(words);
-  } else if (const auto program = FindProgram(words.front(), parts_.station_dir)) {
-    ChildSpec spec;
-    spec.program = *program;
-    spec.argv = words;
-    spec.work_dir = parts_.station_dir;
-    if (auto child = ChildProcess::Start(spec)) {
-      while (true) {
-        if (const auto done = child->TryWait()) {
-          status = *done;
-          break;
-        }
-        DiscardInput();
-        SleepRealMs(kCommandPollMs);
-      }
-    }
-  }
-  DiscardInput();
-  return status;
+    ~Restore() { screen.RestoreCursor(cursor); }
+  } restore{screen_, screen_.SaveCursor()};
+  PumpInput(0);  // what was typed before the command counts
+  return commands_.Run(line);
 }
 
 void Console::RunShell() {
@@ -247,7 +152,7 @@ void Console::RunShell() {
   shells.emplace_back("/bin/sh");
 
   PumpInput(0);  // what was typed before the shell counts
-  running_command_ = true;
+  running_shell_ = true;
   parts_.frontend.Suspend();
   {
     InterruptGuard interrupts;  // Ctrl+C in the shell is the shell's business
@@ -266,7 +171,7 @@ void Console::RunShell() {
   }
   parts_.frontend.Resume();
   DiscardInput();
-  running_command_ = false;
+  running_shell_ = false;
   presented_once_ = false;  // the front-end repaints on Resume; show the model again anyway
 }
 
@@ -277,7 +182,7 @@ void Console::ListFiles(std::string_view pattern) {
   constexpr int kLastNameRow = 23;
   const std::vector<std::string> names = files_.Matching(pattern);
   if (names.empty()) {
-    throw DeviceError(kErrFileNotFound, "no file matches " + std::string(pattern.substr(0, 80)));
+    throw DeviceError(kErrFileNotFound, "no file matches " + VisibleText(pattern));
   }
   const int first_col = screen_.cursor_col();
   int row = screen_.cursor_row();

@@ -1,22 +1,23 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "device/clock.h"
+#include "device/command_processor.h"
 #include "device/device_error.h"
 #include "device/dos_files.h"
 #include "device/frontend.h"
+#include "device/key_events.h"
 #include "device/key_press.h"
 #include "device/printer.h"
 #include "device/screen_model.h"
@@ -37,10 +38,6 @@ struct ConsoleParts {
   Printer& printer;
   std::filesystem::path station_dir;
 };
-
-// A program run by RunCommand in place of an outside one (for example the voice-file player).
-// args[0] is the command name as written in the line, then its arguments.
-using BuiltinCommand = std::function<int(std::span<const std::string> args)>;
 
 // The emulated PC: the one interface the program uses for screen, keys, sound, clock, files,
 // command lines and printer. Device and file failures are thrown as DeviceError.
@@ -79,18 +76,20 @@ class Console {
   // state (0xA0: cursor block, NumLock on, nothing else); such a press never reaches PollKey and
   // waits, one per slot at most, until its handler runs. Other presses, the same key in another
   // shift state included, go to PollKey.
-  void DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler);
-  void EnableKeyEvent(int slot);
+  void DefineKeyEvent(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler) {
+    key_events_.Define(slot, shift_flags, scan, std::move(handler));
+  }
+  void EnableKeyEvent(int slot) { key_events_.Enable(slot); }
   // Serves the pending step-key events now, in slot order, unless held, already serving (never
   // nested), disabled, or a command line runs. Called at every exchange boundary by the radio
   // link and by every pause of the console.
   void ServeKeyEvents();
   // While held (a reply still owed, a memory programming sequence), matched presses wait.
-  void HoldKeyEvents();
-  void ReleaseKeyEvents();
+  void HoldKeyEvents() { key_events_.Hold(); }
+  void ReleaseKeyEvents() { key_events_.Release(); }
   // Pending presses are dropped and no event is served again (the link is closing); the keys go
   // to PollKey like any others from then on.
-  void DisableKeyEvents();
+  void DisableKeyEvents() { key_events_.Disable(); }
   // Reads the front-end's keys into the key buffer and the pending events, waiting at most
   // wait_ms for the first; also shows the screen when it changed.
   void PumpInput(int wait_ms = 0);
@@ -128,7 +127,9 @@ class Console {
   // Returns the exit status (127 when the program cannot be run). Key events are not served
   // while it runs and key presses made meanwhile are discarded; the text cursor is kept.
   int RunCommand(std::string_view line);
-  void RegisterBuiltinCommand(const std::string& name, BuiltinCommand command);
+  void RegisterBuiltinCommand(const std::string& name, BuiltinCommand command) {
+    commands_.RegisterBuiltin(name, std::move(command));
+  }
   // The user's shell ($SHELL, else /bin/sh) with the front-end suspended; returns when the shell
   // ends. Key presses made meanwhile are discarded.
   void RunShell();
@@ -169,18 +170,8 @@ class Console {
   }
 
  private:
-  struct KeyEvent {
-    uint8_t shift = 0;
-    uint8_t scan = 0;
-    std::function<void()> handler;
-    bool defined = false;
-    bool enabled = false;
-    bool pending = false;
-  };
   // The PC keyboard's type-ahead buffer holds 16 presses; further ones are lost.
   static constexpr size_t kKeyBufferSize = 16;
-  static constexpr int kFirstEventSlot = 15;
-  static constexpr int kLastEventSlot = 20;
 
   void TakeKey(const KeyPress& key);
   void WaitUntil(double monotonic_deadline_s);
@@ -188,22 +179,19 @@ class Console {
   void DiscardInput();
   // A wait of about a millisecond once the caller is seen polling with nothing else to do.
   int IdleWaitMs();
-  KeyEvent& EventAt(int slot);
+  // While a command line or the shell runs, presses are discarded and no event is served.
+  bool InputDiscarded() const { return commands_.running() || running_shell_; }
 
   ConsoleParts parts_;
   ScreenModel screen_;
   DosFiles files_;
   std::deque<KeyPress> key_buffer_;
-  std::array<KeyEvent, kLastEventSlot + 1> events_{};
-  int hold_count_ = 0;
-  bool serving_events_ = false;
-  bool events_disabled_ = false;
-  // Set while a command line or the shell runs: presses are discarded, no event is served.
-  bool running_command_ = false;
+  KeyEvents key_events_;
+  CommandProcessor commands_;
+  bool running_shell_ = false;
   int idle_polls_ = 0;
   uint64_t presented_generation_ = 0;
   bool presented_once_ = false;
-  std::map<std::string, BuiltinCommand> builtins_;
 };
 
 }  // namespace pelmo

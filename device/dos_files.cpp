@@ -11,7 +11,9 @@
 #include <cstring>
 #include <utility>
 
+#include "device/ascii_text.h"
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -47,23 +49,15 @@ constexpr size_t kWriteBufferBytes = 4096;
   throw DeviceError(DosErrorNumber(errno_value), what + ": " + std::strerror(errno_value));
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
-}
-
-bool IsPrinterName(std::string_view name) { return SameIgnoringCase(name, "lpt1"); }
+bool IsPrinterName(std::string_view name) { return EqualsIgnoringCase(name, "lpt1"); }
 
 // A name the station directory can hold: no separator, no way up, nothing empty.
 void CheckPlainName(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos ||
       name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
       name.find("..") != std::string_view::npos || name == ".") {
-    throw DeviceError(kErrPathAccess, "not a file name of the station directory: " +
-                                          std::string(name.substr(0, 80)));
+    throw DeviceError(kErrPathAccess,
+                      "not a file name of the station directory: " + VisibleText(name));
   }
 }
 
@@ -166,7 +160,7 @@ std::filesystem::path DosFiles::Resolve(std::string_view name) const {
   if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) return exact;
   std::optional<std::filesystem::path> found;
   for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-    if (SameIgnoringCase(entry.path().filename().string(), name)) {
+    if (EqualsIgnoringCase(entry.path().filename().string(), name)) {
       if (found) return exact;  // several spellings and none exact: none is taken for it
       found = entry.path();
     }
@@ -190,15 +184,16 @@ void DosFiles::Open(int channel, std::string_view name, FileMode mode) {
   const std::filesystem::path path = Resolve(name);
   if (mode == FileMode::kInput) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) ThrowErrno(errno, "cannot open " + state->name);
+    if (fd.get() < 0) ThrowErrno(errno, "cannot open " + VisibleText(state->name));
     struct stat st {};
-    if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, state->name);
+    if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
+      ThrowErrno(EISDIR, VisibleText(state->name));
     std::array<char, 65536> block;
     while (true) {
       const ssize_t n = read(fd.get(), block.data(), block.size());
       if (n < 0) {
         if (errno == EINTR) continue;
-        ThrowErrno(errno, "cannot read " + state->name);
+        ThrowErrno(errno, "cannot read " + VisibleText(state->name));
       }
       if (n == 0) break;
       state->content.append(block.data(), static_cast<size_t>(n));
@@ -207,7 +202,7 @@ void DosFiles::Open(int channel, std::string_view name, FileMode mode) {
     const int flags =
         O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::kOutput ? O_TRUNC : O_APPEND);
     state->fd.reset(open(path.c_str(), flags, 0644));
-    if (state->fd.get() < 0) ThrowErrno(errno, "cannot open " + state->name);
+    if (state->fd.get() < 0) ThrowErrno(errno, "cannot open " + VisibleText(state->name));
   }
   channels_[channel] = std::move(state);
 }
@@ -221,7 +216,7 @@ void WritePending(int fd, std::string& pending, const std::string& name) {
     if (n < 0) {
       if (errno == EINTR) continue;
       pending.erase(0, done);
-      ThrowErrno(errno, "cannot write " + name);
+      ThrowErrno(errno, "cannot write " + VisibleText(name));
     }
     done += static_cast<size_t>(n);
   }
@@ -243,7 +238,8 @@ void DosFiles::Close(int channel) {
   if (state->fd.get() >= 0) {
     WritePending(state->fd.get(), state->pending, state->name);
     const int fd = state->fd.release();
-    if (close(fd) != 0 && errno != EINTR) ThrowErrno(errno, "cannot close " + state->name);
+    if (close(fd) != 0 && errno != EINTR)
+      ThrowErrno(errno, "cannot close " + VisibleText(state->name));
   }
 }
 
@@ -265,7 +261,7 @@ std::string DosFiles::ReadLine(int channel) {
     throw DeviceError(kErrBadFileMode, "file #" + std::to_string(channel) + " is not for input");
   }
   if (c.pos >= c.content.size())
-    throw DeviceError(kErrPastEndOfFile, "input past end of " + c.name);
+    throw DeviceError(kErrPastEndOfFile, "input past end of " + VisibleText(c.name));
   const size_t end = c.content.find_first_of("\r\n", c.pos);
   if (end == std::string::npos) {
     std::string line = c.content.substr(c.pos);
@@ -288,7 +284,7 @@ std::string DosFiles::ReadField(int channel) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   if (i >= s.size()) {
     c.pos = s.size();
-    throw DeviceError(kErrPastEndOfFile, "input past end of " + c.name);
+    throw DeviceError(kErrPastEndOfFile, "input past end of " + VisibleText(c.name));
   }
   std::string field;
   size_t stop;  // where the separator search starts
@@ -336,7 +332,8 @@ void DosFiles::Flush(int channel) {
   Channel& c = At(channel);
   if (c.printer || c.fd.get() < 0) return;
   WritePending(c.fd.get(), c.pending, c.name);
-  if (fsync(c.fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, "cannot write " + c.name);
+  if (fsync(c.fd.get()) != 0 && errno != EINVAL)
+    ThrowErrno(errno, "cannot write " + VisibleText(c.name));
 }
 
 bool DosFiles::AtEnd(int channel) {
@@ -352,7 +349,7 @@ long DosFiles::Length(int channel) {
   if (c.printer) return static_cast<long>(c.content.size());
   if (c.mode == FileMode::kInput) return static_cast<long>(c.content.size());
   struct stat st {};
-  if (fstat(c.fd.get(), &st) != 0) ThrowErrno(errno, "cannot measure " + c.name);
+  if (fstat(c.fd.get(), &st) != 0) ThrowErrno(errno, "cannot measure " + VisibleText(c.name));
   return static_cast<long>(st.st_size + static_cast<off_t>(c.pending.size()));
 }
 
@@ -387,10 +384,11 @@ void DosFiles::Delete(std::string_view pattern) {
     if (IsRegularFile(path)) doomed.push_back(path);
   }
   if (doomed.empty()) {
-    throw DeviceError(kErrFileNotFound, "no file matches " + std::string(pattern.substr(0, 80)));
+    throw DeviceError(kErrFileNotFound, "no file matches " + VisibleText(pattern));
   }
   for (const auto& path : doomed) {
-    if (unlink(path.c_str()) != 0) ThrowErrno(errno, "cannot delete " + path.filename().string());
+    if (unlink(path.c_str()) != 0)
+      ThrowErrno(errno, "cannot delete " + VisibleText(path.filename().string()));
   }
 }
 
@@ -399,9 +397,9 @@ std::optional<long> DosFiles::Size(std::string_view name) const {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    ThrowErrno(errno, "cannot measure " + std::string(name));
+    ThrowErrno(errno, "cannot measure " + VisibleText(name));
   }
-  if (!S_ISREG(st.st_mode)) ThrowErrno(EISDIR, std::string(name));
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EISDIR, VisibleText(name));
   return static_cast<long>(st.st_size);
 }
 
@@ -411,12 +409,12 @@ void DosFiles::Replace(std::string_view from, std::string_view to) {
   {
     // The new bytes reach the disk before the new name does.
     UniqueFd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) ThrowErrno(errno, "cannot open " + std::string(from));
+    if (fd.get() < 0) ThrowErrno(errno, "cannot open " + VisibleText(from));
     if (fsync(fd.get()) != 0 && errno != EINVAL)
-      ThrowErrno(errno, "cannot write " + std::string(from));
+      ThrowErrno(errno, "cannot write " + VisibleText(from));
   }
   if (rename(source.c_str(), target.c_str()) != 0) {
-    ThrowErrno(errno, "cannot put " + std::string(from) + " in place of " + std::string(to));
+    ThrowErrno(errno, "cannot put " + VisibleText(from) + " in place of " + VisibleText(to));
   }
   // The new name must survive a power cut as well as the new bytes.
   UniqueFd dir_fd(open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -8,6 +8,7 @@
 
 #include "device/command_line.h"
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -59,7 +60,8 @@ bool WriteAll(int fd, const std::string& text) {
 void SpoolerPrinter::PrintJob(const std::string& text) {
   const std::string name = command_.empty() ? std::string() : command_.front();
   const auto program = FindOnPath(name);
-  if (!program) throw DeviceError(kErrPrinterOutOfPaper, "printer command not found: " + name);
+  if (!program)
+    throw DeviceError(kErrPrinterOutOfPaper, "printer command not found: " + VisibleText(name));
 
   ChildSpec spec;
   spec.program = *program;
@@ -69,13 +71,14 @@ void SpoolerPrinter::PrintJob(const std::string& text) {
   PipeSignalBlock block;
   auto child = ChildProcess::Start(spec);
   if (!child)
-    throw DeviceError(kErrPrinterOutOfPaper, "printer command cannot be started: " + name);
+    throw DeviceError(kErrPrinterOutOfPaper,
+                      "printer command cannot be started: " + VisibleText(name));
   const bool written = WriteAll(child->stdin_fd(), text);
   child->CloseStdin();
   const int status = child->Wait();
   if (!written || status != 0) {
-    throw DeviceError(kErrPrinterOutOfPaper,
-                      "printer command " + name + " failed with status " + std::to_string(status));
+    throw DeviceError(kErrPrinterOutOfPaper, "printer command " + VisibleText(name) +
+                                                 " failed with status " + std::to_string(status));
   }
 }
 

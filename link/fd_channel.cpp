@@ -9,11 +9,12 @@
 #include <cstring>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 
 std::string ErrnoText(const std::string& name, const std::string& what) {
-  return name + ": " + what + ": " + std::strerror(errno);
+  return VisibleText(name) + ": " + what + ": " + std::strerror(errno);
 }
 
 FdChannel::~FdChannel() {
@@ -35,7 +36,7 @@ short FdChannel::WaitFor(short events, int timeout_ms) {
     if (ready == 0) return 0;
     // Data still waiting is taken before a hang-up is reported.
     if ((p.revents & (events | POLLHUP)) == 0) {
-      throw DeviceError(kErrDeviceIo, name_ + ": the line failed");
+      throw DeviceError(kErrDeviceIo, VisibleText(name_) + ": the line failed");
     }
     return p.revents;
   }
@@ -54,7 +55,7 @@ void FdChannel::Write(std::span<const uint8_t> bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (WaitFor(POLLOUT, kWriteReadyTimeoutMs) == 0) {
-        throw DeviceError(kErrDeviceTimeout, name_ + ": the port takes no more bytes");
+        throw DeviceError(kErrDeviceTimeout, VisibleText(name_) + ": the port takes no more bytes");
       }
       continue;
     }
@@ -72,7 +73,7 @@ size_t FdChannel::Read(std::span<uint8_t> buffer, int wait_ms) {
     if (got == 0) {
       // A terminal's empty read is only no data, unless the line has been hung up.
       if (kind_ == Kind::kTerminal && (ready & POLLHUP) == 0) return 0;
-      throw DeviceError(kErrDeviceIo, name_ + ": the other end has gone");
+      throw DeviceError(kErrDeviceIo, VisibleText(name_) + ": the other end has gone");
     }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;

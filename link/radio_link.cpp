@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -46,13 +46,13 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
   const char choice = config_com_port.empty() ? '\0' : config_com_port[0];
   if (choice != '1' && choice != '2') {
     console_.Beep();
-    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + config_com_port +
+    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + VisibleText(config_com_port) +
                   "\"; only 1 and 2 can be used (run Set-Up)");
   }
   const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;
   port_ = opener_(name);
   line_free_at_s_ = console_.MonotonicSeconds();
-  TraceLine("# open COM" + std::string(1, choice) + " " + port_->Describe());
+  trace_.Note("open COM" + std::string(1, choice) + " " + port_->Describe());
 }
 
 void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode) {
@@ -60,7 +60,7 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   if (bytes_owed_ > 0) {
     // What is left of the last reply is read and dropped, so that the next reply starts at its
     // first byte.
-    TraceLine("# dropping " + std::to_string(bytes_owed_) + " reply bytes not read");
+    trace_.Note("dropping " + std::to_string(bytes_owed_) + " reply bytes not read");
     ReadReply(bytes_owed_);
   }
   // This is a boundary between two exchanges: step keys pressed meanwhile go out first.
@@ -71,10 +71,10 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   try {
     port_->Write(frame);
   } catch (const DeviceError& e) {
-    TraceLine(std::string("# write failed: ") + e.what());
+    trace_.Note(std::string("write failed: ") + e.what());
     throw;
   }
-  TraceBytes('>', frame.data(), frame.size());
+  TraceBytes('>', frame);
   // The bytes queue behind whatever is still on its way out; a reply can only start after the
   // request's last byte has reached the radio.
   line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
@@ -104,18 +104,19 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
           left_s <= 0 ? 0 : std::clamp(static_cast<int>(std::ceil(left_s * 1000)), 1, kReadSliceMs);
       const size_t arrived = port_->Read(std::span(reply).subspan(got), wait_ms);
       if (arrived > 0) {
-        TraceBytes('<', reply.data() + got, arrived);
+        TraceBytes('<', std::span(reply).subspan(got, arrived));
         got += arrived;
       }
       console_.PumpInput(0);
       if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
         throw DeviceError(kErrDeviceTimeout, "no reply in time from the radio on " +
-                                                 port_->Describe() + ": " + std::to_string(got) +
-                                                 " of " + std::to_string(n) + " bytes arrived");
+                                                 VisibleText(port_->Describe()) + ": " +
+                                                 std::to_string(got) + " of " + std::to_string(n) +
+                                                 " bytes arrived");
       }
     }
   } catch (const DeviceError& e) {
-    TraceLine(std::string("# ") + e.what());
+    trace_.Note(e.what());
     EndExchange();
     throw;
   }
@@ -152,31 +153,31 @@ void RadioLink::CloseLink() {
   console_.DisableKeyEvents();
   if (!port_) return;
   EndExchange();
-  TraceLine("# close");
+  trace_.Note("close");
   port_.reset();
 }
 
 void RadioLink::UnkeyAndCloseLink() {
+  // No step-key frame may go out before or after the one that unkeys the radio.
+  console_.DisableKeyEvents();
   if (port_) {
+    if (bytes_owed_ > 0) {
+      trace_.Note("forgetting " + std::to_string(bytes_owed_) + " reply bytes owed");
+    }
     EndExchange();
-    const Frame frame = Transmit(false);
+    const Frame off = Transmit(false);
     try {
-      port_->Write(frame);
-      TraceBytes('>', frame.data(), frame.size());
-    } catch (const DeviceError& e) {
-      TraceLine(std::string("# transmit off failed: ") + e.what());
+      port_->Write(off);
+      TraceBytes('>', off);
+    } catch (const std::exception& e) {
+      trace_.Note(std::string("transmit off failed: ") + e.what());
     }
   }
   CloseLink();
 }
 
 void RadioLink::StartTrace(const std::string& path) {
-  auto trace = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-  if (!*trace) throw DeviceError(kErrPathAccess, "cannot write the link trace " + path);
-  trace_ = std::move(trace);
-  trace_start_s_ = console_.MonotonicSeconds();
-  TraceLine("# link trace from " + console_.DateText() + " " + console_.TimeText() +
-            ", seconds since then; > to the radio, < from it");
+  trace_.Start(path, console_.MonotonicSeconds(), console_.DateText(), console_.TimeText());
 }
 
 void RadioLink::EndExchange() {
@@ -185,18 +186,8 @@ void RadioLink::EndExchange() {
   console_.ReleaseKeyEvents();
 }
 
-void RadioLink::TraceLine(const std::string& text) {
-  if (!trace_) return;
-  *trace_ << text << '\n';
-  trace_->flush();
-}
-
-void RadioLink::TraceBytes(char direction, const uint8_t* bytes, size_t n) {
-  if (!trace_) return;
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%11.6f %c ", console_.MonotonicSeconds() - trace_start_s_,
-                direction);
-  TraceLine(stamp + HexBytes(bytes, n));
+void RadioLink::TraceBytes(char direction, std::span<const uint8_t> bytes) {
+  if (trace_.active()) trace_.Bytes(direction, bytes, console_.MonotonicSeconds());
 }
 
 }  // namespace pelmo

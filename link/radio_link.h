@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "device/console.h"
 #include "link/command_set.h"
+#include "link/link_trace.h"
 #include "link/serial_port.h"
 
 namespace pelmo {
@@ -56,23 +56,22 @@ class RadioLink {
   // Closes the channel; does nothing when it is closed and never reports a failure. From here
   // on no step-key event is served, so no frame can follow.
   void CloseLink();
-  // On the way out while the radio may be transmitting: forgets any reply still owed (nothing is
-  // read, no key is looked at, no step key is served), writes transmit off (00 00 00 00 0F)
-  // straight to the port, then closes as CloseLink does. Never reports a failure.
+  // The way out of the program while the radio may be transmitting (a signal, a failure, quit
+  // while transmitting): forgets any reply still owed without reading it, serves no step key and
+  // takes in no key (the keyboard may not be read again), writes transmit off (00 00 00 00 0F)
+  // straight to the port, then closes as CloseLink does. A failed write is traced and otherwise
+  // let go, as the port is going anyway; never throws. With the port closed it is CloseLink.
   void UnkeyAndCloseLink();
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }
-  // Writes every byte each way with a time stamp to this file, one line a burst: seconds since
-  // the trace began, ">" to the radio or "<" from it, the bytes in hex, for example
-  // "  12.345678 > 00 00 00 02 10". Lines starting with "#" note the port opening and closing
-  // and failures. DeviceError 75 when the file cannot be written.
+  // Writes every byte each way with a time stamp to this file (see LinkTrace). DeviceError 75
+  // when the file cannot be written.
   void StartTrace(const std::string& path);
 
  private:
   void EndExchange();
-  void TraceLine(const std::string& text);
-  void TraceBytes(char direction, const uint8_t* bytes, size_t n);
+  void TraceBytes(char direction, std::span<const uint8_t> bytes);
 
   Console& console_;
   ComPorts ports_;
@@ -84,8 +83,7 @@ class RadioLink {
   // When the reply owed must have arrived in full.
   double reply_deadline_s_ = 0;
   bool showing_link_error_ = false;
-  std::unique_ptr<std::ofstream> trace_;
-  double trace_start_s_ = 0;
+  LinkTrace trace_;
 };
 
 }  // namespace pelmo

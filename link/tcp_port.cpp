@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -62,17 +63,19 @@ int ConnectOne(const addrinfo& address, int timeout_ms) {
 }
 
 int Connect(const std::string& name) {
-  const auto address = ParseTcpName(name);
-  if (!address) {
-    throw DeviceError(kErrDeviceUnavailable, name + ": not of the form tcp:HOST:PORT");
+  if (const auto fault = TcpNameFault(name)) {
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(name) + ": " + *fault);
   }
+  const auto address = ParseTcpName(name);
+  const std::string port = std::to_string(*TcpPortNumber(address->port));
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  const int status = ::getaddrinfo(address->host.c_str(), address->port.c_str(), &hints, &found);
+  const int status = ::getaddrinfo(address->host.c_str(), port.c_str(), &hints, &found);
   if (status != 0) {
-    throw DeviceError(kErrDeviceUnavailable, name + ": " + ::gai_strerror(status));
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(name) + ": " + ::gai_strerror(status));
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
   int last_errno = ECONNREFUSED;
@@ -81,7 +84,8 @@ int Connect(const std::string& name) {
     if (fd >= 0) return fd;
     last_errno = errno;
   }
-  throw DeviceError(kErrDeviceUnavailable, name + ": cannot connect: " + std::strerror(last_errno));
+  throw DeviceError(kErrDeviceUnavailable,
+                    VisibleText(name) + ": cannot connect: " + std::strerror(last_errno));
 }
 
 }  // namespace
@@ -98,6 +102,26 @@ std::optional<TcpAddress> ParseTcpName(const std::string& name) {
   }
   if (host.empty() || port.empty()) return std::nullopt;
   return TcpAddress{host, port};
+}
+
+std::optional<uint16_t> TcpPortNumber(std::string_view port) {
+  constexpr size_t kMaxDigits = 5;
+  if (port.empty() || port.size() > kMaxDigits) return std::nullopt;
+  uint32_t number = 0;
+  for (const char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (number < 1 || number > 65535) return std::nullopt;
+  return static_cast<uint16_t>(number);
+}
+
+std::optional<std::string> TcpNameFault(const std::string& name) {
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const auto address = ParseTcpName(name);
+  if (!address) return "not of the form tcp:HOST:PORT";
+  if (!TcpPortNumber(address->port)) return "the port must be a number from 1 to 65535";
+  return std::nullopt;
 }
 
 TcpPort::TcpPort(const std::string& name)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/fd_channel.h"
 #include "link/serial_port.h"
@@ -33,7 +35,14 @@ struct TcpAddress {
   std::string host;
   std::string port;
 };
-// Splits "tcp:HOST:PORT"; nothing when the name is not of that form.
+// Splits "tcp:HOST:PORT"; nothing when the name is not of that form. The port is checked apart,
+// by TcpPortNumber.
 std::optional<TcpAddress> ParseTcpName(const std::string& name);
+// A port number of 1 to 65535 written in decimal digits; nothing for anything else (a sign, a
+// blank, a service name, 0, or 99999, which the resolver would wrap round to another port).
+std::optional<uint16_t> TcpPortNumber(std::string_view port);
+// Why a "tcp:" name cannot be used ("not of the form tcp:HOST:PORT", "the port must be a number
+// from 1 to 65535"); nothing when it can, or when the name is not a "tcp:" name at all.
+std::optional<std::string> TcpNameFault(const std::string& name);
 
 }  // namespace pelmo

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "device/device_error.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {
@@ -50,7 +51,8 @@ void SetRadioLine(int fd, const std::string& path) {
   if (::tcgetattr(fd, &back) != 0 || ::cfgetispeed(&back) != B4800 ||
       ::cfgetospeed(&back) != B4800 || (back.c_cflag & CSIZE) != CS8 ||
       (back.c_cflag & (CSTOPB | PARENB)) != CSTOPB || (back.c_lflag & ICANON) != 0) {
-    throw DeviceError(kErrDeviceUnavailable, path + ": the port does not take 4800 8N2");
+    throw DeviceError(kErrDeviceUnavailable,
+                      VisibleText(path) + ": the port does not take 4800 8N2");
   }
   // Bytes left over from before belong to no request of ours.
   ::tcflush(fd, TCIOFLUSH);

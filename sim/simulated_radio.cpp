@@ -46,11 +46,13 @@ struct SimulatedRadio::Impl {
 
   void OnFrame(double complete_s);
   void Log(double time_s, std::string_view note, std::span<const uint8_t> reply);
+  void LogDropped(double time_s);
 
   SimOptions options;
   RadioModel model;
   Frame frame{};
   size_t frame_fill = 0;
+  double frame_start_s = 0;  // when the first byte of the frame being filled arrived
   // When the line in each direction has finished its last byte.
   double in_free_s = -std::numeric_limits<double>::infinity();
   double out_free_s = -std::numeric_limits<double>::infinity();
@@ -68,6 +70,15 @@ void SimulatedRadio::Impl::Log(double time_s, std::string_view note,
   if (!reply.empty()) frame_log << "  -> " << HexBytes(reply);
   if (!note.empty()) frame_log << "  (" << note << ")";
   frame_log << '\n' << std::flush;
+}
+
+void SimulatedRadio::Impl::LogDropped(double time_s) {
+  if (!frame_log.is_open()) return;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.6f", time_s);
+  frame_log << stamp << "  " << HexBytes(std::span(frame).first(frame_fill))
+            << "  (part of a frame, dropped)\n"
+            << std::flush;
 }
 
 void SimulatedRadio::Impl::OnFrame(double complete_s) {
@@ -125,6 +136,11 @@ void SimulatedRadio::Receive(std::span<const uint8_t> bytes, double now_s) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const double arrive_s = s.options.paced ? start_s + (i + 1) * kByteSeconds : now_s;
     s.in_free_s = arrive_s;
+    if (s.frame_fill > 0 && arrive_s - s.frame_start_s > kPartialFrameSeconds) {
+      s.LogDropped(arrive_s);
+      s.frame_fill = 0;
+    }
+    if (s.frame_fill == 0) s.frame_start_s = arrive_s;
     s.frame[s.frame_fill++] = bytes[i];
     if (s.frame_fill == kFrameBytes) {
       s.frame_fill = 0;

@@ -11,6 +11,14 @@ namespace pelmo::sim {
 
 // One byte on the line: a start bit, 8 data bits and 2 stop bits at 4800 baud.
 inline constexpr double kByteSeconds = 11.0 / 4800.0;
+// A frame whose bytes have not all come this long after its first one (its own five bytes' line
+// time and 50 ms) was left by a client that went away in the middle of it: the next byte starts
+// a frame of its own. A pseudo-terminal says nothing of its clients, so without this every later
+// frame would be shifted by the bytes left over. The 50 ms cover a client that writes a frame in
+// pieces (a serial server relaying it in several packets, a program pacing its bytes a few
+// milliseconds apart, a busy machine's scheduling), and are still far shorter than a new client
+// takes to open the line and start.
+inline constexpr double kPartialFrameSeconds = 5 * kByteSeconds + 0.050;
 
 // Faults the simulator can play, for tests of the program's failure handling. Exchanges are the
 // requests that have a reply (0x10, 0xF7, 0xFA), counted from 0; commands without a reply are
@@ -43,6 +51,8 @@ class SimulatedRadio {
  public:
   explicit SimulatedRadio(SimOptions options);
   ~SimulatedRadio();
+  // Takes bytes written at now_s. A frame begun more than kPartialFrameSeconds before a byte
+  // arrives is dropped, and that byte begins a new frame.
   void Receive(std::span<const uint8_t> bytes, double now_s);
   // Moves the reply bytes that have arrived by now_s into out; returns how many.
   size_t Transmit(std::span<uint8_t> out, double now_s);

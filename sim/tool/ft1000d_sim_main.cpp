@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/visible_text.h"
 #include "sim/radio_model.h"
 #include "sim/simulated_radio.h"
 #include "sim/state_file.h"
@@ -48,6 +49,9 @@ constexpr std::string_view kUsage =
     "  --late-ms MS          every reply starts MS milliseconds late\n"
     "  --flags45 B4,B5       answer 0xFA with B4 and B5 as bytes 4 and 5 (default 0x10,0x00)\n"
     "  --help                show this text\n";
+
+// A state file's error is a line number and what is wrong, quoting a word of the file.
+constexpr size_t kStateErrorMaxChars = 120;
 
 struct ToolOptions {
   SimOptions sim;
@@ -95,7 +99,7 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
                                             "--frame-log",     "--drop-reply",    "--silent-after",
                                             "--short-reply",   "--garbage-reply", "--flags45"};
     if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
-      return bad("unknown option " + std::string(arg));
+      return bad("unknown option " + VisibleText(arg));
     }
     if (i + 1 >= args.size()) return bad(std::string(arg) + " needs a value");
     const std::string_view value = args[++i];
@@ -140,7 +144,7 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
       options.sim.faults.flags_byte4 = static_cast<uint8_t>(*b4);
       options.sim.faults.flags_byte5 = static_cast<uint8_t>(*b5);
     } else {
-      return bad("unknown option " + std::string(arg));
+      return bad("unknown option " + VisibleText(arg));
     }
   }
   if (options.tcp_port && !options.link_path.empty())
@@ -158,7 +162,9 @@ bool LoadState(const std::string& path, RadioModel& model) {
   text << file.rdbuf();
   const StateParse parsed = ParseState(text.str());
   if (!parsed.state) {
-    std::cerr << "ft1000d-sim: " << path << ": " << parsed.error << "\n";
+    // The error quotes the file's own words.
+    std::cerr << "ft1000d-sim: " << VisibleText(path) << ": "
+              << VisibleText(parsed.error, kStateErrorMaxChars) << "\n";
     return false;
   }
   model.state() = *parsed.state;
@@ -172,12 +178,12 @@ bool SaveState(const std::string& path, const RadioModel& model) {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file << StateText(model.state());
     if (!file.flush()) {
-      std::cerr << "ft1000d-sim: cannot write " << temporary << "\n";
+      std::cerr << "ft1000d-sim: cannot write " << VisibleText(temporary) << "\n";
       return false;
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "ft1000d-sim: cannot replace " << path << "\n";
+    std::cerr << "ft1000d-sim: cannot replace " << VisibleText(path) << "\n";
     return false;
   }
   return true;
@@ -186,7 +192,8 @@ bool SaveState(const std::string& path, const RadioModel& model) {
 int Serve(const ToolOptions& options) {
   if (!options.sim.frame_log_path.empty() &&
       !std::ofstream(options.sim.frame_log_path, std::ios::app)) {
-    std::cerr << "ft1000d-sim: cannot write the frame log " << options.sim.frame_log_path << "\n";
+    std::cerr << "ft1000d-sim: cannot write the frame log "
+              << VisibleText(options.sim.frame_log_path) << "\n";
     return 1;
   }
   SimulatedRadio radio(options.sim);

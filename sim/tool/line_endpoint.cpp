@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "device/visible_text.h"
+
 namespace pelmo::sim::tool {
 namespace {
 
@@ -106,7 +108,7 @@ class PtyEndpoint : public LineEndpoint {
   size_t Write(std::span<const uint8_t> bytes) override { return WriteSome(master_.get(), bytes); }
   std::string Address() const override { return slave_path_; }
   std::string Describe() const override {
-    return link_path_.empty() ? slave_path_ : link_path_ + " -> " + slave_path_;
+    return link_path_.empty() ? slave_path_ : VisibleText(link_path_) + " -> " + slave_path_;
   }
 
  private:
@@ -116,11 +118,11 @@ class PtyEndpoint : public LineEndpoint {
     if (::lstat(path.c_str(), &info) == 0) {
       if (!S_ISLNK(info.st_mode)) {
         errno = EEXIST;
-        Fail("--link " + path + " exists and is not a symlink");
+        Fail("--link " + VisibleText(path) + " exists and is not a symlink");
       }
-      if (::unlink(path.c_str()) < 0) Fail("unlink " + path);
+      if (::unlink(path.c_str()) < 0) Fail("unlink " + VisibleText(path));
     }
-    if (::symlink(slave_path_.c_str(), path.c_str()) < 0) Fail("symlink " + path);
+    if (::symlink(slave_path_.c_str(), path.c_str()) < 0) Fail("symlink " + VisibleText(path));
     link_path_ = path;
   }
 

@@ -22,7 +22,7 @@ class LineEndpoint {
   virtual bool TakeClientChange() { return false; }
   // Where clients reach the simulator: the pseudo-terminal's slave path, or 127.0.0.1:PORT.
   virtual std::string Address() const = 0;
-  // The same for a person, with the symlink when there is one.
+  // The same for a person, with the symlink when there is one (shown as VisibleText).
   virtual std::string Describe() const { return Address(); }
 };
 

@@ -137,6 +137,31 @@ TEST(DosFiles, FailuresCarryTheirErrorNumbers) {
   EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(1); }), kErrBadFileMode);
 }
 
+// A name typed or read from a file may hold escape sequences: quoted in a message it is shown,
+// not obeyed, and a long one is cut.
+TEST(DosFiles, NamesInMessagesAreMadeVisibleAndCut) {
+  TestConsole t;
+  const std::string title = "\x1b]0;owned\x07";
+  const std::string calls[] = {"open", "list", "past end"};
+  t.WriteFile(title + ".SCF", "");
+  for (const std::string& call : calls) {
+    std::string message;
+    try {
+      if (call == "open") t.console.OpenFile(1, title + std::string(10000, 'x'), FileMode::kInput);
+      if (call == "list") t.console.ListFiles(title + "*.MEM");
+      if (call == "past end") {
+        t.console.OpenFile(2, title + ".SCF", FileMode::kInput);
+        t.console.ReadLine(2);
+      }
+    } catch (const DeviceError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find("^[]0;owned^G"), std::string::npos) << call << ": " << message;
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << call;
+    EXPECT_LT(message.size(), 200u) << call;
+  }
+}
+
 TEST(DosFiles, SystemFailuresBecomeThePcsFileErrorNumbers) {
   struct Case {
     int errno_value;

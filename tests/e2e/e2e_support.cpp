@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,8 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace pelmo::e2e {
 namespace {
@@ -35,41 +31,25 @@ struct RunResult {
   std::string output;
 };
 
-// Runs a program with an argument vector and collects its standard output.
+// Runs a program found on PATH with an argument vector and collects its standard output.
 RunResult Run(const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  // A test run from inside tmux must not talk to the user's own server.
-  std::vector<char*> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "TMUX=", 5) != 0) env.push_back(*e);
-  }
-  env.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
   RunResult result;
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    return result;
-  }
+  const std::optional<std::filesystem::path> program = FindOnPath(args.front());
+  if (!program) return result;
+  ChildSpec spec;
+  spec.program = *program;
+  spec.argv = args;
+  spec.out = ChildStdio::kPipe;
+  spec.err = ChildStdio::kInherit;
+  // A test run from inside tmux must not talk to the user's own server.
+  spec.unset_env = {"TMUX"};
+  std::optional<ChildProcess> child = ChildProcess::Start(spec);
+  if (!child) return result;
   char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; (n = read(child->stdout_fd(), buffer, sizeof buffer)) > 0;) {
     result.output.append(buffer, static_cast<size_t>(n));
   }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.status = child->Wait();
   return result;
 }
 
@@ -316,35 +296,37 @@ bool TmuxSession::WaitForText(const std::string& text, double timeout_s) const {
       timeout_s);
 }
 
-SimProcess::SimProcess(const std::filesystem::path& link, const std::vector<std::string>& options)
-    : link_(link) {
-  std::vector<std::string> args = {SimBinary().string(), "--link", link.string()};
-  args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+namespace {
+
+ChildSpec SimulatorChild(const std::filesystem::path& link,
+                         const std::vector<std::string>& options) {
+  ChildSpec spec;
+  spec.program = SimBinary();
+  spec.argv = {SimBinary().string(), "--link", link.string()};
+  spec.argv.insert(spec.argv.end(), options.begin(), options.end());
   // Its standard output (the pseudo-terminal's name) is not needed: the symlink says it.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
+  spec.out = ChildStdio::kNull;
+  spec.err = ChildStdio::kInherit;
+  return spec;
 }
 
+}  // namespace
+
+SimProcess::SimProcess(const std::filesystem::path& link, const std::vector<std::string>& options)
+    : link_(link), child_(ChildProcess::Start(SimulatorChild(link, options))) {}
+
 SimProcess::~SimProcess() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  if (!child_) return;
+  child_->Signal(SIGTERM);
+  child_->Wait();
 }
 
 bool SimProcess::Ready(double timeout_s) const {
   const auto start = Clock::now();
   while (true) {
     std::error_code error;
-    if (pid_ > 0 && std::filesystem::exists(link_, error)) return true;
-    if (pid_ <= 0 || Expired(start, timeout_s)) return false;
+    if (child_ && std::filesystem::exists(link_, error)) return true;
+    if (!child_ || Expired(start, timeout_s)) return false;
     PauseBriefly();
   }
 }
@@ -353,36 +335,27 @@ BinaryRun RunBinary(const std::vector<std::string>& args, const std::string& inp
                     double timeout_s) {
   TempDir files;
   files.Write("in", input);
-  const std::string in = (files.path() / "in").string();
-  const std::string out = (files.path() / "out").string();
-  const std::string err = (files.path() / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  ChildSpec spec;
+  spec.program = args.front();
+  spec.argv = args;
+  spec.in = ChildStdio::kFile;
+  spec.in_file = files.path() / "in";
+  spec.out = ChildStdio::kFile;
+  spec.out_file = files.path() / "out";
+  spec.err = ChildStdio::kFile;
+  spec.err_file = files.path() / "err";
   BinaryRun result;
-  if (rc != 0) return result;
+  std::optional<ChildProcess> child = ChildProcess::Start(spec);
+  if (!child) return result;
   const auto start = Clock::now();
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  while (!(result.exit_code = child->TryWait())) {
     if (Expired(start, timeout_s)) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      status = -1;
+      child->Signal(SIGKILL);
+      child->Wait();
       break;
     }
     PauseBriefly();
   }
-  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   result.out = files.Read("out").value_or("");
   result.err = files.Read("err").value_or("");
   return result;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/command_line.h"
 #include "tests/support/test_console.h"
 
 // Helpers for driving the built binaries as a user would: a radio on a pseudo-terminal that
@@ -132,11 +133,11 @@ class SimProcess {
 
  private:
   std::filesystem::path link_;
-  int pid_ = -1;
+  std::optional<ChildProcess> child_;
 };
 
 struct BinaryRun {
-  std::optional<int> exit_code;  // nullopt: killed after the time-out
+  std::optional<int> exit_code;  // nullopt: killed after the time-out; 128 + N: ended by signal N
   std::string out;
   std::string err;
 };

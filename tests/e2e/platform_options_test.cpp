@@ -85,10 +85,12 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   EXPECT_EQ(kVersionText, "pelmo 1.0");
   const std::string usage = UsageText();
   for (const char* key : {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast",
-                          "--sim-seed N", "--ui terminal|window|headless", "--printer CMD",
-                          "--trace FILE", "--help", "--version", "pelmo.ini"}) {
+                          "--sim-seed N", "--ui terminal|headless", "--printer CMD", "--trace FILE",
+                          "--help", "--version", "pelmo.ini"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
+  // The window front-end is not part of this build, so the help does not offer it.
+  EXPECT_EQ(usage.find("window"), std::string::npos) << usage;
 }
 
 TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
@@ -111,6 +113,13 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--sim-seed", "4294967296"},
        "--sim-seed: '4294967296' is not a number from 0 to 4294967295"},
       {{"--printer", "  "}, "--printer needs a command"},
+      {{"--com1", "tcp:radio:99999"},
+       "--com1: tcp:radio:99999: the port must be a number from 1 to 65535"},
+      {{"--com2=tcp:radio"}, "--com2: tcp:radio: not of the form tcp:HOST:PORT"},
+      // Outside text is quoted as text, so it cannot retitle the window or clear the screen.
+      {{"--\x1b]0;owned\x07"}, "unknown option --^[]0;owned^G (see pelmo --help)"},
+      {{"\x1b[2J"}, "unexpected argument '^[[2J' (see pelmo --help)"},
+      {{"--sim-seed", "\x1b[2J"}, "--sim-seed: '^[[2J' is not a number from 0 to 4294967295"},
   };
   for (const Case& c : cases) {
     const std::string error = Error(c.args);
@@ -177,12 +186,71 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
       {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
       {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
+      {"com2 = tcp:radio:0\n",
+       "pelmo.ini line 1: tcp:radio:0: the port must be a number from 1 to 65535"},
+      {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
+      {"ui = " + std::string(100000, 'w') + "\n",
+       "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal, window or headless"},
+      // A byte order mark counts only before the first line.
+      {"com1 = a\n\xEF\xBB\xBF"
+       "com2 = b\n",
+       "pelmo.ini line 2: unknown key '\\xEF\\xBB\\xBFcom2'"},
   };
   for (const Case& c : cases) {
     IniFiles ini{{{".", c.text}}};
     EXPECT_EQ(Error({}, ini), c.error) << c.text;
     // A fault in the file is an error even where the command line would override the key.
     EXPECT_FALSE(Error({"--com1", "x"}, ini).empty());
+  }
+}
+
+TEST(PlatformOptions, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  IniFiles ini{{{".",
+                 "\xEF\xBB\xBF"
+                 "com1 = /dev/ttyUSB0\r\n"}}};
+  EXPECT_EQ(Ok({}, ini).com1, "/dev/ttyUSB0");
+}
+
+TEST(PlatformOptions, AnIniFileThatCannotBeUsedIsAnError) {
+  const IniReader refuse = [](const std::filesystem::path&) -> IniText {
+    return OptionsError{"pelmo.ini is a FIFO, not a settings file: remove or rename it (in .)"};
+  };
+  const OptionsResult result = ParsePlatformOptions(std::vector<std::string>{}, refuse);
+  ASSERT_TRUE(std::holds_alternative<OptionsError>(result));
+  EXPECT_EQ(std::get<OptionsError>(result).message,
+            "pelmo.ini is a FIFO, not a settings file: remove or rename it (in .)");
+}
+
+// --sim-fast and --sim-seed are about the simulated radio: alone they make both ports the
+// simulated radio, where a setting names no port "sim" itself.
+TEST(PlatformOptions, SimulatedRadioOptionsImplySimUnlessAPortIsNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string com1;
+    std::string com2;
+  };
+  const Case cases[] = {
+      {{"--sim-fast"}, "", "sim", "sim"},
+      {{"--sim-seed", "5"}, "", "sim", "sim"},
+      {{}, "sim-seed = 3\n", "sim", "sim"},
+      {{}, "sim-fast = yes\n", "sim", "sim"},
+      {{}, "sim-fast = no\n", "/dev/ttyS0", "/dev/ttyS1"},
+      // A port named by a setting stays as named; the other is the simulated radio.
+      {{"--sim-fast", "--com1", "/dev/ttyUSB0"}, "", "/dev/ttyUSB0", "sim"},
+      {{"--sim-fast"}, "com2 = tcp:server:4000\n", "sim", "tcp:server:4000"},
+      // A port named "sim", or the sim key either way, says where the simulated radio is.
+      {{"--sim-fast", "--com2", "sim"}, "", "/dev/ttyS0", "sim"},
+      {{"--sim-fast"}, "com1 = sim\n", "sim", "/dev/ttyS1"},
+      {{"--sim-seed", "2"}, "sim = no\n", "/dev/ttyS0", "/dev/ttyS1"},
+  };
+  for (const Case& c : cases) {
+    IniFiles ini;
+    if (!c.ini.empty()) ini.files["."] = c.ini;
+    const PlatformOptions o = Ok(c.args, ini);
+    const std::string what = testing::PrintToString(c.args) + " " + c.ini;
+    EXPECT_EQ(o.com1, c.com1) << what;
+    EXPECT_EQ(o.com2, c.com2) << what;
   }
 }
 

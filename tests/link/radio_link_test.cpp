@@ -16,7 +16,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr double kLine = kLineByteSeconds;
 // The first of the key-event slots, where the program puts its step keys.
 constexpr int kStepKeySlot = 15;
 
@@ -98,6 +97,23 @@ TEST(RadioLinkOpenTest, ComPortFromTheFirstCharacter) {
   }
 }
 
+// The COM port field comes from VOLK.CFG: the message quoting it shows escape sequences as text
+// and cuts a long field short.
+TEST(RadioLinkOpenTest, ComPortFieldIsQuotedVisiblyAndCut) {
+  TestConsole t;
+  ScriptedRadio radio(&t.clock);
+  RadioLink link(t.console, ComPorts{}, radio.Opener());
+  try {
+    link.OpenLink("\x1b]0;owned\x07" + std::string(10'000'000, '9'));
+    FAIL() << "opened";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.message.rfind("pelmo: VOLK.CFG selects COM port \"^[]0;owned^G999", 0), 0u)
+        << end.message;
+    EXPECT_EQ(end.message.find('\x1b'), std::string::npos);
+    EXPECT_LT(end.message.size(), 200u);
+  }
+}
+
 TEST(RadioLinkOpenTest, PortThatCannotBeOpenedIsADeviceError) {
   TestConsole t;
   ScriptedRadio radio(&t.clock);
@@ -113,16 +129,17 @@ TEST(RadioLinkOpenTest, PortThatCannotBeOpenedIsADeviceError) {
 }
 
 TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
-  // Status request 3: the request's 5 bytes, the reply's 32, then half a second.
-  const double deadline_s = (5 + 32) * kLine + kReplyGraceSeconds;
+  // Status request 3: the request's 5 bytes and the reply's 32 at 11/4800 s each (37 x 2.2917 ms
+  // = 84.79 ms), then half a second of grace.
+  constexpr double deadline_s = 0.584792;
   struct Case {
     double reply_delay_s;
     bool in_time;
   };
   const Case cases[] = {
       {0.0, true},
-      {deadline_s - 0.002, true},
-      {deadline_s + 0.002, false},
+      {0.5828, true},
+      {0.5868, false},
   };
   for (const auto& c : cases) {
     TestConsole t;
@@ -140,7 +157,7 @@ TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
       ADD_FAILURE() << "no time-out with a reply " << c.reply_delay_s << " s late";
     } catch (const DeviceError& e) {
       EXPECT_EQ(e.number(), kErrDeviceTimeout);
-      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
       EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
     }
   }
@@ -156,8 +173,9 @@ TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
   } catch (const DeviceError& e) {
     EXPECT_EQ(e.number(), kErrDeviceTimeout);
   }
-  const double deadline_s = 10 * kLine + kReplyGraceSeconds;
-  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  // The meter request's 5 bytes and the reply's 5 at 11/4800 s each (22.92 ms), then 0.5 s.
+  constexpr double deadline_s = 0.522917;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
   EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
   // The exchange is over: step keys are no longer held back.
   EXPECT_EQ(link.bytes_owed(), 0);
@@ -217,7 +235,8 @@ TEST_F(RadioLinkTest, HundredFineStepsThenAPollIsNoFalseTimeOut) {
   EXPECT_EQ(link.ReadReply(32).size(), 32u);
   EXPECT_EQ(radio.partial_bytes(), 0u) << "only whole frames on the line";
   // The line was busy for the 100 frames; the replies came in behind them.
-  EXPECT_GT(t.clock.MonotonicSeconds(), 101 * 5 * kLine + 0.4);
+  // 101 frames of 5 bytes at 11/4800 s each (1.1573 s), then the radio's 0.4 s.
+  EXPECT_GT(t.clock.MonotonicSeconds(), 1.55729);
 }
 
 TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
@@ -225,8 +244,10 @@ TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
   for (int i = 0; i < 100; ++i) link.Send(FineStep(Direction::kDown));
   link.Send(StatusRequest(kStatusMemoryChannel));
   EXPECT_THROW(link.ReadReply(1), DeviceError);
-  const double deadline_s = (101 * 5 + 1) * kLine + kReplyGraceSeconds;
-  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s);
+  // 101 frames of 5 bytes and the 1-byte reply at 11/4800 s each (506 x 2.2917 ms = 1.1596 s),
+  // then 0.5 s.
+  constexpr double deadline_s = 1.659583;
+  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
   EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
 }
 
@@ -270,6 +291,61 @@ TEST_F(RadioLinkTest, CloseLinkIsHarmlessTwiceAndStopsTheStepKeys) {
   unused.CloseLink();
   unused.CloseLink();
   EXPECT_TRUE(radio.opened_names().size() == 1u);
+}
+
+TEST_F(RadioLinkTest, UnkeyInTheMiddleOfAReplySendsTransmitOffAndNothingAfter) {
+  const auto path = t.dir.path() / "unkey.trace";
+  link.StartTrace(path.string());
+  DefineStepKey();
+  radio.SetChunkBytes(4);
+  link.Send(Transmit(true));
+  link.Send(StatusRequest(kStatusBothVfos));
+  link.ReadReply(4);
+  ASSERT_EQ(link.bytes_owed(), 28);
+  t.frontend.Push(StepKey(scan::kPgUp));  // waits behind the reply
+  t.console.PumpInput(0);
+  t.frontend.Push(CharKey('q'));  // still in the keyboard when the program ends
+  const int port_reads = radio.reads();
+  const int key_reads = t.frontend.reads;
+
+  link.UnkeyAndCloseLink();
+
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 01 0F", "00 00 00 03 10", "00 00 00 00 0F"}));
+  EXPECT_EQ(radio.reads(), port_reads) << "nothing more is read from the radio";
+  EXPECT_EQ(t.frontend.reads, key_reads) << "the keyboard is not read again";
+  EXPECT_FALSE(link.is_open());
+  EXPECT_EQ(radio.open_ports(), 0);
+  t.console.ServeKeyEvents();
+  t.console.Pause(1000);
+  EXPECT_EQ(radio.frames().size(), 3u) << "no step key goes out afterwards";
+
+  std::ifstream in(path);
+  Strings lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "# forgetting 28 reply bytes owed");
+  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F");
+  EXPECT_EQ(lines.back(), "# close");
+}
+
+TEST_F(RadioLinkTest, UnkeyOnABrokenLineClosesWithoutThrowing) {
+  const auto path = t.dir.path() / "unkey.trace";
+  link.StartTrace(path.string());
+  radio.FailWrites(kErrDeviceIo);
+  EXPECT_NO_THROW(link.UnkeyAndCloseLink());
+  EXPECT_FALSE(link.is_open());
+  EXPECT_TRUE(radio.frames().empty());
+  std::ifstream in(path);
+  Strings lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "# transmit off failed: scripted radio: write failed");
+  EXPECT_EQ(lines[2], "# close");
+
+  // Closed already: nothing to write, and harmless again.
+  radio.FailWrites(std::nullopt);
+  EXPECT_NO_THROW(link.UnkeyAndCloseLink());
+  EXPECT_TRUE(radio.frames().empty());
 }
 
 TEST_F(RadioLinkTest, LinkErrorScreen) {

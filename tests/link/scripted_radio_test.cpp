@@ -29,10 +29,10 @@ TEST(ScriptedRadioTest, PacedRepliesArriveAtLineTime) {
   // Both frames cross the line first (10 bytes), then the delay, then the first reply byte.
   EXPECT_TRUE(ReadOnce(radio, 100).empty());
   EXPECT_DOUBLE_EQ(clock.MonotonicSeconds(), 0.1);
-  const double first_s = 10 * kLineByteSeconds + 0.1 + kLineByteSeconds;
+  // 10 request bytes, 0.1 s, one reply byte: 11 x 11/4800 s + 0.1 s.
   EXPECT_EQ(ReadOnce(radio, 1000), Bytes{0x00});
-  EXPECT_NEAR(clock.MonotonicSeconds(), first_s, 1e-9);
-  clock.Advance(3 * kLineByteSeconds);
+  EXPECT_NEAR(clock.MonotonicSeconds(), 0.1252083, 1e-6);
+  clock.Advance(0.006875);  // three more bytes: 3 x 11/4800 s
   EXPECT_EQ(ReadOnce(radio, 0), (Bytes{0x00, 0x00, 0x10}));
   EXPECT_EQ(radio.exchanges_ended(), 0);
   EXPECT_EQ(ReadOnce(radio, 1000), Bytes{0x00});

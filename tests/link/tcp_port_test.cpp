@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,37 @@ TEST(TcpPortTest, NamesSplitIntoHostAndPort) {
   for (const char* bad : {"tcp:", "tcp:host", "tcp::1", "udp:host:1", "/dev/ttyS0"}) {
     EXPECT_FALSE(ParseTcpName(bad)) << bad;
   }
+}
+
+TEST(TcpPortTest, APortIsADecimalNumberFrom1To65535) {
+  struct Case {
+    const char* port;
+    std::optional<uint16_t> number;
+  };
+  const Case cases[] = {
+      {"1", 1},      {"4532", 4532}, {"04532", 4532},    {"65535", 65535}, {"0", {}},
+      {"65536", {}}, {"99999", {}},  {"4294971828", {}}, {"-1", {}},       {"+80", {}},
+      {" 80", {}},   {"80 ", {}},    {"0x10", {}},       {"ser2net", {}},  {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TcpPortNumber(c.port), c.number) << c.port;
+}
+
+TEST(TcpPortTest, ANameWithABadPortIsRefusedBeforeAnyConnection) {
+  // 99999 would be taken as 99999 - 65536 = 34463 by the resolver: another port entirely.
+  for (const std::string name :
+       {"tcp:127.0.0.1:99999", "tcp:127.0.0.1:0", "tcp:localhost:ser2net"}) {
+    EXPECT_EQ(TcpNameFault(name), "the port must be a number from 1 to 65535") << name;
+    try {
+      TcpPort port(name);
+      ADD_FAILURE() << name << " opened";
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e.number(), kErrDeviceUnavailable) << name;
+      EXPECT_EQ(std::string(e.what()), name + ": the port must be a number from 1 to 65535");
+    }
+  }
+  EXPECT_EQ(TcpNameFault("tcp:host"), "not of the form tcp:HOST:PORT");
+  EXPECT_EQ(TcpNameFault("tcp:[::1]:4532"), std::nullopt);
+  EXPECT_EQ(TcpNameFault("/dev/ttyS0"), std::nullopt) << "not a tcp: name";
 }
 
 TEST(TcpPortTest, OpenSerialPortKnowsTcpNames) {

@@ -2,22 +2,20 @@
 
 // Starting ft1000d-sim (or another program) from a test and reading what it prints.
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "device/command_line.h"
 
 namespace pelmo::sim {
 
@@ -30,75 +28,60 @@ inline std::filesystem::path SimulatorPath() {
          "sim" / "ft1000d-sim";
 }
 
-// A child process with its standard output on a pipe; stopped and reaped when it goes.
+// A child process with no input, its standard output on a pipe and its standard error in a
+// file; stopped and reaped when it goes.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::filesystem::path& stderr_path) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    out_fd_ = pipe_fds[0];
-  }
+  Child(const std::vector<std::string>& args, const std::filesystem::path& stderr_path)
+      : child_(ChildProcess::Start(WithPipedOutput(args, stderr_path))) {}
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  ~Child() {
-    Stop();
-    if (out_fd_ >= 0) ::close(out_fd_);
-  }
+  ~Child() { Stop(); }
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return child_.has_value(); }
 
   // Everything the child writes until it closes its output or the time is up.
   std::string ReadOutput(std::chrono::milliseconds limit, bool first_line_only = false) {
     std::string text;
+    if (!child_) return text;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!(first_line_only && text.find('\n') != std::string::npos)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
-      pollfd fd{out_fd_, POLLIN, 0};
+      pollfd fd{child_->stdout_fd(), POLLIN, 0};
       if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
       char buffer[4096];
-      const ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
+      const ssize_t got = ::read(child_->stdout_fd(), buffer, sizeof buffer);
       if (got <= 0) break;
       text.append(buffer, static_cast<size_t>(got));
     }
     return text;
   }
 
-  // Asks the child to end (as a user's Ctrl-C would) and returns its exit status.
+  // Asks the child to end (as a user's Ctrl-C would) and returns its exit status (128 plus the
+  // signal's number when a signal ended it).
   int Stop(int signal_number = SIGTERM) {
-    if (pid_ <= 0) return exit_status_;
-    ::kill(pid_, signal_number);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return exit_status_;
+    if (!child_) return -1;
+    child_->Signal(signal_number);
+    return child_->Wait();
   }
 
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return exit_status_;
-  }
+  int Wait() { return child_ ? child_->Wait() : -1; }
 
  private:
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int exit_status_ = -1;
+  static ChildSpec WithPipedOutput(const std::vector<std::string>& args,
+                                   const std::filesystem::path& stderr_path) {
+    ChildSpec spec;
+    spec.program = args.front();
+    spec.argv = args;
+    spec.out = ChildStdio::kPipe;
+    spec.err = ChildStdio::kFile;
+    spec.err_file = stderr_path;
+    return spec;
+  }
+
+  std::optional<ChildProcess> child_;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path) {

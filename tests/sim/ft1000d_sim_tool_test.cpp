@@ -19,6 +19,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/sim/child_process.h"
@@ -73,6 +74,9 @@ class Line {
     if (fd_ >= 0) ::close(fd_);
   }
   bool open() const { return fd_ >= 0; }
+  bool Write(const Bytes& bytes) {
+    return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
 
   // Sends a frame and reads up to reply_bytes of its reply, giving up after two seconds.
   Bytes Exchange(const std::array<uint8_t, 5>& frame, size_t reply_bytes) {
@@ -132,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
     Options, Ft1000dSimRefuses,
     testing::Values(
         RefusedCase{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
+        // Quoted as text: the terminal's title is not changed by a word of the command line.
+        RefusedCase{"UnknownOptionShownVisibly",
+                    {"--\x1b]0;owned\x07"},
+                    2,
+                    "unknown option --^[]0;owned^G\n"},
         RefusedCase{"MissingValue", {"--seed"}, 2, "--seed needs a value"},
         RefusedCase{"SeedNotANumber", {"--seed", "7x"}, 2, "--seed needs a number"},
         RefusedCase{"PortZero", {"--tcp", "0"}, 2, "--tcp needs a port 1 to 65535"},
@@ -227,6 +236,31 @@ TEST(Ft1000dSimOptions, ANewTcpClientGetsNoneOfTheLastOnesReply) {
   Line second(address.substr(0, address.size() - 1));
   ASSERT_TRUE(second.open());
   EXPECT_EQ(second.Exchange(kFlagsRequest, 5), (Bytes{0x08, 0x20, 0x00, 0x10, 0x00}));
+}
+
+// Hamlib's rigctl failed against a simulator whose last client had left two bytes of a frame
+// behind: every frame after them was shifted. The simulator drops such a part of a frame once
+// it is 61 ms old, so the next client's frame stands on its own.
+TEST(Ft1000dSimOptions, AClientLeavingInTheMiddleOfAFrameShiftsNoLaterFrame) {
+  const TempDir temp;
+  const fs::path& dir = temp.path();
+  Child sim({SimulatorPath()}, dir / "stderr.txt");
+  ASSERT_TRUE(sim.started());
+  std::string address = sim.ReadOutput(std::chrono::seconds(10), true);
+  ASSERT_FALSE(address.empty()) << ReadFile(dir / "stderr.txt");
+  address.pop_back();
+  {
+    Line first(address);
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(first.Write({0x00, 0x00}));
+  }
+  // The simulator runs on the real clock, so the next client comes a real while later, as a
+  // person starting another program would.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Line second(address);
+  ASSERT_TRUE(second.open());
+  EXPECT_EQ(second.Exchange(kFlagsRequest, 5), (Bytes{0x08, 0x20, 0x00, 0x10, 0x00}));
+  EXPECT_EQ(second.Exchange({0, 0, 0, 1, 0x10}, 1), Bytes{0x00}) << "frames stay aligned";
 }
 
 TEST(Ft1000dSimOptions, StateAndFrameLogAreWrittenAtExit) {

@@ -1,6 +1,7 @@
 // Hamlib's rigctl, an independent CAT client, talks to ft1000d-sim over a pseudo-terminal: what it
 // sets it must read back, and what the simulator's state file holds it must find in the memories.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/sim/child_process.h"
@@ -167,6 +169,21 @@ TEST_F(HamlibRigctl, MemoryChannelFromTheStateFile) {
   const std::vector<std::string> start = Rigctl({"h", "1", "1"});
   ASSERT_GE(start.size(), 3u);
   EXPECT_EQ(start[2].rfind("Freq:   14.2500000 MHz\tMode:   USB", 0), 0u) << start[2];
+}
+
+// A client that went away in the middle of a frame left two bytes behind; rigctl coming after it
+// still gets its own frames answered.
+TEST_F(HamlibRigctl, AnswersAfterAClientLeftHalfAFrame) {
+  {
+    const int fd = ::open(link_.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const uint8_t half[2] = {0x00, 0x00};
+    EXPECT_EQ(::write(fd, half, sizeof half), 2);
+    ::close(fd);
+  }
+  // The simulator is on the real clock: the next program starts a real while later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(Rigctl({"F", "7050000", "f"}), std::vector<std::string>{"7050000"});
 }
 
 }  // namespace

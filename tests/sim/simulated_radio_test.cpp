@@ -99,12 +99,47 @@ TEST(SimulatedRadioPacing, FramesMayArriveInPieces) {
   SimulatedRadio radio(Unpaced());
   radio.Receive(Bytes{0, 0}, 0);
   EXPECT_FALSE(radio.NextByteTime());
-  radio.Receive(Bytes{0, 0, 0xFA, 0, 0}, 0.5);
-  EXPECT_EQ(TakeAll(radio, 0.5), (Bytes{8, 32, 0, 0x10, 0x00}));
+  // The rest comes soon enough to belong to the same frame (see the resynchronising below).
+  radio.Receive(Bytes{0, 0, 0xFA, 0, 0}, 0.01);
+  EXPECT_EQ(TakeAll(radio, 0.01), (Bytes{8, 32, 0, 0x10, 0x00}));
   // The last two bytes began the next frame; a reset forgets them.
   radio.ResetFrame();
   radio.Receive(kFlagsRequest, 0.6);
   EXPECT_EQ(TakeAll(radio, 0.6).size(), 5u);
+}
+
+// A client that leaves in the middle of a frame must not shift the next client's frames: the
+// part of a frame is dropped once it is older than five bytes' line time (5 x 11/4800 s =
+// 11.46 ms) and 50 ms, 0.061458 s in all, when the next byte comes.
+TEST(SimulatedRadioPacing, APartOfAFrameLeftTooLongIsDropped) {
+  struct Case {
+    const char* what;
+    bool paced;
+    Bytes first;  // written at 0
+    Bytes rest;   // written at rest_at_s
+    double rest_at_s;
+    bool answered;  // the flags request they make up (or the last one) gets its reply
+  };
+  const Bytes kFirstThree = {0, 0, 0};
+  const Bytes kLastTwo = {0, 0xFA};
+  const Case cases[] = {
+      // Unpaced, every byte arrives when it is written: the last one at 0.0614 s is in time.
+      {"unpaced, just in time", false, kFirstThree, kLastTwo, 0.0614, true},
+      {"unpaced, too late", false, kFirstThree, kLastTwo, 0.0616, false},
+      // Paced, the first byte arrives at 2.29 ms and the last 2 x 2.29 ms after its write.
+      {"paced, just in time", true, kFirstThree, kLastTwo, 0.0591, true},
+      {"paced, too late", true, kFirstThree, kLastTwo, 0.0593, false},
+      // A new client a second later: its whole frame is answered, not shifted by two bytes.
+      {"unpaced, the next client", false, {0, 0}, kFlagsRequest, 1.0, true},
+      {"paced, the next client", true, {0, 0}, kFlagsRequest, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    SimulatedRadio radio(c.paced ? Paced() : Unpaced());
+    radio.Receive(c.first, 0);
+    radio.Receive(c.rest, c.rest_at_s);
+    EXPECT_EQ(TakeAll(radio, c.rest_at_s + 1), c.answered ? (Bytes{8, 32, 0, 0x10, 0x00}) : Bytes{})
+        << c.what;
+  }
 }
 
 TEST(SimulatedRadioPacing, AResetDropsTheRepliesStillOnTheirWay) {
@@ -211,14 +246,16 @@ TEST(SimulatedRadioFrameLog, LogsEveryFrameWithItsReply) {
     radio.Receive(kFlagsRequest, 1.5);
     radio.Receive(Bytes{0x00, 0x50, 0x42, 0x01, 0x0A}, 2.0);
     radio.Receive(kFlagsRequest, 2.5);
+    radio.Receive(Bytes{0x00, 0x00}, 3.0);
+    radio.Receive(kFlagsRequest, 4.0);
   }
   std::ifstream file(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   const std::vector<std::string> expected = {
-      "1.500000  00 00 00 00 FA  -> 08 20 00 10 00",
-      "2.000000  00 50 42 01 0A",
-      "2.500000  00 00 00 00 FA  (reply dropped)",
+      "1.500000  00 00 00 00 FA  -> 08 20 00 10 00", "2.000000  00 50 42 01 0A",
+      "2.500000  00 00 00 00 FA  (reply dropped)",   "4.000000  00 00  (part of a frame, dropped)",
+      "4.000000  00 00 00 00 FA  -> 08 20 00 10 00",
   };
   EXPECT_EQ(lines, expected);
 }

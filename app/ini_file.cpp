@@ -1,0 +1,28 @@
+#include "app/ini_file.h"
+
+#include <string>
+
+#include "device/host_file.h"
+#include "device/visible_text.h"
+
+namespace pelmo {
+
+IniText ReadIniFile(const std::filesystem::path& dir) {
+  const std::filesystem::path path = dir / kIniFileName;
+  const HostFileRead read = ReadRegularFile(path);
+  const std::string where = " (in " + VisibleText(dir.string()) + ")";
+  switch (read.outcome) {
+    case HostFileRead::Outcome::kRead:
+      return read.text;
+    case HostFileRead::Outcome::kMissing:
+      return std::nullopt;
+    case HostFileRead::Outcome::kNotRegular:
+      return OptionsError{std::string(kIniFileName) + " is " + read.detail +
+                          ", not a settings file: remove or rename it" + where};
+    case HostFileRead::Outcome::kFailed:
+      break;
+  }
+  return OptionsError{"cannot read " + std::string(kIniFileName) + where + ": " + read.detail};
+}
+
+}  // namespace pelmo

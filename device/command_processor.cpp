@@ -1,0 +1,61 @@
+#include "device/command_processor.h"
+
+#include <utility>
+#include <vector>
+
+#include "device/ascii_text.h"
+#include "device/command_line.h"
+
+namespace pelmo {
+namespace {
+
+// How often a running program is looked at while its key presses are thrown away.
+constexpr int kCommandPollMs = 5;
+constexpr int kNotRunnable = 127;
+
+}  // namespace
+
+CommandProcessor::CommandProcessor(std::filesystem::path station_dir,
+                                   std::function<void()> discard_input)
+    : station_dir_(std::move(station_dir)), discard_input_(std::move(discard_input)) {}
+
+void CommandProcessor::RegisterBuiltin(const std::string& name, BuiltinCommand command) {
+  builtins_[LoweredAscii(name)] = std::move(command);
+}
+
+int CommandProcessor::Run(std::string_view line) {
+  const std::vector<std::string> words = SplitCommandLine(line);
+  if (words.empty()) return 0;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+  int status = kNotRunnable;
+  if (const auto builtin = builtins_.find(LoweredAscii(words.front()));
+      builtin != builtins_.end()) {
+    status = builtin->second(words);
+  } else {
+    status = RunProgram(words);
+  }
+  if (discard_input_) discard_input_();
+  return status;
+}
+
+int CommandProcessor::RunProgram(const std::vector<std::string>& words) {
+  const auto program = FindProgram(words.front(), station_dir_);
+  if (!program) return kNotRunnable;
+  ChildSpec spec;
+  spec.program = *program;
+  spec.argv = words;
+  spec.work_dir = station_dir_;
+  auto child = ChildProcess::Start(spec);
+  if (!child) return kNotRunnable;
+  while (true) {
+    if (const auto done = child->TryWait()) return *done;
+    if (discard_input_) discard_input_();
+    SleepRealMs(kCommandPollMs);
+  }
+}
+
+}  // namespace pelmo

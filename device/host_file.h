@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace pelmo {
+
+// What reading a file of the host (not of the station's DOS layer) gives.
+struct HostFileRead {
+  enum class Outcome { kRead, kMissing, kNotRegular, kFailed };
+  Outcome outcome = Outcome::kMissing;
+  std::string text;    // kRead: the whole file
+  std::string detail;  // kNotRegular: what it is ("a FIFO"); kFailed: the system's reason
+};
+
+// Reads a regular file whole. Anything else of that name once symlinks are followed (a
+// directory, a FIFO, a device, a socket, a symlink to nothing) is kNotRegular and is not opened:
+// opening a FIFO waits for a writer, and opening a device can change it. Something swapped in
+// between the look and the open is caught too: the open does not wait, and the open file is
+// looked at again before anything is read.
+HostFileRead ReadRegularFile(const std::filesystem::path& path);
+
+}  // namespace pelmo

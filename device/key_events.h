@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "device/key_press.h"
+
+namespace pelmo {
+
+// The six step-key events of the PC keyboard, slots 15 to 20. An enabled event takes every press
+// with exactly its scan code and shift state (0xA0: cursor block, NumLock on, nothing else);
+// such a press waits, one per slot at most, until its handler runs. The handlers run only where
+// the program allows it (at an exchange boundary of the radio link, in a pause), in slot order,
+// never one inside another.
+class KeyEvents {
+ public:
+  static constexpr int kFirstSlot = 15;
+  static constexpr int kLastSlot = 20;
+
+  // Throws std::out_of_range for a slot outside 15 to 20. Defining a slot again forgets a
+  // press waiting for it.
+  void Define(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler);
+  void Enable(int slot);
+  // Takes the press when an enabled event matches it (it then never reaches the key buffer);
+  // false when it is an ordinary press.
+  bool Take(const KeyPress& key);
+  // Runs the handlers of the waiting presses, in slot order, unless held, already running one
+  // (never nested) or disabled.
+  void Serve();
+  // While held (a reply still owed, a memory programming sequence), matched presses wait. Holds
+  // nest.
+  void Hold() { ++hold_count_; }
+  void Release();
+  // Waiting presses are dropped and no event is taken or served again (the link is closing).
+  void Disable();
+
+ private:
+  struct Event {
+    uint8_t shift = 0;
+    uint8_t scan = 0;
+    std::function<void()> handler;
+    bool defined = false;
+    bool enabled = false;
+    bool pending = false;
+  };
+  Event& At(int slot);
+
+  std::array<Event, kLastSlot + 1> events_{};
+  int hold_count_ = 0;
+  bool serving_ = false;
+  bool disabled_ = false;
+};
+
+}  // namespace pelmo

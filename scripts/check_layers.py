@@ -7,7 +7,8 @@
 Layers, from the bottom: device and sim include none of the program's folders; link may include
 those two; operator those three; the feature folders scan, memory, calldb and setup the four below
 them but not each other; console all of these; app everything. Sub-folders belong to their folder
-(sim/tool to sim, device/window to device). Nothing but app/ itself and tests/ includes app/, and
+(sim/tool to sim, device/window to device), except that the stand-alone simulator in sim/tool, a
+program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
 device/window/ (built only where SDL2 is) is included only from itself, app/ and tests/. tests/,
 bench/ and tools/ may include the rest.
 
@@ -41,6 +42,9 @@ MAY_INCLUDE = {
 UNRESTRICTED = {"tests", "bench", "tools", "cmake"}
 # Sub-folders that only some folders may include.
 GUARDED = {"device/window": {"device/window", "app", "tests"}}
+# Sub-folders that may include more than their folder: the stand-alone simulator is a program
+# over the simulator library and takes device/'s helpers for its messages.
+SUBFOLDER_MAY_INCLUDE = {"sim/tool": {"device"}}
 # Whose files may include app/.
 APP_INCLUDERS = {"app", "tests"}
 
@@ -87,6 +91,9 @@ def include_fault(source, included, folders):
         return "nothing but app/ itself and tests/ includes app/"
     if owner in UNRESTRICTED or owner == target:
         return None
+    for subfolder, extra in SUBFOLDER_MAY_INCLUDE.items():
+        if source.startswith(subfolder + "/") and target in extra:
+            return None
     if owner not in MAY_INCLUDE:
         return None  # reported once for the file, not for each include
     if target not in MAY_INCLUDE[owner]:

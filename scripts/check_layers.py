@@ -151,7 +151,7 @@ def self_test():
     good = {
         "device/console.h": '#pragma once\n#include <vector>\n',
         "device/window/keys.h": '#include "device/console.h"\n#include <SDL_scancode.h>\n',
-        "sim/tool/main.cpp": '#include "sim/radio.h"\n',
+        "sim/tool/main.cpp": '#include "sim/radio.h"\n#include "device/console.h"\n',
         "sim/radio.h": "#pragma once\n",
         "link/radio_link.h": '#include "device/console.h"\n#include "sim/radio.h"\n',
         "operator/entry.cpp": '#include "link/radio_link.h"\n',
@@ -166,8 +166,8 @@ def self_test():
     }
     planted = {
         "device/bad.cpp": ('#include "link/radio_link.h"\n', "device/bad.cpp:1: includes link/"),
-        "sim/tool/bad.cpp": ('\n#  include "device/console.h"\n',
-                             "sim/tool/bad.cpp:2: includes device/"),
+        "sim/tool/bad.cpp": ('\n#  include "link/radio_link.h"\n',
+                             "sim/tool/bad.cpp:2: includes link/"),
         "link/bad.cpp": ('#include "operator/entry.h"\n', "link/bad.cpp:1: includes operator/"),
         "scan/bad.cpp": ('#include "memory/menu.h"\n', "scan/bad.cpp:1: includes memory/"),
         "operator/bad.cpp": ('#include <console/loop.h>\n', "operator/bad.cpp:1: includes console/"),

@@ -112,7 +112,7 @@ constexpr std::array kOptions = {
                   }
                 }
                 return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
-                                                  "' is not terminal, window or headless");
+                                                  "' is not terminal or headless");
               }},
     OptionRow{"printer", ValueKind::kValue, true, "CMD",
               "print spooler command for lpt1 (default lp)",

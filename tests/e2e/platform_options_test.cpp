@@ -107,7 +107,7 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--dir"}, "--dir needs a value (DIR)"},
       {{"--com1="}, "--com1 needs a value"},
       {{"--sim=yes"}, "--sim takes no value"},
-      {{"--ui", "curses"}, "--ui: 'curses' is not terminal, window or headless"},
+      {{"--ui", "curses"}, "--ui: 'curses' is not terminal or headless"},
       {{"--sim-seed", "-1"}, "--sim-seed: '-1' is not a number from 0 to 4294967295"},
       {{"--sim-seed", "12x"}, "--sim-seed: '12x' is not a number from 0 to 4294967295"},
       {{"--sim-seed", "4294967296"},
@@ -182,7 +182,7 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"# x\ncom1\n", "pelmo.ini line 2: expected key = value"},
       {"com1 =\n", "pelmo.ini line 1: com1 needs a value"},
       {"sim = maybe\n", "pelmo.ini line 1: sim takes yes or no"},
-      {"ui = window95\n", "pelmo.ini line 1: 'window95' is not terminal, window or headless"},
+      {"ui = window95\n", "pelmo.ini line 1: 'window95' is not terminal or headless"},
       {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
       {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
       {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
@@ -190,7 +190,7 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
        "pelmo.ini line 1: tcp:radio:0: the port must be a number from 1 to 65535"},
       {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
       {"ui = " + std::string(100000, 'w') + "\n",
-       "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal, window or headless"},
+       "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal or headless"},
       // A byte order mark counts only before the first line.
       {"com1 = a\n\xEF\xBB\xBF"
        "com2 = b\n",

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "device/ega_colours.h"
+
 namespace pelmo {
 
 namespace {
@@ -29,12 +31,12 @@ constexpr std::array<Label, 3> kTopLabels = {{
 // Each box is a rectangle in red with a two-pixel dark grey shadow along its lower and right
 // edges.
 constexpr std::array<PenPath, 6> kBoxes = {{
-    {5, 19, 4, "d58 r375 u58 l375"},      // main VFO
-    {6, 78, 8, "r375 u58 r1 d59 l375"},   // its shadow
-    {5, 104, 4, "d58 r375 u58 l375"},     // sub VFO
-    {6, 163, 8, "r375 u58 r1 d59 l375"},  // its shadow
-    {410, 19, 4, "d58 r220 u58 l220"},    // meter
-    {411, 78, 8, "r220 u58 r 1 d59 l220"},
+    {5, 19, ega::kRed, "d58 r375 u58 l375"},           // main VFO
+    {6, 78, ega::kDarkGrey, "r375 u58 r1 d59 l375"},   // its shadow
+    {5, 104, ega::kRed, "d58 r375 u58 l375"},          // sub VFO
+    {6, 163, ega::kDarkGrey, "r375 u58 r1 d59 l375"},  // its shadow
+    {410, 19, ega::kRed, "d58 r220 u58 l220"},         // meter
+    {411, 78, ega::kDarkGrey, "r220 u58 r 1 d59 l220"},
 }};
 
 constexpr std::array<Label, 10> kFieldLabels = {{
@@ -55,7 +57,7 @@ constexpr std::array<Label, 10> kFieldLabels = {{
 void DrawMainFrame(Console& console) {
   // Switching into graphics mode every time also brings the screen back after a command shell.
   console.SetGraphicsMode();
-  console.SetColor(14, 1);
+  console.SetColor(ega::kYellow, ega::kBlue);
   console.ClearScreen();
   for (const Label& label : kTopLabels) console.WriteAt(label.row, label.col, label.text);
   for (const PenPath& box : kBoxes) {
@@ -63,7 +65,7 @@ void DrawMainFrame(Console& console) {
     console.Draw(box.path);
   }
   for (const Label& label : kFieldLabels) console.WriteAt(label.row, label.col, label.text);
-  console.SetColor(15, 1);
+  console.SetColor(ega::kWhite, ega::kBlue);
 }
 
 }  // namespace pelmo

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/voice_prompt.h"
 #include "link/number_text.h"
+#include "operator/voice_prompt.h"
 
 namespace pelmo {
 

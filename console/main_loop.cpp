@@ -22,6 +22,7 @@
 #include "operator/frequency_entry.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
+#include "operator/title_box.h"
 #include "operator/transmit_toggle.h"
 #include "operator/vfo_functions.h"
 #include "scan/frequency_scan.h"
@@ -37,8 +38,6 @@ constexpr long kTunerBusyPasses = 250000;
 constexpr long kTunerKeyPasses = 200000;
 // How finely the waits that end on a key or the clock look again.
 constexpr long kWaitSlicePasses = 1000;
-
-constexpr std::string_view kBlankTitle = "                      ";
 
 struct MenuRow {
   int row;
@@ -93,7 +92,7 @@ void ScanKey(Session& session) {
   session.settings.sound_mode = saved_sound_mode;
   // The scan leaves the dials locked and the radio's flags say so; the next L locks again.
   session.lock_state = false;
-  for (int row = 9; row <= 11; ++row) console.WriteAt(row, 52, kBlankTitle);
+  WriteTitleBox(console, kBlankTitle, kBlankTitle, kBlankTitle);
   console.Locate(13, 1);
   session.lower.graph_x = 1;
 }
@@ -256,9 +255,7 @@ void QuitQuestion(Session& session) {
 }  // namespace
 
 void WriteMainMenu(Console& console) {
-  console.WriteAt(9, 52, kBlankTitle);
-  console.WriteAt(10, 52, "     MAIN  MENU       ");
-  console.WriteAt(11, 52, kBlankTitle);
+  WriteTitleBox(console, kBlankTitle, "     MAIN  MENU       ", kBlankTitle);
   console.SetColor(ega::kYellow, ega::kBlue);
   for (const MenuRow& row : kMainMenuRows) {
     console.Locate(row.row, 1);

@@ -5,6 +5,7 @@
 
 #include "operator/clear_lower_area.h"
 #include "operator/meter_labels.h"
+#include "operator/title_box.h"
 
 namespace pelmo {
 
@@ -41,9 +42,7 @@ constexpr std::array<LegendCell, 6> kLegend = {{
 void GraphStep(Console& console, int& graph_x, bool transmitting, double meter_reading) {
   console.WriteAt(25, 1,
                   "                              Press ESC to See Menu                          ");
-  console.WriteAt(9, 52, "                      ");
-  console.WriteAt(10, 52, "      S - GRAPH       ");
-  console.WriteAt(11, 52, "                      ");
+  WriteTitleBox(console, kBlankTitle, "      S - GRAPH       ", kBlankTitle);
   WriteMeterLabels(console, transmitting, LabelEnding::kInPlace);
 
   const std::array<DrawVariable, 2> lengths = {{

@@ -1,6 +1,6 @@
 #include "console/sound_option.h"
 
-#include "console/voice_prompt.h"
+#include "operator/voice_prompt.h"
 
 namespace pelmo {
 

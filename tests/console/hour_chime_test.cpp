@@ -13,16 +13,6 @@
 namespace pelmo {
 namespace {
 
-// The command lines the voice-file player was run with, words joined by one blank.
-void RecordPlayer(TestConsole& t, std::vector<std::string>& lines) {
-  t.console.RegisterBuiltinCommand("vplay", [&lines](std::span<const std::string> args) {
-    std::string line;
-    for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
-    lines.push_back(line);
-    return 0;
-  });
-}
-
 TEST(HourChime, OnTheFullHourSpeaksTheHourOfATwelveHourDial) {
   struct Case {
     int hour;
@@ -43,10 +33,9 @@ TEST(HourChime, OnTheFullHourSpeaksTheHourOfATwelveHourDial) {
     SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second);
     TestConsole t;
     t.clock.SetTime({1995, 12, 31, c.hour, c.minute, c.second, 0.0});
-    std::vector<std::string> spoken;
-    RecordPlayer(t, spoken);
+    t.RecordVoicePrompts();
     HourChime(t.console);
-    EXPECT_EQ(spoken, c.spoken);
+    EXPECT_EQ(t.voice_lines, c.spoken);
     // Tones as hertz and clock ticks of 1/18.2 s (55 ms).
     std::vector<std::pair<int, long>> tones;
     for (const auto& tone : t.speaker.tones_only()) {

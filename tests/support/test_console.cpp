@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 
@@ -90,6 +91,15 @@ TempDir::~TempDir() {
 
 TestConsole::TestConsole(LocalTime start)
     : clock(start), console(ConsoleParts{frontend, clock, speaker, printer, dir.path()}) {}
+
+void TestConsole::RecordVoicePrompts() {
+  console.RegisterBuiltinCommand("vplay", [this](std::span<const std::string> args) {
+    std::string line;
+    for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+    voice_lines.push_back(line);
+    return 0;
+  });
+}
 
 void TestConsole::BlankGraphicsScreen() {
   console.SetGraphicsMode();

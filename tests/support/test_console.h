@@ -135,6 +135,10 @@ struct TestConsole {
   bool FileExists(const std::string& name) const;
   // The screen the program's functions start from: graphics mode, white on blue, all blank.
   void BlankGraphicsScreen();
+  // From now on the voice-file player is a built-in that records each command line it is run
+  // with ("vplay mainf /q") in voice_lines, in order.
+  void RecordVoicePrompts();
+  std::vector<std::string> voice_lines;
   // Row (1..25) of the screen as its 80 characters.
   std::string Row(int row) const { return console.screen().RowText(row); }
 

@@ -1,4 +1,4 @@
-#include "console/voice_prompt.h"
+#include "operator/voice_prompt.h"
 
 #include <string>
 

@@ -95,6 +95,19 @@ class StationFixture {
     return out;
   }
 
+  // Every frame without the poll requests, for a function called on its own (no start command).
+  std::vector<std::string> FramesWithoutPolls() const {
+    std::vector<std::string> out;
+    for (const auto& sent : radio.frames()) {
+      const uint8_t op = sent.bytes[4];
+      if (op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags) {
+        continue;
+      }
+      out.push_back(FrameText(sent.bytes));
+    }
+    return out;
+  }
+
   // Runs on every read of the radio's replies, that is during every poll: a look at the screen
   // as the user sees it while the program waits for keys.
   std::function<void()> probe;

@@ -4,8 +4,15 @@
 
 namespace pelmo {
 
+// How the mode selection ended: a mode (or FM and a repeater shift) went to the radio, or the
+// operator left with ESC and nothing was sent. The main loop carries on the same either way; the
+// scan tests it, since ESC at "Enter SCAN MODE or ESC to Quit" takes the operator back to the
+// scan menu instead of on to the scan's next question.
+enum class ModeSelectEnd { kSent, kLeft };
+
 // The O key: the mode of the main or the sub VFO; with the session's mode_select_flag at 1, the
-// scan's form of it. Polls on a state of its own.
-void ModeSelect(Session& session);
+// scan's form of it, which asks no question and sets the main VFO. The caller clears the lower
+// area before and after. Polls on a state of its own.
+ModeSelectEnd ModeSelect(Session& session);
 
 }  // namespace pelmo

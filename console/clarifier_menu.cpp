@@ -1,8 +1,112 @@
 #include "console/clarifier_menu.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "link/command_set.h"
+#include "operator/clear_lower_area.h"
+#include "operator/key_wait.h"
+#include "operator/title_box.h"
+#include "operator/voice_prompt.h"
+
 namespace pelmo {
 
-// Not built yet: the key returns at once and the main loop carries on after it.
-void ClarifierMenu(Session&) {}
+namespace {
+
+constexpr char kEsc = 27;
+constexpr int kMenuCol = 27;
+// The cursor waits for the choice on the key column of the menu (the "M" of row 20).
+constexpr int kCursorRow = 20;
+constexpr int kCursorCol = 28;
+
+struct MenuLine {
+  int row;
+  std::string_view text;
+};
+
+constexpr std::array<MenuLine, 8> kMenuLines = {{
+    {15, " 1  - Turn ON  RX Clair   "},
+    {16, " 2  - Turn OFF RX Clair   "},
+    {17, " 3  - Turn ON  TX Clair   "},
+    {18, " 4  - Turn OFF TX Clair   "},
+    {19, " P  - Repeater +       (FM)"},
+    {20, " M  - Repeater -       (FM)"},
+    {21, " S  - Repeater Simplex (FM)"},
+    {22, " C  - Clear Clair "},
+}};
+
+constexpr uint8_t kFm = static_cast<uint8_t>(Mode::kFm);
+constexpr Frame kSetFm = {0, 0, 0, kFm, opcode::kSetMode};
+
+constexpr Frame RepeaterFrame(RepeaterShift shift) {
+  return {0, 0, 0, static_cast<uint8_t>(shift), opcode::kRepeaterOffset};
+}
+constexpr Frame ClarifierFrame(uint8_t code) { return {0, 0, 0, code, opcode::kClarifier}; }
+
+struct ClarifierOption {
+  char key;
+  char other_case;
+  // The first frame_count frames go out in order.
+  std::array<Frame, 2> frames;
+  size_t frame_count;
+  std::string_view prompt;
+};
+
+// A repeater shift works only in FM, so the repeater keys switch the main VFO to FM first.
+constexpr std::array<ClarifierOption, 8> kOptions = {{
+    {'P', 'p', {kSetFm, RepeaterFrame(RepeaterShift::kPlus)}, 2, "rptp"},
+    {'M', 'm', {kSetFm, RepeaterFrame(RepeaterShift::kMinus)}, 2, "rpt-"},
+    {'S', 's', {kSetFm, RepeaterFrame(RepeaterShift::kSimplex)}, 2, "rpts"},
+    {'1', '1', {ClarifierFrame(kClarifierRxOn)}, 1, "rxon"},
+    {'2', '2', {ClarifierFrame(kClarifierRxOff)}, 1, "rxof"},
+    {'3', '3', {ClarifierFrame(kClarifierTxOn)}, 1, "txon"},
+    {'4', '4', {ClarifierFrame(kClarifierTxOff)}, 1, "txof"},
+    {'C', 'c', {ClarifierFrame(kClarifierOffset)}, 1, "clcl"},
+}};
+
+const ClarifierOption* OptionFor(char key) {
+  for (const ClarifierOption& option : kOptions) {
+    if (key == option.key || key == option.other_case) return &option;
+  }
+  return nullptr;
+}
+
+bool VoiceOn(const Session& session) { return session.settings.sound_mode == SoundMode::kVoice; }
+
+void WriteMenu(Session& session) {
+  Console& console = session.console();
+  // The first title is two blanks wider than the box and reaches column 75.
+  WriteTitleBox(console, "      CLARIFIER         ", kBlankTitle, "       OPTIONS        ");
+  console.WriteAt(13, 31, "Press ESC to Exit");
+  if (VoiceOn(session)) PlayPrompt(console, "clairo");
+  for (const MenuLine& line : kMenuLines) console.WriteAt(line.row, kMenuCol, line.text);
+}
+
+}  // namespace
+
+void ClarifierMenu(Session& session) {
+  Console& console = session.console();
+  ClearLowerArea(console, session.lower.graph_x);
+  WriteMenu(session);
+  for (;;) {
+    console.Locate(kCursorRow, kCursorCol);
+    // The main loop's own poll state and meter reset limit: the menu is part of the main
+    // screen, so its average, peak and pass rhythm simply go on.
+    const char key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
+    if (key == kEsc) break;
+    const ClarifierOption* option = OptionFor(key);
+    // Any other key is passed over without a sound.
+    if (option == nullptr) continue;
+    for (const Frame& frame : std::span(option->frames).first(option->frame_count)) {
+      session.link().Send(frame);
+    }
+    if (VoiceOn(session)) PlayPrompt(console, option->prompt);
+  }
+  ClearLowerArea(console, session.lower.graph_x);
+  // The S-graph starts again near its left edge.
+  session.lower.graph_x = 1;
+}
 
 }  // namespace pelmo

@@ -1,8 +1,85 @@
 #include "operator/vfo_functions.h"
 
+#include <array>
+#include <string_view>
+
+#include "link/command_set.h"
+#include "link/poll_state.h"
+#include "operator/clear_lower_area.h"
+#include "operator/key_wait.h"
+#include "operator/title_box.h"
+#include "operator/voice_prompt.h"
+
 namespace pelmo {
 
-// Not built yet: the key returns at once and the main loop carries on after it.
-void VfoFunctions(Session&) {}
+namespace {
+
+constexpr char kEsc = 27;
+constexpr int kFirstMenuRow = 17;
+constexpr int kMenuCol = 15;
+// The menu's own polls never thin the meter: its peak always equals the current reading.
+constexpr double kMeterResetLimit = 0;
+
+struct VfoAction {
+  char key;
+  std::string_view menu_text;
+  Frame frame;
+  std::string_view prompt;
+};
+
+// One row a key, in menu order from row 17 down. The radio sends no reply to any of them; the
+// dual and split flags show their effect on the next polls.
+constexpr std::array<VfoAction, 6> kVfoActions = {{
+    {'1', "  1 -  Turn ON  Sub VFO ( Dual )", {0, 0, 0, 1, opcode::kDualReceive}, "dualo"},
+    {'2', "  2 -  Turn OFF Sub VFO", {0, 0, 0, 0, opcode::kDualReceive}, "dualof"},
+    {'3', "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )", {0, 0, 0, 1, opcode::kSplit}, "splito"},
+    {'4', "  4 -  Turn OFF SPLIT ( VFO A TX & RX )", {0, 0, 0, 0, opcode::kSplit}, "splitof"},
+    {'5',
+     "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )",
+     {0, 0, 0, 1, opcode::kSwapVfos},
+     "abswap"},
+    {'6', "  6 -  VFO A > VFO B ( Copy Contents )", {0, 0, 0, 0, opcode::kCopyAToB}, "atob"},
+}};
+
+const VfoAction* ActionFor(char key) {
+  for (const VfoAction& action : kVfoActions) {
+    if (action.key == key) return &action;
+  }
+  return nullptr;
+}
+
+void WriteMenu(Session& session) {
+  Console& console = session.console();
+  WriteTitleBox(console, kBlankTitle, "     VFO FUNTIONS     ", kBlankTitle);
+  console.Locate(15, 31);
+  console.PutText("Press ESC to Exit", true);
+  if (session.settings.sound_mode == SoundMode::kVoice) PlayPrompt(console, "vfos");
+  int row = kFirstMenuRow;
+  for (const VfoAction& action : kVfoActions) {
+    console.Locate(row++, kMenuCol);
+    console.PutText(action.menu_text, true);
+  }
+}
+
+}  // namespace
+
+void VfoFunctions(Session& session) {
+  Console& console = session.console();
+  int graph_column = 0;
+  ClearLowerArea(console, graph_column);
+  WriteMenu(session);
+  // A fresh state of its own, so the main screen's average and peak stay as they were.
+  PollState poll;
+  for (;;) {
+    const char key = PollForKey(session, poll, kMeterResetLimit);
+    if (key == kEsc) break;
+    const VfoAction* action = ActionFor(key);
+    // Any other key is passed over without a sound; the menu stays as it is.
+    if (action == nullptr) continue;
+    session.link().Send(action->frame);
+    if (session.settings.sound_mode == SoundMode::kVoice) PlayPrompt(console, action->prompt);
+  }
+  ClearLowerArea(console, graph_column);
+}
 
 }  // namespace pelmo

@@ -4,7 +4,8 @@
 
 namespace pelmo {
 
-// The V key: the functions between the two VFOs and the memories. Polls on a state of its own.
+// The V key: dual receive, split, swapping the VFOs and copying A to B, one key each, as many
+// as the operator likes until ESC. Polls on a state of its own.
 void VfoFunctions(Session& session);
 
 }  // namespace pelmo

@@ -7,6 +7,7 @@
 
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -15,7 +16,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kMenuCol = 27;
 // The cursor waits for the choice on the key column of the menu (the "M" of row 20).
 constexpr int kCursorRow = 20;

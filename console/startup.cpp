@@ -7,6 +7,7 @@
 #include "console/step_keys.h"
 #include "device/ega_colours.h"
 #include "device/visible_text.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "setup/config_file.h"
 #include "setup/setup_dialog.h"
@@ -15,7 +16,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr char kEnter = 13;
 // Room for a long path in a message, still far from flooding the terminal.
 constexpr size_t kPathMaxChars = 200;
 // How a VOLK.CFG looks, for the messages that ask the user to write one.

@@ -7,6 +7,7 @@
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -15,7 +16,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr char kEsc = 27;
 // The peak of a poll here is always the current reading: the menu has no average to keep.
 constexpr double kMeterResetLimit = 0;
 constexpr int kMenuRow = 17;

@@ -10,6 +10,7 @@
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -17,10 +18,6 @@
 namespace pelmo {
 
 namespace {
-
-constexpr char kEsc = 27;
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
 
 constexpr std::string_view kTitle = "      FREQ SET        ";
 constexpr std::string_view kQuestion = " Set Freq on Main or Sub VFO ( M or S )";

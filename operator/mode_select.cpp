@@ -7,6 +7,7 @@
 
 #include "link/command_set.h"
 #include "link/poll_state.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -15,7 +16,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr char kEsc = 27;
 // The scan asks for its form with this value; the main loop's is never it.
 constexpr int kScanForm = 1;
 // The peak of a poll here is always the current reading: the menu has no average to keep.

@@ -6,6 +6,7 @@
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -14,7 +15,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kFirstMenuRow = 17;
 constexpr int kMenuCol = 15;
 // The menu's own polls never thin the meter: its peak always equals the current reading.

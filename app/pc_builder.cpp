@@ -37,6 +37,7 @@ ComPorts ComPortsFrom(const PlatformOptions& options) {
 
 Pc::Pc(const PlatformOptions& options)
     : frontend_(MakeFrontend(options.ui)),
+      clock_(host_clock_, options.start_date, options.start_time),
       printer_(options.printer_command),
       console_(ConsoleParts{*frontend_, clock_, speaker_, printer_, options.station_dir}),
       link_(console_, ComPortsFrom(options)),

@@ -14,9 +14,10 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock, the speaker, the printer, the console over them, and the
-// radio link with the ports COM1 and COM2 stand for. The members are destroyed in reverse order,
-// so the port closes before the console goes and the front-end gives the terminal back last.
+// screen and takes the keys, the clock (set to the options' time and date), the speaker, the
+// printer, the console over them, and the radio link with the ports COM1 and COM2 stand for. The
+// members are destroyed in reverse order, so the port closes before the console goes and the
+// front-end gives the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
@@ -32,7 +33,8 @@ class Pc {
 
  private:
   std::unique_ptr<Frontend> frontend_;
-  SystemClock clock_;
+  SystemClock host_clock_;
+  OffsetClock clock_;  // the host's, set to the options' time and date
   SilentSpeaker speaker_;
   SpoolerPrinter printer_;
   Console console_;

@@ -59,6 +59,22 @@ std::optional<std::string> SetPort(std::string& port, const Setting& s) {
   return std::nullopt;
 }
 
+// A value that an option cannot take, with the option named: "--time: '24:00:00': the hour must
+// be from 00 to 23". A line of pelmo.ini is named by its number and key.
+std::string ValueFault(const Setting& s, std::string_view why) {
+  const std::string option = s.where.starts_with("--") ? s.where : s.where + ": " + s.key;
+  return option + ": '" + VisibleText(s.value) + "': " + std::string(why);
+}
+
+// Sets one of the clock's start values from what its parser made of the setting's text.
+template <typename Value>
+std::optional<std::string> SetClockStart(std::optional<Value>& start, const Setting& s,
+                                         const std::variant<Value, std::string>& parsed) {
+  if (const auto* why = std::get_if<std::string>(&parsed)) return ValueFault(s, *why);
+  start = std::get<Value>(parsed);
+  return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionRow{"dir", ValueKind::kValue, false, "DIR",
               "station directory (default: current directory)",
@@ -127,6 +143,16 @@ constexpr std::array kOptions = {
               [](PlatformOptions& o, const Setting& s, const Source& src) {
                 o.trace_path = FromSource(src, s.value);
                 return std::optional<std::string>();
+              }},
+    OptionRow{"time", ValueKind::kValue, true, "HH:MM:SS",
+              "the clock starts at this time, 24-hour (default: now)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                return SetClockStart(o.start_time, s, ParseTimeOfDay(s.value));
+              }},
+    OptionRow{"date", ValueKind::kValue, true, "MM-DD-YYYY",
+              "the clock starts on this date, 1980 to 2099 (default: today)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                return SetClockStart(o.start_date, s, ParseCalendarDate(s.value));
               }},
     OptionRow{"help", ValueKind::kFlag, false, "", "show this text",
               [](PlatformOptions& o, const Setting&, const Source&) {
@@ -260,7 +286,81 @@ bool ImpliesSim(const std::vector<Setting>& settings) {
          std::none_of(settings.begin(), settings.end(), says_where_sim_is);
 }
 
+// The numbers of a text made of fields of ASCII digits of fixed widths with one separator between
+// them ("12:59:55": widths 2, 2 and 2 around ':'); nullopt when the text is not of that form.
+std::optional<std::vector<int>> DigitFields(std::string_view text, char separator,
+                                            std::span<const size_t> widths) {
+  std::vector<int> numbers;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (i > 0) {
+      if (text.empty() || text.front() != separator) return std::nullopt;
+      text.remove_prefix(1);
+    }
+    if (text.size() < widths[i]) return std::nullopt;
+    int number = 0;
+    for (const char c : text.substr(0, widths[i])) {
+      if (c < '0' || c > '9') return std::nullopt;
+      number = number * 10 + (c - '0');
+    }
+    numbers.push_back(number);
+    text.remove_prefix(widths[i]);
+  }
+  if (!text.empty()) return std::nullopt;
+  return numbers;
+}
+
+// The values a field of the clock may take, and how a message says them.
+struct FieldRange {
+  std::string_view name;
+  int lowest;
+  int highest;
+  std::string_view range_text;
+};
+
+std::optional<std::string> OutOfRange(const FieldRange& range, int value) {
+  if (value >= range.lowest && value <= range.highest) return std::nullopt;
+  return "the " + std::string(range.name) + " must be " + std::string(range.range_text);
+}
+
+constexpr std::array<size_t, 3> kTimeWidths = {2, 2, 2};
+constexpr std::array<FieldRange, 3> kTimeFields = {{
+    {"hour", 0, 23, "from 00 to 23"},
+    {"minute", 0, 59, "from 00 to 59"},
+    {"second", 0, 59, "from 00 to 59"},
+}};
+
+constexpr std::array<size_t, 3> kDateWidths = {2, 2, 4};
+constexpr FieldRange kMonthField = {"month", 1, 12, "from 01 to 12"};
+// DOS's clock counted its dates from 1980 and its DATE command took years up to 2099.
+constexpr FieldRange kYearField = {"year", 1980, 2099, "from 1980 to 2099"};
+
 }  // namespace
+
+std::variant<TimeOfDay, std::string> ParseTimeOfDay(std::string_view text) {
+  const auto fields = DigitFields(text, ':', kTimeWidths);
+  if (!fields) return std::string("the form is HH:MM:SS, 24-hour");
+  for (size_t i = 0; i < kTimeFields.size(); ++i) {
+    if (auto why = OutOfRange(kTimeFields[i], (*fields)[i])) return *why;
+  }
+  return TimeOfDay{(*fields)[0], (*fields)[1], (*fields)[2]};
+}
+
+std::variant<CalendarDate, std::string> ParseCalendarDate(std::string_view text) {
+  const auto fields = DigitFields(text, '-', kDateWidths);
+  if (!fields) return std::string("the form is MM-DD-YYYY");
+  const int month = (*fields)[0];
+  const int day = (*fields)[1];
+  const int year = (*fields)[2];
+  if (auto why = OutOfRange(kMonthField, month)) return *why;
+  if (auto why = OutOfRange(kYearField, year)) return *why;
+  const int last_day = DaysInMonth(year, month);
+  if (day < 1 || day > last_day) {
+    // "in 02-1995": the month and year as they were given.
+    return "the day must be from 01 to " + std::to_string(last_day) + " in " +
+           std::string(text.substr(0, 3)) + std::string(text.substr(6));
+  }
+  return CalendarDate{year, month, day};
+}
 
 OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini) {
   SettingsOrError command_line = ReadCommandLine(args);
@@ -312,7 +412,9 @@ std::string UsageText() {
   }
   text +=
       "\nPORT is a device path, tcp:HOST:PORT (a serial server) or sim. With\n"
-      "--ui headless the keys come from standard input.\n"
+      "--ui headless the keys come from standard input. --time and --date set\n"
+      "the clock as DOS's TIME and DATE did; it runs on from there, and the one\n"
+      "not given is the host's.\n"
       "\nThe same keys, without the dashes, may stand in pelmo.ini in the station\n"
       "directory as 'key = value' lines (flags as 'sim = yes'; '#' starts a comment\n"
       "line). The command line wins over the file. dir, help and version are\n"

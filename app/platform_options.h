@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "device/clock.h"
+
 namespace pelmo {
 
 // Where the screen is shown and the keys come from.
@@ -30,6 +32,10 @@ struct PlatformOptions {
   UiKind ui = UiKind::kTerminal;
   std::vector<std::string> printer_command = {"lp"};
   std::filesystem::path trace_path;  // empty: no trace
+  // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the
+  // host's when not given.
+  std::optional<TimeOfDay> start_time;
+  std::optional<CalendarDate> start_date;
 };
 
 // A bad option, an unknown key or a missing value: one line for standard error.
@@ -54,6 +60,13 @@ inline constexpr std::string_view kVersionText = "pelmo 1.0";
 // names a port "sim" itself or says whether to use the simulated radio (sim = yes or no); a
 // port named by any setting stays as named.
 OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniReader& read_ini);
+
+// A time of day as --time gives it, HH:MM:SS on a 24-hour clock, or why the text is not one.
+std::variant<TimeOfDay, std::string> ParseTimeOfDay(std::string_view text);
+
+// A date as --date gives it, MM-DD-YYYY with a year from 1980 to 2099 (the years DOS's clock
+// could hold), or why the text is not one.
+std::variant<CalendarDate, std::string> ParseCalendarDate(std::string_view text);
 
 // The usage text printed by --help.
 std::string UsageText();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <optional>
 
 namespace pelmo {
 namespace {
@@ -50,12 +52,15 @@ TEST(PlatformOptions, DefaultsWithoutArgumentsOrFile) {
   EXPECT_EQ(o.ui, UiKind::kTerminal);
   EXPECT_EQ(o.printer_command, std::vector<std::string>{"lp"});
   EXPECT_TRUE(o.trace_path.empty());
+  EXPECT_FALSE(o.start_time);
+  EXPECT_FALSE(o.start_date);
 }
 
 TEST(PlatformOptions, CommandLineSetsEveryKey) {
-  const PlatformOptions o = Ok({"--dir", "/st", "--com1", "tcp:radio:4532", "--com2=/dev/ttyUSB1",
-                                "--sim-fast", "--sim-seed", "4294967295", "--ui", "headless",
-                                "--printer", "  lp  -d  shack ", "--trace", "line.log"});
+  const PlatformOptions o =
+      Ok({"--dir", "/st", "--com1", "tcp:radio:4532", "--com2=/dev/ttyUSB1", "--sim-fast",
+          "--sim-seed", "4294967295", "--ui", "headless", "--printer", "  lp  -d  shack ",
+          "--trace", "line.log", "--time", "12:59:55", "--date=02-29-2096"});
   EXPECT_EQ(o.station_dir, "/st");
   EXPECT_EQ(o.com1, "tcp:radio:4532");
   EXPECT_EQ(o.com2, "/dev/ttyUSB1");
@@ -65,6 +70,14 @@ TEST(PlatformOptions, CommandLineSetsEveryKey) {
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lp", "-d", "shack"}));
   // A relative trace path on the command line is the user's, counted from where pelmo started.
   EXPECT_EQ(o.trace_path, "line.log");
+  ASSERT_TRUE(o.start_time);
+  EXPECT_EQ(o.start_time->hour, 12);
+  EXPECT_EQ(o.start_time->minute, 59);
+  EXPECT_EQ(o.start_time->second, 55);
+  ASSERT_TRUE(o.start_date);
+  EXPECT_EQ(o.start_date->year, 2096);
+  EXPECT_EQ(o.start_date->month, 2);
+  EXPECT_EQ(o.start_date->day, 29);
 }
 
 TEST(PlatformOptions, SimSetsBothPortsAndLaterOptionsWin) {
@@ -84,9 +97,10 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   EXPECT_EQ(Ok({"--version", "--help"}, ini).action, OptionsAction::kShowHelp);
   EXPECT_EQ(kVersionText, "pelmo 1.0");
   const std::string usage = UsageText();
-  for (const char* key : {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast",
-                          "--sim-seed N", "--ui terminal|headless", "--printer CMD", "--trace FILE",
-                          "--help", "--version", "pelmo.ini"}) {
+  for (const char* key :
+       {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast", "--sim-seed N",
+        "--ui terminal|headless", "--printer CMD", "--trace FILE", "--time HH:MM:SS",
+        "--date MM-DD-YYYY", "--help", "--version", "pelmo.ini"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
   // The window front-end is not part of this build, so the help does not offer it.
@@ -120,6 +134,13 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--\x1b]0;owned\x07"}, "unknown option --^[]0;owned^G (see pelmo --help)"},
       {{"\x1b[2J"}, "unexpected argument '^[[2J' (see pelmo --help)"},
       {{"--sim-seed", "\x1b[2J"}, "--sim-seed: '^[[2J' is not a number from 0 to 4294967295"},
+      {{"--time"}, "--time needs a value (HH:MM:SS)"},
+      {{"--date"}, "--date needs a value (MM-DD-YYYY)"},
+      {{"--time", "24:00:00"}, "--time: '24:00:00': the hour must be from 00 to 23"},
+      {{"--time=1:00:00"}, "--time: '1:00:00': the form is HH:MM:SS, 24-hour"},
+      {{"--date", "02-29-1995"}, "--date: '02-29-1995': the day must be from 01 to 28 in 02-1995"},
+      {{"--date", "12-31-1979"}, "--date: '12-31-1979': the year must be from 1980 to 2099"},
+      {{"--date", "12-31-1995\x1b[2J"}, "--date: '12-31-1995^[[2J': the form is MM-DD-YYYY"},
   };
   for (const Case& c : cases) {
     const std::string error = Error(c.args);
@@ -138,7 +159,9 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
                  "sim-seed = 7\n"
                  "ui = headless\n"
                  "printer = lpr -P shack\n"
-                 "trace = logs/line.log\n"}}};
+                 "trace = logs/line.log\n"
+                 "time = 00:00:00\n"
+                 "date = 01-01-1980\n"}}};
   const PlatformOptions o = Ok({"--dir", "/st"}, ini);
   EXPECT_EQ(o.com1, "/dev/ttyUSB0");
   EXPECT_EQ(o.com2, "tcp:server:4000");
@@ -148,6 +171,14 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lpr", "-P", "shack"}));
   // A relative path in the file is counted from the directory that holds the file.
   EXPECT_EQ(o.trace_path, std::filesystem::path("/st/logs/line.log"));
+  ASSERT_TRUE(o.start_time);
+  EXPECT_EQ(o.start_time->hour, 0);
+  EXPECT_EQ(o.start_time->minute, 0);
+  EXPECT_EQ(o.start_time->second, 0);
+  ASSERT_TRUE(o.start_date);
+  EXPECT_EQ(o.start_date->year, 1980);
+  EXPECT_EQ(o.start_date->month, 1);
+  EXPECT_EQ(o.start_date->day, 1);
 
   // Only the named directory's file is read.
   EXPECT_EQ(Ok({}, ini).com1, "/dev/ttyS0");
@@ -169,6 +200,15 @@ TEST(PlatformOptions, CommandLineWinsOverTheFile) {
   EXPECT_FALSE(Ok({}, off).sim_fast);
   EXPECT_EQ(Ok({}, off).com1, "/dev/ttyS0");
   EXPECT_TRUE(Ok({"--sim-fast"}, off).sim_fast);
+
+  IniFiles clock{{{".", "time = 08:00:00\ndate = 06-01-1995\n"}}};
+  const PlatformOptions set = Ok({"--time", "21:30:15"}, clock);
+  ASSERT_TRUE(set.start_time);
+  EXPECT_EQ(set.start_time->hour, 21);
+  EXPECT_EQ(set.start_time->minute, 30);
+  EXPECT_EQ(set.start_time->second, 15);
+  ASSERT_TRUE(set.start_date);
+  EXPECT_EQ(set.start_date->month, 6);
 }
 
 TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
@@ -189,6 +229,10 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"com2 = tcp:radio:0\n",
        "pelmo.ini line 1: tcp:radio:0: the port must be a number from 1 to 65535"},
       {"\x1b]0;owned\x07 = 1\n", "pelmo.ini line 1: unknown key '^[]0;owned^G'"},
+      {"# clock\ntime = 12:60:00\n",
+       "pelmo.ini line 2: time: '12:60:00': the minute must be from 00 to 59"},
+      {"date = 13-01-1995\n",
+       "pelmo.ini line 1: date: '13-01-1995': the month must be from 01 to 12"},
       {"ui = " + std::string(100000, 'w') + "\n",
        "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal or headless"},
       // A byte order mark counts only before the first line.
@@ -251,6 +295,93 @@ TEST(PlatformOptions, SimulatedRadioOptionsImplySimUnlessAPortIsNamed) {
     const std::string what = testing::PrintToString(c.args) + " " + c.ini;
     EXPECT_EQ(o.com1, c.com1) << what;
     EXPECT_EQ(o.com2, c.com2) << what;
+  }
+}
+
+// A time of day as DOS's TIME command took it, in the one form HH:MM:SS.
+TEST(ClockOptionText, TimeOfDay) {
+  struct Case {
+    std::string text;
+    std::optional<std::array<int, 3>> time;  // hour, minute, second
+    std::string why;
+  };
+  const std::string kForm = "the form is HH:MM:SS, 24-hour";
+  const Case cases[] = {
+      {"00:00:00", std::array{0, 0, 0}, ""},
+      {"12:59:55", std::array{12, 59, 55}, ""},
+      {"23:59:59", std::array{23, 59, 59}, ""},
+      {"24:00:00", {}, "the hour must be from 00 to 23"},
+      {"99:00:00", {}, "the hour must be from 00 to 23"},
+      {"12:60:00", {}, "the minute must be from 00 to 59"},
+      {"12:00:60", {}, "the second must be from 00 to 59"},
+      {"", {}, kForm},
+      {"12:00", {}, kForm},
+      {"1:00:00", {}, kForm},
+      {"12:00:000", {}, kForm},
+      {"12:00:00 ", {}, kForm},
+      {" 12:00:00", {}, kForm},
+      {"12:00:00pm", {}, kForm},
+      {"12.00.00", {}, kForm},
+      {"12:+1:00", {}, kForm},
+      {"12:-1:00", {}, kForm},
+      {"\uFF112:00:00", {}, kForm},  // a full-width digit one, then 2
+  };
+  for (const Case& c : cases) {
+    const auto result = ParseTimeOfDay(c.text);
+    if (c.time) {
+      ASSERT_TRUE(std::holds_alternative<TimeOfDay>(result)) << c.text;
+      const TimeOfDay t = std::get<TimeOfDay>(result);
+      EXPECT_EQ((std::array{t.hour, t.minute, t.second}), *c.time) << c.text;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.text;
+      EXPECT_EQ(std::get<std::string>(result), c.why) << c.text;
+    }
+  }
+}
+
+// A date as DOS's DATE command took it, month first, in the years DOS's clock could hold.
+TEST(ClockOptionText, CalendarDate) {
+  struct Case {
+    std::string text;
+    std::optional<std::array<int, 3>> date;  // year, month, day
+    std::string why;
+  };
+  const std::string kForm = "the form is MM-DD-YYYY";
+  const Case cases[] = {
+      {"01-01-1980", std::array{1980, 1, 1}, ""},
+      {"12-31-1995", std::array{1995, 12, 31}, ""},
+      {"02-29-1996", std::array{1996, 2, 29}, ""},
+      {"02-29-2000", std::array{2000, 2, 29}, ""},
+      {"04-30-2024", std::array{2024, 4, 30}, ""},
+      {"12-31-2099", std::array{2099, 12, 31}, ""},
+      {"13-01-1995", {}, "the month must be from 01 to 12"},
+      {"00-10-1995", {}, "the month must be from 01 to 12"},
+      {"04-31-1995", {}, "the day must be from 01 to 30 in 04-1995"},
+      {"09-31-1995", {}, "the day must be from 01 to 30 in 09-1995"},
+      {"01-32-1995", {}, "the day must be from 01 to 31 in 01-1995"},
+      {"01-00-1995", {}, "the day must be from 01 to 31 in 01-1995"},
+      {"02-29-1995", {}, "the day must be from 01 to 28 in 02-1995"},
+      {"02-30-1996", {}, "the day must be from 01 to 29 in 02-1996"},
+      {"12-31-1979", {}, "the year must be from 1980 to 2099"},
+      {"01-01-2100", {}, "the year must be from 1980 to 2099"},
+      {"", {}, kForm},
+      {"12-31-95", {}, kForm},
+      {"1995-12-31", {}, kForm},
+      {"12/31/1995", {}, kForm},
+      {"12-31-1995x", {}, kForm},
+      {"12-31-1995\n", {}, kForm},
+      {"1-1-1995", {}, kForm},
+  };
+  for (const Case& c : cases) {
+    const auto result = ParseCalendarDate(c.text);
+    if (c.date) {
+      ASSERT_TRUE(std::holds_alternative<CalendarDate>(result)) << c.text;
+      const CalendarDate d = std::get<CalendarDate>(result);
+      EXPECT_EQ((std::array{d.year, d.month, d.day}), *c.date) << c.text;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(result)) << c.text;
+      EXPECT_EQ(std::get<std::string>(result), c.why) << c.text;
+    }
   }
 }
 

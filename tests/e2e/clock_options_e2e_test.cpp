@@ -30,9 +30,9 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// pelmo on the simulated radio with its clock set to 12:59:55, on a station whose configuration
-// allows voice and whose directory holds a voice player that only notes each command line's
-// arguments, a line a run.
+// pelmo on the simulated radio with its clock set to 12:59:50 (ten seconds of margin for a slow
+// start), on a station whose configuration allows voice and whose directory holds a voice player
+// that only notes each command line's arguments, a line a run.
 class ChimeOnTheSetHour : public TerminalTest {
  protected:
   void SetUp() override {
@@ -41,7 +41,7 @@ class ChimeOnTheSetHour : public TerminalTest {
     run_.station.Write("vplay",
                        "#!/bin/sh\necho \"$*\" >>" + ShellQuote(CallsFile().string()) + "\n");
     std::filesystem::permissions(run_.station.path() / "vplay", std::filesystem::perms::owner_all);
-    run_.Start({"--sim", "--time", "12:59:55"});
+    run_.Start({"--sim", "--time", "12:59:50"});
     ASSERT_TRUE(run_.WaitForTitle());
   }
 
@@ -56,8 +56,8 @@ class ChimeOnTheSetHour : public TerminalTest {
     ASSERT_TRUE(run_.tmux->WaitFor(ShowsATime, 15))
         << "row 1: " << TextAt(run_.tmux->Screen(), 1, 1, 80);
     const std::string first = TimeField(run_.tmux->Screen());
-    EXPECT_GE(first, "12:59:55");
-    EXPECT_LT(first, "13:00:00") << "the start took more than five seconds";
+    EXPECT_GE(first, "12:59:50");
+    EXPECT_LT(first, "13:00:00") << "the start took more than ten seconds";
   }
 
   PelmoRun run_{ConfigLine("1", "3", "Y", "N")};

@@ -10,6 +10,7 @@ packages=(
   libhamlib-utils tmux valgrind
   libsdl2-dev espeak-ng sox cups-client
   clang-format clang-tidy python3 git
+  cups hamradio-files
 )
 
 missing=()

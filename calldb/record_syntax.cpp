@@ -1,0 +1,52 @@
+#include "calldb/record_syntax.h"
+
+namespace pelmo {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> ParseRecord(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (;;) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+      const size_t close = line.find('"', pos + 1);
+      const size_t end = close == std::string_view::npos ? line.size() : close;
+      fields.emplace_back(line.substr(pos + 1, end - pos - 1));
+      pos = close == std::string_view::npos ? line.size() : close + 1;
+      const size_t comma = line.find(',', pos);
+      if (comma == std::string_view::npos) break;
+      pos = comma + 1;
+      continue;
+    }
+    const size_t comma = line.find(',', pos);
+    fields.emplace_back(Trimmed(
+        line.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return fields;
+}
+
+std::string FormatRecord(std::span<const std::string> fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += '"';
+    line += fields[i];
+    line += '"';
+  }
+  return line;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,192 @@
+#include "scan/scan_file.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "device/device_error.h"
+
+namespace pelmo {
+
+namespace {
+
+// The channel the scan file is read and written on; the configuration file and the
+// placeholders use channels of their own.
+constexpr int kScanFileChannel = 2;
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// The fields of one line, as the scan file's readers have always split it.
+std::vector<std::string> SplitFields(std::string_view line) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (;;) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+      const size_t close = line.find('"', pos + 1);
+      const size_t end = close == std::string_view::npos ? line.size() : close;
+      fields.emplace_back(line.substr(pos + 1, end - pos - 1));
+      pos = close == std::string_view::npos ? line.size() : close + 1;
+    } else {
+      const size_t comma = line.find(',', pos);
+      const size_t end = comma == std::string_view::npos ? line.size() : comma;
+      fields.emplace_back(Trimmed(line.substr(pos, end - pos)));
+      pos = end;
+    }
+    const size_t comma = line.find(',', pos);
+    if (comma == std::string_view::npos) break;
+    pos = comma + 1;
+  }
+  return fields;
+}
+
+void AppendField(std::string& line, std::string_view field) {
+  if (!line.empty()) line += ',';
+  line += '"';
+  for (const char ch : field) {
+    if (ch != '"') line += ch;
+  }
+  line += '"';
+}
+
+}  // namespace
+
+std::string FormatScanLine(const ScanEntry& entry) {
+  std::string line;
+  for (const std::string& digit : entry.start_digits) AppendField(line, digit);
+  for (const std::string& digit : entry.stop_digits) AppendField(line, digit);
+  for (const std::string& digit : entry.step_digits) AppendField(line, digit);
+  AppendField(line, entry.step_text);
+  AppendField(line, entry.mode_key);
+  AppendField(line, entry.loop_count);
+  AppendField(line, entry.description);
+  return line + "\r\n";
+}
+
+std::optional<ScanEntry> ParseScanLine(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (Trimmed(line).empty()) return std::nullopt;
+  std::vector<std::string> fields = SplitFields(line);
+  fields.resize(kScanFileFields);
+  ScanEntry entry;
+  size_t next = 0;
+  for (std::string& digit : entry.start_digits) digit = std::move(fields[next++]);
+  for (std::string& digit : entry.stop_digits) digit = std::move(fields[next++]);
+  for (std::string& digit : entry.step_digits) digit = std::move(fields[next++]);
+  entry.step_text = std::move(fields[next++]);
+  entry.mode_key = std::move(fields[next++]);
+  entry.loop_count = std::move(fields[next++]);
+  entry.description = std::move(fields[next]);
+  return entry;
+}
+
+std::optional<char> ScanNameCharacter(char key) {
+  const auto byte = static_cast<unsigned char>(key);
+  if (byte >= 0x80) return std::nullopt;  // <cctype> would read the PC's upper half by locale
+  if (std::isalnum(byte) || key == '_' || key == '-') {
+    return static_cast<char>(std::toupper(byte));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScanFileName(std::string_view typed) {
+  if (typed.empty() || typed.size() > kMostScanNameCharacters) return std::nullopt;
+  std::string name;
+  for (const char key : typed) {
+    const std::optional<char> ch = ScanNameCharacter(key);
+    if (!ch) return std::nullopt;
+    name += *ch;
+  }
+  return name + ".SCF";
+}
+
+bool IsDescriptionCharacter(char key) { return key >= ' ' && key <= '~' && key != '"'; }
+
+bool ScanFileUsable(const Console& console, std::string_view name) {
+  const std::optional<long> size = console.FileSize(name);
+  return size && *size >= kSmallestUsableScanFile;
+}
+
+void DeleteScanFile(Console& console, std::string_view name) { console.DeleteFiles(name); }
+
+std::string ScanFile::TemporaryName(std::string_view name) {
+  // "$" is never a name character, so the temporary cannot be another scan file, and "*.SCF"
+  // does not list it.
+  return std::string(name) + "$";
+}
+
+ScanFile::~ScanFile() {
+  if (!is_open()) return;
+  try {
+    Finish(false);
+  } catch (const DeviceError&) {
+    // Unwinding already: the failure that brought us here is the one the error handler reports.
+  }
+}
+
+void ScanFile::OpenForWriting(std::string_view name) {
+  Close();
+  console_.OpenFile(kScanFileChannel, TemporaryName(name), FileMode::kOutput);
+  mode_ = Mode::kWriting;
+  name_ = std::string(name);
+  entries_written_ = 0;
+}
+
+void ScanFile::Append(const ScanEntry& entry) {
+  console_.WriteText(kScanFileChannel, FormatScanLine(entry), false);
+  ++entries_written_;
+}
+
+void ScanFile::OpenForReading(std::string_view name) {
+  Close();
+  console_.OpenFile(kScanFileChannel, name, FileMode::kInput);
+  mode_ = Mode::kReading;
+  name_ = std::string(name);
+}
+
+std::optional<ScanEntry> ScanFile::ReadNext() {
+  while (!console_.AtEndOfFile(kScanFileChannel)) {
+    if (std::optional<ScanEntry> entry = ParseScanLine(console_.ReadLine(kScanFileChannel))) {
+      return entry;
+    }
+  }
+  return std::nullopt;
+}
+
+void ScanFile::Close() {
+  if (is_open()) Finish(true);
+}
+
+void ScanFile::Finish(bool keep) {
+  const Mode mode = std::exchange(mode_, Mode::kClosed);
+  if (mode == Mode::kReading) {
+    console_.CloseFile(kScanFileChannel);
+    return;
+  }
+  const std::string temporary = TemporaryName(name_);
+  const bool put_in_place = keep && entries_written_ > 0;
+  try {
+    // The entries must be on the disk before the new file takes the old one's name.
+    if (put_in_place) console_.FlushFile(kScanFileChannel);
+    console_.CloseFile(kScanFileChannel);
+  } catch (const DeviceError&) {
+    // A file that could not be finished never replaces the old one (the channel is closed
+    // whatever happened, so a retry can open it again).
+    console_.CloseFile(kScanFileChannel);
+    console_.DeleteFiles(temporary);
+    throw;
+  }
+  if (put_in_place) {
+    console_.ReplaceFile(temporary, name_);
+  } else {
+    console_.DeleteFiles(temporary);
+  }
+}
+
+}  // namespace pelmo

@@ -25,7 +25,9 @@
 #include "device/device_error.h"
 #include "device/font.h"
 #include "device/screen_model.h"
+#include "link/number_text.h"
 #include "link/radio_link.h"
+#include "scan/scan_graph.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -169,6 +171,34 @@ bool Rebaselining() {
   return value != nullptr && std::string(value) == "1";
 }
 
+// A scan over 14.200.00 MHz upwards by 1 kHz on the main frame, drawn as the engine draws it:
+// `steps` steps with the readings of a small band picture and the threshold line after each bar,
+// the radio reporting each new frequency.
+void DrawScanGraph(TestConsole& t, int steps, int pause_threshold) {
+  constexpr double kReadings[] = {0, 12, 40, 91, 150, 255, 60, 20, 5, 0, 0, 33};
+  DrawMainFrame(t.console);
+  ScanGraph graph;
+  const ScanRangeDigits range = {{"1", "4", "2", "0", "0", "0", "0"},
+                                 {"1", "4", "8", "0", "0", "0", "0"},
+                                 {"0", "1", "0", "0"}};
+  StartGraph(t.console, graph, DigitValues(range.start_digits));
+  for (int step = 1; step <= steps; ++step) {
+    BlinkTopBox(t.console, graph, BlinkRhythm::kStep);
+    WriteScanStatus(t.console, range);
+    t.console.SetPoint(graph.scan_graph_x, kScanGraphBaseY);
+    graph.scan_graph_x += 1;
+    if (graph.scan_graph_x == kScanGraphFullX) {
+      const int khz = 200 + step;  // the frequency of this step, in kHz above 14 MHz
+      WriteDigitColumn(t.console, {1, 4, khz / 100 % 10, khz / 10 % 10, khz % 10, 0, 0},
+                       kFullDigitColumn);
+      break;
+    }
+    DrawBar(t.console, kReadings[step % std::size(kReadings)]);
+    DrawFrequencyMark(t.console, graph, FrequencyNumberText(14.2 + step / 1000.0));
+    DrawThresholdLine(t.console, graph, pause_threshold);
+  }
+}
+
 struct GoldenCase {
   const char* name;
   const char* file;  // tests/golden/FILE.txt
@@ -192,6 +222,14 @@ const GoldenCase kCases[] = {
        EXPECT_THROW(link.ShowLinkError("refused"), ProgramEnd);
        EXPECT_FALSE(link.is_open());
      }},
+    // A file scan's first entry, 120 steps in, the S-pause at key 9.
+    {"ScanGraphFileScan", "scan_graph_file_scan",
+     [](TestConsole& t) {
+       DrawScanGraph(t, 120, 91);
+       WriteEntryLines(t.console, "AB_1.SCF", 0, 0, "20m phone");
+     }},
+    // A full graph, the pause disabled: 599 bars and the frequency at the right edge.
+    {"ScanGraphFull", "scan_graph_full", [](TestConsole& t) { DrawScanGraph(t, 600, 259); }},
 };
 
 class GoldenScreens : public testing::TestWithParam<GoldenCase> {};

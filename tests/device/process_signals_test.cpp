@@ -119,6 +119,9 @@ TEST(ProcessSignalsTest, HandlersBeforeComeBackAndIgnoredSignalsStayIgnored) {
 TEST(ProcessSignalsTest, WithNoTerminalToGiveBackAStopStopsAtOnceAndContinueIsNoted) {
   const pid_t child = fork();
   if (child == 0) {
+    // A group of its own with its parent outside it: the kernel drops a stop signal to a group
+    // that no parent in the session watches (as when the tests run under setsid or a CI runner).
+    setpgid(0, 0);
     ProcessSignals signals;
     raise(SIGTSTP);  // stopped in here
     _exit(signals.TakeContinued() && !signals.TakeStopRequest() ? 0 : 1);

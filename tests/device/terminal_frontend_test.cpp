@@ -604,7 +604,11 @@ TEST_F(PtyTerminalTest, StopGivesTheTerminalBackAndContinueTakesItAgainWithAWhol
   const Case cases[] = {{"SIGTSTP", 1}, {"SIGTSTP twice while stuck", 2}, {"SIGSTOP", 0}};
   for (const Case& c : cases) {
     const pid_t child = fork();
-    if (child == 0) ShowScreenThenTakeAKey(Options(), c.stops);
+    if (child == 0) {
+      // Stoppable whatever group the tests run in (see the process signals' stop test).
+      setpgid(0, 0);
+      ShowScreenThenTakeAKey(Options(), c.stops);
+    }
     std::string shown = WaitForOutput("before the stop");
     ASSERT_NE(shown.find("before the stop"), std::string::npos) << c.what;
     if (c.stops == 0) kill(child, SIGSTOP);

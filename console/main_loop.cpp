@@ -84,17 +84,33 @@ void TunerKey(Session& session) {
   }
 }
 
+// What the main loop puts right after the scan, however the scan ends: a failure that the error
+// handler answers (and may retry) too. The scan may change the sound option for its own sake (its
+// wait screen's toggle); the main loop keeps its own. The scan leaves the dials locked, and the
+// radio's flags say so; the next L locks again.
+class AfterScan {
+ public:
+  explicit AfterScan(Session& session)
+      : session_(session), saved_sound_mode_(session.settings.sound_mode) {}
+  ~AfterScan() {
+    Console& console = session_.console();
+    session_.settings.sound_mode = saved_sound_mode_;
+    session_.lock_state = false;
+    WriteTitleBox(console, kBlankTitle, kBlankTitle, kBlankTitle);
+    console.Locate(13, 1);
+    session_.lower.graph_x = 1;
+  }
+  AfterScan(const AfterScan&) = delete;
+  AfterScan& operator=(const AfterScan&) = delete;
+
+ private:
+  Session& session_;
+  const SoundMode saved_sound_mode_;
+};
+
 void ScanKey(Session& session) {
-  Console& console = session.console();
-  // The scan may change the sound option for its own sake; the main loop keeps its own.
-  const SoundMode saved_sound_mode = session.settings.sound_mode;
+  const AfterScan after_scan(session);
   FrequencyScan(session);
-  session.settings.sound_mode = saved_sound_mode;
-  // The scan leaves the dials locked and the radio's flags say so; the next L locks again.
-  session.lock_state = false;
-  WriteTitleBox(console, kBlankTitle, kBlankTitle, kBlankTitle);
-  console.Locate(13, 1);
-  session.lower.graph_x = 1;
 }
 
 void SendLevel(Session& session) {

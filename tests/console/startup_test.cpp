@@ -54,8 +54,9 @@ TEST(TitleScreen, SInEitherCaseOpensTheSetUpAndThenGoesOn) {
     StationFixture s;
     TestConsole& t = s.t;
     ShowTitleScreen(t.console);
-    // The set-up screen takes the blank; Enter stays for what follows the title.
-    t.frontend.PushText(std::string(keys) + " \r");
+    // The set-up dialog takes its four answers and N (nothing saved); Enter stays for what
+    // follows the title.
+    t.frontend.PushText(std::string(keys) + "13NNN\r");
     TitleKeyWait(s.session);
     EXPECT_EQ(t.speaker.beeps(), 0) << keys;
     EXPECT_EQ(t.Row(8).find("PELMO - C.A.T."), std::string::npos) << keys;

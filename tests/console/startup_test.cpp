@@ -203,10 +203,10 @@ TEST(StartUp, WithoutAUsableConfigurationTheLinkErrorScreenSaysWhy) {
     std::string cause;
   };
   const Case cases[] = {
-      {"no file", std::nullopt,
-       "holds no VOLK.CFG; write one line such as \"1\",\"3\",\"N\",\"N\""},
-      {"empty file", "", "names no COM port"},
-      {"empty port", "\"\",\"3\",\"N\",\"N\"\r\n", "names no COM port"},
+      {"no file", std::nullopt, "holds no VOLK.CFG; press S on the title screen to write one"},
+      {"empty file", "", "names no COM port; press S on the title screen to write one"},
+      {"empty port", "\"\",\"3\",\"N\",\"N\"\r\n",
+       "names no COM port; press S on the title screen to write one"},
   };
   for (const Case& c : cases) {
     StationFixture s;

@@ -18,9 +18,8 @@ namespace {
 
 // Room for a long path in a message, still far from flooding the terminal.
 constexpr size_t kPathMaxChars = 200;
-// How a VOLK.CFG looks, for the messages that ask the user to write one.
-constexpr std::string_view kConfigExample =
-    "one line such as \"1\",\"3\",\"N\",\"N\" (COM port, meter reset, voice, call-sign database)";
+// Where the user writes a VOLK.CFG: the set-up dialog asks the four questions.
+constexpr std::string_view kSetupHint = "press S on the title screen to write one";
 
 std::string StationDirText(const Console& console) {
   return VisibleText(console.station_dir().string(), kPathMaxChars);
@@ -34,14 +33,13 @@ void LoadConfiguration(Session& session) {
   if (!fields) {
     console.Beep();
     session.link().ShowLinkError("pelmo: the station directory " + StationDirText(console) +
-                                 " holds no VOLK.CFG; write " + std::string(kConfigExample));
+                                 " holds no VOLK.CFG; " + std::string(kSetupHint));
   }
   TakeConfiguration(*fields, session.settings);
   if (session.settings.config.com_port.empty()) {
     console.Beep();
     session.link().ShowLinkError("pelmo: VOLK.CFG in " + StationDirText(console) +
-                                 " names no COM port; its first field is \"1\" or \"2\", as in " +
-                                 std::string(kConfigExample));
+                                 " names no COM port; " + std::string(kSetupHint));
   }
   session.link().OpenLink(session.settings.config.com_port);
 }

@@ -12,6 +12,22 @@ constexpr int kConfigChannel = 1;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// After a failed write: the temporary file is closed and removed, so that the station directory
+// holds the old configuration and nothing else of the attempt. Failures here are passed over:
+// the write's own failure is the one the error handler must answer.
+void DiscardTemporaryConfig(Console& console) {
+  try {
+    console.CloseFile(kConfigChannel);
+  } catch (const DeviceError&) {
+    // The rest of a full disk's bytes cannot be written on closing either.
+  }
+  try {
+    if (console.FileSize(kConfigTemporaryName)) console.DeleteFiles(kConfigTemporaryName);
+  } catch (const DeviceError&) {
+    // A temporary file that cannot be removed does no harm: the next write starts it afresh.
+  }
+}
+
 }  // namespace
 
 ConfigFields ParseConfigLine(std::string_view line) {
@@ -66,6 +82,29 @@ std::optional<ConfigFields> ReadConfigFile(Console& console) {
   if (!console.AtEndOfFile(kConfigChannel)) line = console.ReadLine(kConfigChannel);
   console.CloseFile(kConfigChannel);
   return ParseConfigLine(line);
+}
+
+std::string FormatConfigLine(const ConfigFields& fields) {
+  std::string line;
+  for (const std::string* field :
+       {&fields.com_port, &fields.meter_reset, &fields.voice, &fields.sam}) {
+    if (!line.empty()) line += ',';
+    line += '"' + *field + '"';
+  }
+  return line;
+}
+
+void WriteConfigFile(Console& console, const ConfigFields& fields) {
+  try {
+    console.OpenFile(kConfigChannel, kConfigTemporaryName, FileMode::kOutput);
+    console.WriteText(kConfigChannel, FormatConfigLine(fields), true);
+    console.FlushFile(kConfigChannel);
+    console.CloseFile(kConfigChannel);
+    console.ReplaceFile(kConfigTemporaryName, kConfigFileName);
+  } catch (const DeviceError&) {
+    DiscardTemporaryConfig(console);
+    throw;
+  }
 }
 
 }  // namespace pelmo

@@ -54,8 +54,9 @@ TEST(TitleScreen, SInEitherCaseOpensTheSetUpAndThenGoesOn) {
     StationFixture s;
     TestConsole& t = s.t;
     ShowTitleScreen(t.console);
-    // The set-up screen takes the blank; Enter stays for what follows the title.
-    t.frontend.PushText(std::string(keys) + " \r");
+    // The set-up dialog takes its four answers and N (nothing saved); Enter stays for what
+    // follows the title.
+    t.frontend.PushText(std::string(keys) + "13NNN\r");
     TitleKeyWait(s.session);
     EXPECT_EQ(t.speaker.beeps(), 0) << keys;
     EXPECT_EQ(t.Row(8).find("PELMO - C.A.T."), std::string::npos) << keys;
@@ -202,10 +203,10 @@ TEST(StartUp, WithoutAUsableConfigurationTheLinkErrorScreenSaysWhy) {
     std::string cause;
   };
   const Case cases[] = {
-      {"no file", std::nullopt,
-       "holds no VOLK.CFG; write one line such as \"1\",\"3\",\"N\",\"N\""},
-      {"empty file", "", "names no COM port"},
-      {"empty port", "\"\",\"3\",\"N\",\"N\"\r\n", "names no COM port"},
+      {"no file", std::nullopt, "holds no VOLK.CFG; press S on the title screen to write one"},
+      {"empty file", "", "names no COM port; press S on the title screen to write one"},
+      {"empty port", "\"\",\"3\",\"N\",\"N\"\r\n",
+       "names no COM port; press S on the title screen to write one"},
   };
   for (const Case& c : cases) {
     StationFixture s;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "calldb/call_book_poll.h"
 
@@ -18,5 +20,11 @@ void LogOptions(CallBookPoll& poll, std::string_view call_sign);
 void LogContact(CallBookPoll& poll, std::string_view call_sign);
 // Asks for a date filter (MM-DD-YR, ** for any part) and prints the matching records on "lpt1".
 void PrintLog(CallBookPoll& poll);
+
+// Whether a record's date (MM-DD-YYYY) passes the filter (MM-DD-YR): month, day and the year's
+// last two digits compared as the numbers they begin with, "**" matching every value.
+bool DateMatches(std::string_view filter, std::string_view record_date);
+// The three printed lines of a record: the contact, the station information and a dash.
+std::vector<std::string> PrintedLines(const std::vector<std::string>& record);
 
 }  // namespace pelmo

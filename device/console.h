@@ -160,6 +160,8 @@ class Console {
   void DeleteFiles(std::string_view pattern) { files_.Delete(pattern); }
   // The length of an existing file without creating it; nullopt when there is none.
   std::optional<long> FileSize(std::string_view name) const { return files_.Size(name); }
+  // The last byte of an existing, non-empty file; nullopt otherwise (see DosFiles).
+  std::optional<char> FileLastByte(std::string_view name) const { return files_.LastByte(name); }
   // Puts the finished file `from` in place of `to` in one step (a file written anew is then
   // never left short).
   void ReplaceFile(std::string_view from, std::string_view to) { files_.Replace(from, to); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "device/ascii_text.h"
@@ -401,6 +402,16 @@ std::optional<long> DosFiles::Size(std::string_view name) const {
   }
   if (!S_ISREG(st.st_mode)) ThrowErrno(EISDIR, VisibleText(name));
   return static_cast<long>(st.st_size);
+}
+
+std::optional<char> DosFiles::LastByte(std::string_view name) const {
+  const std::optional<long> size = Size(name);
+  if (!size || *size == 0) return std::nullopt;
+  std::ifstream in(Resolve(name), std::ios::binary);
+  in.seekg(*size - 1);
+  char last = 0;
+  if (!in.get(last)) ThrowErrno(EIO, "cannot read " + VisibleText(name));
+  return last;
 }
 
 void DosFiles::Replace(std::string_view from, std::string_view to) {

@@ -58,6 +58,9 @@ class CallBookFixture {
  public:
   CallBookFixture() {
     s.OpenLinkOnBlankScreen();
+    // Keys come one a look, as a person types them: a long line of keys typed all at once would
+    // overrun the PC's type-ahead buffer of 16 presses.
+    s.t.frontend.one_per_read = true;
     // No thinning of the meter while a test runs.
     s.session.settings.meter_reset_limit = 1000;
     s.t.console.RegisterBuiltinCommand("findcall", [this](std::span<const std::string> args) {

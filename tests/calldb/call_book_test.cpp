@@ -71,8 +71,8 @@ TEST(CallBook, KeySequencesLookUpTheCallSignsTyped) {
   }
 }
 
-// The log's own screens (printing, the log options) take no keys in this build: each returns at
-// once, and the call book starts again.
+// Printing (Enter with no call sign) and the log options (L after a look-up) come back to the
+// call book's start.
 TEST(CallBook, PrintingAndTheLogOptionsComeBackToTheStart) {
   struct Case {
     std::string keys;
@@ -80,9 +80,10 @@ TEST(CallBook, PrintingAndTheLogOptionsComeBackToTheStart) {
     int lower_area_clears;
   };
   const Case cases[] = {
-      {"\r" + kEscKey, {}, 3},
-      {"xy1z\rl" + kEscKey, {"findcall XY1Z"}, 4},
-      {"xy1z\rL" + kEscKey, {"findcall XY1Z"}, 4},
+      // The print screen clears the lower area once more; its filter, then any key.
+      {"\r**-**-**\r " + kEscKey, {}, 4},
+      {"xy1z\rl" + kEscKey + kEscKey, {"findcall XY1Z"}, 4},
+      {"xy1z\rL" + kEscKey + kEscKey, {"findcall XY1Z"}, 4},
   };
   for (const Case& c : cases) {
     CallBookFixture b;

@@ -17,7 +17,9 @@ TEST(RecordSyntax, ReadsQuotedAndBareFields) {
     Fields fields;
   };
   const Case cases[] = {
-      {"log record", R"("XY1Z"," 14.25","USB  ","12:00:00","12-31-1995","RST 599")" "\r",
+      {"log record",
+       R"("XY1Z"," 14.25","USB  ","12:00:00","12-31-1995","RST 599")"
+       "\r",
        {"XY1Z", " 14.25", "USB  ", "12:00:00", "12-31-1995", "RST 599"}},
       {"bare fields trimmed", "  K , United States ", {"K", "United States"}},
       {"comma inside quotes", R"("X","Alpha, Beta")", {"X", "Alpha, Beta"}},

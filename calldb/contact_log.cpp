@@ -1,13 +1,11 @@
 #include "calldb/contact_log.h"
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "calldb/record_syntax.h"
-#include "device/clock.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/line_input.h"
@@ -16,104 +14,180 @@ namespace pelmo {
 
 namespace {
 
-// The log is read under this name; names match without regard to case, so it is the same file.
-constexpr std::string_view kLogReadName = "calsign.db";
-constexpr std::string_view kPrinter = "lpt1";
-// Channels of their own: the call book has closed its files before it comes here.
-constexpr int kLogChannel = 2;
-constexpr int kPrinterChannel = 3;
+// File channels of the log and the printer; no other file of the call book is open meanwhile.
+constexpr int kLogChannel = 1;
+constexpr int kPrinterChannel = 2;
+constexpr std::string_view kPrinterName = "lpt1";
 
-// The station information is at most what the call book shows of it; the filter is MM-DD-YR.
-constexpr LineInputRules kStationInfoRules{63, true};
-constexpr LineInputRules kDateFilterRules{8, true};
-
-// Lets the operator see "*** Done ***" before the call book comes back.
+// The look-up shows the first 63 characters of a station information, so that is all it takes.
+constexpr size_t kStationInfoLength = 63;
+// "MM-DD-YR"
+constexpr size_t kDateFilterLength = 8;
+// The short pause with "*** Done ***" on the screen.
 constexpr long kDonePasses = 2000;
 
-// The fields of a log record, in file order.
-enum LogField { kCall = 0, kFrequency, kMode, kTime, kDate, kStationInfo, kLogFields };
+// The record's fields, in their order in the file.
+enum Field : size_t { kCall, kFrequency, kMode, kTime, kDate, kStationInfo, kFieldCount };
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   return out;
 }
 
-// A part of a text that reaches beyond its end is what there is of it, possibly nothing.
-std::string Part(std::string_view text, size_t pos, size_t count) {
-  if (pos >= text.size()) return {};
-  return std::string(text.substr(pos, count));
-}
-std::string LastTwo(std::string_view text) {
-  return std::string(text.size() < 2 ? text : text.substr(text.size() - 2));
+LineKeyWait KeyWaitOf(CallBookPoll& poll) {
+  return [&poll] { return poll.WaitForKey(); };
 }
 
-// The number a text begins with, as the PC's BASIC reads it for a comparison: leading blanks
-// skipped, an optional sign and the digits after it; no digits give 0 (so "**" is 0).
-long LeadingInteger(std::string_view text) {
-  size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
-    negative = text[i] == '-';
-    ++i;
-  }
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
+// The record of one contact. The time and the date come from one reading of the clock, so a
+// contact logged on the stroke of midnight gets the new day's date with the new day's time.
+std::vector<std::string> ContactRecord(Session& session, std::string_view call_sign,
+                                       const std::string& station_info) {
+  const LocalTime now = session.console().Now();
+  return {UpperCase(call_sign),   session.poll.freq_text, session.poll.mode_text,
+          Console::TimeText(now), Console::DateText(now), station_info};
 }
 
-// Month, day and year of a date text (the filter MM-DD-YR or a record's MM-DD-YYYY): characters
-// 1 and 2, 4 and 5, and the last two.
-std::array<std::string, 3> DateParts(std::string_view date) {
-  return {Part(date, 0, 2), Part(date, 3, 2), LastTwo(date)};
+void WriteOptions(Console& console) {
+  console.WriteAt(25, 15, "ESC - Return to Call Look-up");
+  console.WriteAt(23, 4,
+                  "            F  - Log Call to File with Current Info From Radio          ");
+  console.WriteAt(24, 16, "P  - Print Call Log File Options");
+}
+
+enum class LogChoice { kBack, kLogContact, kPrintLog };
+
+struct OptionKey {
+  char key;
+  LogChoice choice;
+};
+
+constexpr std::array<OptionKey, 5> kOptionKeys = {{
+    {kEsc, LogChoice::kBack},
+    {'F', LogChoice::kLogContact},
+    {'f', LogChoice::kLogContact},
+    {'P', LogChoice::kPrintLog},
+    {'p', LogChoice::kPrintLog},
+}};
+
+std::optional<LogChoice> ChoiceOfKey(char key) {
+  for (const OptionKey& option : kOptionKeys) {
+    if (option.key == key) return option.choice;
+  }
+  return std::nullopt;
+}
+
+void WritePrintScreen(Console& console) {
+  console.Locate(13, 31);
+  console.PutText("Date Log File Print", true);
+  console.Locate(20, 26);
+  console.PutText("* You Must Use The Dash - *", true);
+  console.WriteAt(19, 14, " Use ** for a Wildcard for either MM , DD or YR ");
+}
+
+// The log's lines, none when there is no log yet: nothing has been logged, so there is nothing
+// to print or count, and the first contact logged will make the file.
+std::vector<std::string> LogLines(Console& console) {
+  std::vector<std::string> lines;
+  if (!console.FileSize(kLogFileName)) return lines;
+  console.CloseFile(kLogChannel);
+  console.OpenFile(kLogChannel, kLogFileName, FileMode::kInput);
+  while (!console.AtEndOfFile(kLogChannel)) lines.push_back(console.ReadLine(kLogChannel));
+  console.CloseFile(kLogChannel);
+  return lines;
+}
+
+bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+// A record as the printer shows it: the contact, the station information and a separator.
+void PrintRecord(Console& console, std::vector<std::string> fields) {
+  fields.resize(kFieldCount);  // a hand-edited line short of fields prints them empty
+  console.WriteText(kPrinterChannel,
+                    "    " + fields[kCall] + "    " + fields[kFrequency] + " MHz    " +
+                        fields[kMode] + "   at  " + fields[kTime] + "   on  " + fields[kDate] +
+                        "        ",
+                    true);
+  console.WriteText(kPrinterChannel, "    Station Info: " + fields[kStationInfo], true);
+  console.WriteText(kPrinterChannel, " - ", true);
+}
+
+// The heading and every record of the log dated as the filter asks, in the order of the file, as
+// one print job. The job goes to the printer when its channel closes; a printer that cannot take
+// it fails there.
+void PrintMatchingRecords(Console& console, const std::string& filter) {
+  const std::vector<std::string> lines = LogLines(console);
+  console.CloseFile(kPrinterChannel);
+  console.OpenFile(kPrinterChannel, kPrinterName, FileMode::kOutput);
+  console.WriteText(kPrinterChannel, "     Log File Print " + filter, true);
+  for (const std::string& line : lines) {
+    if (IsBlank(line)) continue;
+    std::vector<std::string> fields = ParseRecord(line);
+    const std::string date = fields.size() > kDate ? fields[kDate] : std::string();
+    if (LogDateMatches(filter, date)) PrintRecord(console, std::move(fields));
+  }
+  console.CloseFile(kPrinterChannel);
+}
+
+// Parts of a text never reach beyond its end: a short or empty filter, or a hand-edited date,
+// gives a shorter part or an empty one.
+std::string_view Middle(std::string_view text, size_t first, size_t length) {
+  if (first >= text.size()) return {};
+  return text.substr(first, length);
+}
+std::string_view LastTwo(std::string_view text) {
+  return text.size() <= 2 ? text : text.substr(text.size() - 2);
+}
+
+// The month, day and year parts of a date as MM-DD-YR (or MM-DD-YYYY: the year's last two).
+using DateParts = std::array<std::string_view, 3>;
+DateParts PartsOf(std::string_view date) {
+  return {Middle(date, 0, 2), Middle(date, 3, 2), LastTwo(date)};
 }
 
 }  // namespace
 
-bool DateMatches(std::string_view filter, std::string_view record_date) {
-  const std::array<std::string, 3> wanted = DateParts(filter);
-  std::array<std::string, 3> have = DateParts(record_date);
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    // "**" stands for every value of its part.
-    if (wanted[i] == "**") have[i] = "**";
-    if (LeadingInteger(wanted[i]) != LeadingInteger(have[i])) return false;
+int NumericValue(std::string_view text) {
+  size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return 0;
+  int sign = 1;
+  if (text[at] == '+' || text[at] == '-') {
+    if (text[at] == '-') sign = -1;
+    ++at;
   }
-  return true;
+  int value = 0;
+  // The date parts are two characters; a longer text stops taking digits before it overflows.
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && value < 100000000; ++at) {
+    value = value * 10 + (text[at] - '0');
+  }
+  return sign * value;
 }
 
-std::vector<std::string> PrintedLines(const std::vector<std::string>& record) {
-  auto field = [&record](size_t i) { return i < record.size() ? record[i] : std::string(); };
-  return {
-      "    " + field(kCall) + "    " + field(kFrequency) + " MHz    " + field(kMode) + "   at  " +
-          field(kTime) + "   on  " + field(kDate) + "        ",
-      "    Station Info: " + field(kStationInfo),
-      " - ",
-  };
+bool LogDateMatches(std::string_view filter, std::string_view date) {
+  const DateParts wanted = PartsOf(filter);
+  const DateParts logged = PartsOf(date);
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const std::string_view part = wanted[i] == kAnyPart ? kAnyPart : logged[i];
+    if (NumericValue(wanted[i]) != NumericValue(part)) return false;
+  }
+  return true;
 }
 
 void LogOptions(CallBookPoll& poll, std::string_view call_sign) {
   Console& console = poll.session().console();
   for (;;) {
-    console.WriteAt(25, 15, "ESC - Return to Call Look-up");
-    console.WriteAt(23, 4,
-                    "            F  - Log Call to File with Current Info From Radio          ");
-    console.WriteAt(24, 16, "P  - Print Call Log File Options");
+    WriteOptions(console);
     const char key = poll.WaitForKey();
-    // One more look at the radio before the choice is acted on.
     poll.PollOnce();
-    if (key == kEsc) return;
-    if (key == 'F' || key == 'f') {
-      LogContact(poll, call_sign);
-      return;
+    const std::optional<LogChoice> choice = ChoiceOfKey(key);
+    if (!choice) {
+      console.Beep();
+      continue;
     }
-    if (key == 'P' || key == 'p') {
-      PrintLog(poll);
-      return;
-    }
-    console.Beep();
+    if (*choice == LogChoice::kLogContact) LogContact(poll, call_sign);
+    if (*choice == LogChoice::kPrintLog) PrintLog(poll);
+    return;
   }
 }
 
@@ -121,22 +195,18 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign) {
   Session& session = poll.session();
   Console& console = session.console();
   console.Locate(22, 15);
-  const std::string station_info = LineInput(
-      console, [&poll] { return poll.WaitForKey(); }, "Station Info ? > ", kStationInfoRules);
-  // Time and date from one reading of the clock, so a contact logged at midnight gets the date
-  // of its time.
-  const LocalTime now = console.Now();
-  const std::vector<std::string> record = {
-      UpperCase(call_sign),   session.poll.freq_text, session.poll.mode_text,
-      Console::TimeText(now), Console::DateText(now), station_info,
-  };
+  const std::string station_info =
+      InputLine(console, "Station Info ? > ", {kStationInfoLength, true}, KeyWaitOf(poll));
+  const std::vector<std::string> record = ContactRecord(session, call_sign, station_info);
+  console.CloseFile(kLogChannel);
   // A line cut short by a crash gets its line end first, so this record stands on a line of its
-  // own and the earlier ones stay as they are.
+  // own and the earlier ones read as they did.
   const std::optional<char> last = console.FileLastByte(kLogFileName);
   console.OpenFile(kLogChannel, kLogFileName, FileMode::kAppend);
   if (last && *last != '\n') console.WriteText(kLogChannel, "", true);
   console.WriteText(kLogChannel, FormatRecord(record), true);
-  // On the disk before the operator is told it is done.
+  // On the disk before the operator is told so: a full disk or a failing write is reported
+  // instead of "Done", and a half line is never left for the next record to run into.
   console.FlushFile(kLogChannel);
   console.WriteAt(25, 34, "*** Done ***");
   console.Pause(kDonePasses);
@@ -147,35 +217,12 @@ void PrintLog(CallBookPoll& poll) {
   Console& console = poll.session().console();
   int graph_column = 0;
   ClearLowerArea(console, graph_column);
-  console.Locate(13, 31);
-  console.PutText("Date Log File Print", true);
-  console.Locate(20, 26);
-  console.PutText("* You Must Use The Dash - *", true);
-  console.WriteAt(19, 14, " Use ** for a Wildcard for either MM , DD or YR ");
+  WritePrintScreen(console);
   console.Locate(17, 13);
-  const std::string filter = LineInput(
-      console, [&poll] { return poll.WaitForKey(); },
-      "Enter Date You Wish to Print ( Enter as MM-DD-YR )", kDateFilterRules);
-
-  // A log not written yet is an empty one: the heading is printed alone.
-  const bool have_log = console.FileSize(kLogReadName).has_value();
-  if (have_log) console.OpenFile(kLogChannel, kLogReadName, FileMode::kInput);
-  console.OpenFile(kPrinterChannel, kPrinter, FileMode::kOutput);
-  console.WriteText(kPrinterChannel, "     Log File Print " + filter, true);
-  while (have_log && !console.AtEndOfFile(kLogChannel)) {
-    const std::string line = console.ReadLine(kLogChannel);
-    if (line.find_first_not_of(' ') == std::string::npos) continue;
-    const std::vector<std::string> record = ParseRecord(line);
-    const std::string date = kDate < record.size() ? record[kDate] : std::string();
-    if (!DateMatches(filter, date)) continue;
-    for (const std::string& printed : PrintedLines(record)) {
-      console.WriteText(kPrinterChannel, printed, true);
-    }
-  }
-  if (have_log) console.CloseFile(kLogChannel);
-  // The job goes to the printer here; a printer that cannot take it fails now.
-  console.CloseFile(kPrinterChannel);
-
+  const std::string filter =
+      InputLine(console, "Enter Date You Wish to Print ( Enter as MM-DD-YR )",
+                {kDateFilterLength, false}, KeyWaitOf(poll));
+  PrintMatchingRecords(console, filter);
   console.WriteAt(25, 27, "Press Any Key To Continue");
   poll.WaitForKey();
 }

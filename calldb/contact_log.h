@@ -1,8 +1,6 @@
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "calldb/call_book_poll.h"
 
@@ -21,10 +19,17 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign);
 // Asks for a date filter (MM-DD-YR, ** for any part) and prints the matching records on "lpt1".
 void PrintLog(CallBookPoll& poll);
 
-// Whether a record's date (MM-DD-YYYY) passes the filter (MM-DD-YR): month, day and the year's
-// last two digits compared as the numbers they begin with, "**" matching every value.
-bool DateMatches(std::string_view filter, std::string_view record_date);
-// The three printed lines of a record: the contact, the station information and a dash.
-std::vector<std::string> PrintedLines(const std::vector<std::string>& record);
+// A part of the date filter that takes every value of its part.
+inline constexpr std::string_view kAnyPart = "**";
+
+// Whether a record dated `date` (MM-DD-YYYY) is printed for the filter MM-DD-YR. Month
+// (characters 1 and 2), day (4 and 5) and year (the last two) are compared by their numeric
+// values, a filter part "**" matching every value. Parts are taken where they stand, so a
+// filter typed without its dashes or with one-digit parts compares the wrong characters.
+bool LogDateMatches(std::string_view filter, std::string_view date);
+
+// The numeric value of a text as the PC's BASIC reads one: leading blanks skipped, an optional
+// sign and the digits after it; a text without digits (such as "**") is 0.
+int NumericValue(std::string_view text);
 
 }  // namespace pelmo

@@ -405,9 +405,12 @@ std::optional<long> DosFiles::Size(std::string_view name) const {
 }
 
 std::optional<char> DosFiles::LastByte(std::string_view name) const {
-  const std::optional<long> size = Size(name);
-  if (!size || *size == 0) return std::nullopt;
-  std::ifstream in(Resolve(name), std::ios::binary);
+  const std::filesystem::path path = Resolve(name);
+  struct stat st {};
+  // Only a regular file has a last byte to look at; anything else is left to the open to judge.
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
+  const std::optional<long> size = static_cast<long>(st.st_size);
+  std::ifstream in(path, std::ios::binary);
   in.seekg(*size - 1);
   char last = 0;
   if (!in.get(last)) ThrowErrno(EIO, "cannot read " + VisibleText(name));

@@ -58,8 +58,8 @@ class DosFiles {
   std::filesystem::path Resolve(std::string_view name) const;
   // The length of an existing file, without opening or creating it; nullopt when it is missing.
   std::optional<long> Size(std::string_view name) const;
-  // The last byte of an existing file that is not empty, without creating it; nullopt for a
-  // missing or empty file. An append can then tell a line cut short by a crash.
+  // The last byte of an existing regular file that is not empty, without creating it; nullopt
+  // otherwise. An append can then tell a line cut short by a crash.
   std::optional<char> LastByte(std::string_view name) const;
   // Moves the file `from` over `to` in one step (the old `to`, if any, is replaced), so that a
   // file being rewritten is either the old one or the new one, never a short one.

@@ -1,85 +1,127 @@
 #include "operator/line_input.h"
 
+#include <algorithm>
+
+#include "device/screen_model.h"
 #include "operator/key_codes.h"
 
 namespace pelmo {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+// A line may fill rows up to 24 and no further: a character that had to go behind column 80
+// of row 25 would scroll the whole screen, the status area with it.
+constexpr int kLastLineRow = 24;
+constexpr int kColumns = 80;
+
+struct CellPosition {
+  int row;
+  int col;
+};
+
+// The cell the next character goes to. A cursor resting just behind column 80 stands for the
+// first cell of the next row, where that character lands.
+CellPosition CursorOf(const Console& console) {
+  const ScreenModel::CursorState cursor = console.screen().SaveCursor();
+  if (cursor.col > kColumns) return {cursor.row + 1, 1};
+  return {cursor.row, cursor.col};
+}
+
+// The cells from `at` to the end of row 24.
+size_t CellsAboveRow25(CellPosition at) {
+  if (at.row > kLastLineRow) return 0;
+  return static_cast<size_t>((kLastLineRow - at.row) * kColumns + (kColumns - at.col + 1));
+}
+
+// Writes `count` blanks from `at` on and puts the cursor back there.
+void BlankCells(Console& console, CellPosition at, size_t count) {
+  console.Locate(at.row, at.col);
+  console.PutText(std::string(count, ' '));
+  console.Locate(at.row, at.col);
 }
 
 bool Printable(char key) { return key >= ' ' && key <= '~'; }
 
-// The characters typed so far, echoed from a fixed cell on, running on to the next row at
-// column 80 as the PC's input did: a poll in between may move the cursor only to put it back, but
-// the echo does not rely on it.
-class Echo {
- public:
-  Echo(Console& console, int row, int col)
-      : console_(console), first_cell_((row - 1) * ScreenModel::kCols + (col - 1)) {}
+std::string WithoutOuterBlanks(const std::string& line) {
+  const size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const size_t last = line.find_last_not_of(' ');
+  return line.substr(first, last - first + 1);
+}
 
-  void Add(std::string& text, char key) {
-    WriteAtOffset(text.size(), std::string(1, key));
-    text += key;
+// One reading of the line, from the first key to Enter, with the line as typed.
+class LineReader {
+ public:
+  LineReader(Console& console, CellPosition line_at, size_t limit, const LineKeyWait& wait)
+      : console_(console), line_at_(line_at), limit_(limit), wait_(wait) {}
+
+  // A notice written where the line goes stays until the first key.
+  void ShowNotice(std::string_view notice) {
+    notice_cells_ = std::min(notice.size(), limit_);
+    console_.PutText(notice.substr(0, notice_cells_));
+    console_.Locate(line_at_.row, line_at_.col);
   }
-  void TakeBack(std::string& text) {
-    text.pop_back();
-    WriteAtOffset(text.size(), " ");
-    LocateAtOffset(text.size());
-  }
-  void Blank(std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) WriteAtOffset(i, " ");
-    LocateAtOffset(0);
-    text.clear();
+
+  std::string Read() {
+    for (;;) {
+      const char key = wait_();
+      if (notice_cells_ > 0) {
+        BlankCells(console_, line_at_, notice_cells_);
+        notice_cells_ = 0;
+      }
+      if (key == kEnter) return line_;
+      if (key == kBackspace) {
+        EraseLast();
+      } else if (Takes(key)) {
+        line_ += key;
+        console_.PutText(std::string(1, key));
+      } else {
+        console_.Beep();
+      }
+    }
   }
 
  private:
-  void LocateAtOffset(size_t offset) {
-    const int cell = first_cell_ + static_cast<int>(offset);
-    console_.Locate(cell / ScreenModel::kCols + 1, cell % ScreenModel::kCols + 1);
-  }
-  void WriteAtOffset(size_t offset, const std::string& text) {
-    LocateAtOffset(offset);
-    console_.PutText(text);
+  bool Takes(char key) const { return Printable(key) && key != '"' && line_.size() < limit_; }
+
+  void EraseLast() {
+    if (line_.empty()) {
+      console_.Beep();
+      return;
+    }
+    line_.pop_back();
+    // Backspace, blank, backspace: the cell before the cursor is blanked and the cursor rests
+    // on it, also when the line had gone on to the next row.
+    console_.PutText("\b \b");
   }
 
   Console& console_;
-  int first_cell_;
+  const CellPosition line_at_;
+  const size_t limit_;
+  const LineKeyWait& wait_;
+  std::string line_;
+  size_t notice_cells_ = 0;
 };
 
 }  // namespace
 
-std::string LineInput(Console& console, const std::function<char()>& wait_for_key,
-                      std::string_view prompt, const LineInputRules& rules) {
-  console.PutText(std::string(prompt) + "? ");
-  Echo echo(console, console.screen().cursor_row(), console.screen().cursor_col());
-  std::string text;
+std::string InputLine(Console& console, std::string_view prompt, const LineInputRules& rules,
+                      const LineKeyWait& wait_for_key) {
+  const CellPosition prompt_at = CursorOf(console);
+  bool comma_refused = false;
   for (;;) {
-    const char key = wait_for_key();
-    if (key == kEnter) {
-      if (rules.refuse_comma && text.find(',') != std::string::npos) {
-        // Two items where one is asked for: the line is asked for again.
-        console.Beep();
-        echo.Blank(text);
-        continue;
-      }
-      return Trimmed(text);
-    }
-    if (key == kBackspace) {
-      if (!text.empty()) echo.TakeBack(text);
-      continue;
-    }
-    if (!Printable(key)) continue;
-    if (key == '"' || text.size() >= rules.max_chars) {
-      console.Beep();
-      continue;
-    }
-    echo.Add(text, key);
+    console.Locate(prompt_at.row, prompt_at.col);
+    console.PutText(std::string(prompt) + "? ");
+    const CellPosition line_at = CursorOf(console);
+    LineReader reader(console, line_at, std::min(rules.max_length, CellsAboveRow25(line_at)),
+                      wait_for_key);
+    if (comma_refused) reader.ShowNotice(kNoCommaNotice);
+    const std::string typed = reader.Read();
+    std::string line = WithoutOuterBlanks(typed);
+    if (!rules.refuse_comma || line.find(',') == std::string::npos) return line;
+    console.Beep();
+    BlankCells(console, line_at, typed.size());
+    comma_refused = true;
   }
 }
 

@@ -1,7 +1,8 @@
 // The log's printout through a real print spooler: a private CUPS scheduler of the test's own on
 // a loopback port, with one queue that writes what it is given into a file, and the `lp` that
 // pelmo's --printer option names. Without a scheduler, `lp` refuses the job and the operator is
-// told as for a printer out of paper.
+// told as for a printer out of paper. Last, a new station's whole first evening in a terminal:
+// set-up, a look-up, the contact logged and the log printed.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +36,7 @@
 #include "link/station.h"
 #include "operator/session.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/pelmo_run.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -360,6 +364,98 @@ TEST(Printing, WithNoSchedulerThePaperMessageShowsAndTheCallBookStartsAgain) {
             "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27");
   EXPECT_EQ(s.frontend.keys_left(), 0u);
   EXPECT_TRUE(s.link.is_open());
+}
+
+// Presses `keys` in the terminal and waits until it shows `next`.
+::testing::AssertionResult PressAndSee(const PelmoRun& run, const std::vector<std::string>& keys,
+                                       const PlacedText& next) {
+  run.tmux->SendKeys(keys);
+  if (run.tmux->WaitFor([&](const auto& screen) { return Shows(screen, next); }, 20)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no \"" << next.text << "\" at row " << next.row
+                                       << ", col " << next.col << "; the screen:\n"
+                                       << ::testing::PrintToString(run.tmux->Screen());
+}
+
+// From an empty directory, as a new user would: set-up with S, the main screen, "=" with a call
+// sign located from the installed prefix file, L F logging it with the simulated radio's
+// frequency and mode on the day --date set, and the log printed through the spooler.
+TEST(StationStory, SetUpLookUpLogAndPrintFromAnEmptyDirectory) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+  PrivateScheduler scheduler;
+  if (const std::optional<std::string> why = scheduler.Start()) {
+    GTEST_SKIP() << "no CUPS scheduler can run here: " << *why;
+  }
+  TempDir paper;
+  const std::optional<std::string> queue_fault =
+      scheduler.AddFileQueue("q", paper.path() / "printed.txt");
+  ASSERT_FALSE(queue_fault) << *queue_fault;
+
+  PelmoRun run("");
+  const std::optional<std::string> prefixes = [] {
+    std::ifstream in(BuildDir() / "calldb" / "calpre.pdb", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::optional<std::string>(bytes.str());
+  }();
+  ASSERT_TRUE(prefixes && !prefixes->empty()) << "no calldb/calpre.pdb in " << BuildDir();
+  run.station.Write("calpre.pdb", *prefixes);
+  run.Start(
+      {"--sim", "--date", "12-24-2026", "--printer", "lp -h " + scheduler.Server() + " -d q"});
+  ASSERT_TRUE(run.WaitForTitle());
+
+  // Set-up: COM1, meter reset 3, no voice, no call-sign database, saved.
+  ASSERT_TRUE(PressAndSee(run, {"S"}, {9, 5, "Enter Com Port (1 or 2) = "}));
+  ASSERT_TRUE(PressAndSee(run, {"1", "3", "N", "N"}, {21, 12, "Save New Settings -"}));
+  ASSERT_TRUE(PressAndSee(run, {"Y"}, {20, 1, "        Q    - Quit Program"}));
+  EXPECT_EQ(run.station.Read("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
+  const std::string frequency = TextAt(run.tmux->Screen(), 3, 15, 9);
+
+  // The look-up.
+  ASSERT_TRUE(PressAndSee(run, {"="}, {13, 1, "Call Look-Up & Log Database:  Call Sign > "}));
+  ASSERT_TRUE(PressAndSee(run, {"w", "1", "a", "w", "Enter"},
+                          {15, 30, "W1AW Located: United States of America"}));
+  ASSERT_TRUE(PressAndSee(run, {}, {17, 30, "W1AW Not Logged"}));
+
+  // Logged with the radio's frequency and mode, on the day set.
+  ASSERT_TRUE(PressAndSee(run, {"L"}, {24, 16, "P  - Print Call Log File Options"}));
+  ASSERT_TRUE(PressAndSee(run, {"F"}, {22, 15, "Station Info ? > ? "}));
+  run.tmux->SendText("RST 599");
+  ASSERT_TRUE(PressAndSee(run, {"Enter"}, {13, 1, "Call Look-Up & Log Database:  Call Sign > "}));
+  const std::optional<std::string> log = run.station.Read("CALSIGN.db");
+  ASSERT_TRUE(log.has_value());
+  // 14.195.00 on the screen is " 14.195" in the log: MHz with the blank of a sign, no trailing
+  // zeros.
+  std::string mhz = frequency.substr(0, 2) + "." + frequency.substr(3, 3) + frequency.substr(7, 2);
+  mhz.erase(mhz.find_last_not_of('0') + 1);
+  if (mhz.back() == '.') mhz.pop_back();
+  if (mhz.front() == ' ') mhz.erase(0, 1);
+  EXPECT_EQ(log->rfind("\"W1AW\",\" " + mhz + "\",\"USB  \",\"", 0), 0u)
+      << *log << " (the radio showed " << frequency << ")";
+  EXPECT_NE(log->find("\",\"12-24-2026\",\"RST 599\"\r\n"), std::string::npos) << *log;
+
+  // Printed: Enter with no call sign, every date.
+  ASSERT_TRUE(PressAndSee(run, {"Enter"}, {13, 31, "Date Log File Print"}));
+  run.tmux->SendText("**-**-**");
+  ASSERT_TRUE(PressAndSee(run, {"Enter"}, {25, 27, "Press Any Key To Continue"}));
+  std::string printed;
+  const auto start = SteadyClock::now();
+  while ((printed = paper.Read("printed.txt").value_or("")).find(" - ") == std::string::npos &&
+         !Expired(start, kSchedulerDeadlineS)) {
+    PauseBriefly();
+  }
+  EXPECT_EQ(printed.substr(0, printed.find('\n')), "     Log File Print **-**-**") << printed;
+  EXPECT_NE(printed.find("    W1AW     " + mhz + " MHz    USB     at  "), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("   on  12-24-2026        \n    Station Info: RST 599\n - \n"),
+            std::string::npos)
+      << printed;
+
+  ASSERT_TRUE(PressAndSee(run, {"x"}, {13, 1, "Call Look-Up & Log Database:  Call Sign > "}));
+  ASSERT_TRUE(PressAndSee(run, {"Escape"}, {20, 1, "        Q    - Quit Program"}));
+  run.tmux->SendKeys({"Q", "y"});
+  EXPECT_EQ(run.ExitCode(15), 0);
 }
 
 }  // namespace

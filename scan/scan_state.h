@@ -45,6 +45,7 @@ struct ScanState {
   int pause_threshold = 0;
 
   // The engine.
+  bool file_scan = false;  // the scan running is a file scan
   CurrentDigits current_digits{};
   ScanGraph graph;
   int pause_count = 0;

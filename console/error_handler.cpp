@@ -74,6 +74,8 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
     case kErrDeviceIo:
     case kErrDeviceUnavailable:
     case kErrBufferOverflow:
+      // The same numbers from a file or the printer are no fault of the line: any other row.
+      if (error.device() != FailedDevice::kRadioLine) return HandleOther(stage, error, attempt);
       // The line still takes frames when the radio no longer answers (RF in the cable while
       // transmitting, say): transmit goes off before the link closes.
       UnkeyIfTransmitting(session_);
@@ -106,13 +108,23 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
       console.Pause(kMessagePasses);
       return Outcome::kRetry;
     default:
-      console.PutText("ERROR " + NumberText(error.number()));
-      if (attempt.Repeats(error)) break;
-      console.Pause(kMessagePasses);
-      return Outcome::kRetry;
+      return HandleOther(stage, error, attempt);
   }
   GiveUp(stage, error);
   return Outcome::kGiveUp;
+}
+
+// Every number without a row of its own: the number shown, one retry, and no second one for the
+// same failure at the same point.
+ErrorHandler::Outcome ErrorHandler::HandleOther(ErrorStage stage, const DeviceError& error,
+                                                Attempt& attempt) {
+  session_.console().PutText("ERROR " + NumberText(error.number()));
+  if (attempt.Repeats(error)) {
+    GiveUp(stage, error);
+    return Outcome::kGiveUp;
+  }
+  session_.console().Pause(kMessagePasses);
+  return Outcome::kRetry;
 }
 
 void ErrorHandler::CloseFilesOfTheStep() {

@@ -32,6 +32,7 @@ class ErrorHandler {
   struct Attempt;
 
   Outcome Handle(ErrorStage stage, const DeviceError& error, Attempt& attempt);
+  Outcome HandleOther(ErrorStage stage, const DeviceError& error, Attempt& attempt);
   void CloseFilesOfTheStep();
   void GiveUp(ErrorStage stage, const DeviceError& error);
   void WaitForKey();

@@ -23,15 +23,26 @@ inline constexpr int kErrPastEndOfFile = 62;
 inline constexpr int kErrBadFileMode = 54;
 inline constexpr int kErrFileAlreadyOpen = 55;
 
+// Where a failure happened, as far as the error handler must know: the numbers of a time-out or
+// an input/output error mean a broken radio line only when they come from it (a file on a failing
+// disk or a printer raises the same numbers, and must not end the program on the line's screen).
+enum class FailedDevice { kOther, kRadioLine };
+
 // A device or file failure, thrown where it happens and caught only by the error handler.
 class DeviceError : public std::runtime_error {
  public:
-  DeviceError(int number, const std::string& detail)
-      : std::runtime_error(detail), number_(number) {}
+  DeviceError(int number, const std::string& detail, FailedDevice device = FailedDevice::kOther)
+      : std::runtime_error(detail), number_(number), device_(device) {}
   int number() const { return number_; }
+  FailedDevice device() const { return device_; }
+  // The same failure, known to come from the radio line.
+  DeviceError OnTheRadioLine() const {
+    return DeviceError(number_, what(), FailedDevice::kRadioLine);
+  }
 
  private:
   int number_;
+  FailedDevice device_;
 };
 
 // Thrown to end the program; it unwinds to main() so that ports close and files flush.

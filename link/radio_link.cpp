@@ -31,6 +31,12 @@ constexpr ScreenLine kLinkErrorLines[] = {
     {18, 2, "( see manual for your interface )"},
 };
 
+// Every failure of the line is known as the line's, so the error handler tells it from a file's
+// or a printer's failure with the same number.
+DeviceError NotOpen() {
+  return DeviceError(kErrDeviceUnavailable, "the radio link is not open", FailedDevice::kRadioLine);
+}
+
 }  // namespace
 
 RadioLink::RadioLink(Console& console, ComPorts ports, PortOpener opener)
@@ -50,13 +56,17 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
                   "\"; only 1 and 2 can be used (run Set-Up)");
   }
   const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;
-  port_ = opener_(name);
+  try {
+    port_ = opener_(name);
+  } catch (const DeviceError& e) {
+    throw e.OnTheRadioLine();
+  }
   line_free_at_s_ = console_.MonotonicSeconds();
   trace_.Note("open COM" + std::string(1, choice) + " " + port_->Describe());
 }
 
 void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode) {
-  if (!port_) throw DeviceError(kErrDeviceUnavailable, "the radio link is not open");
+  if (!port_) throw NotOpen();
   if (bytes_owed_ > 0) {
     // What is left of the last reply is read and dropped, so that the next reply starts at its
     // first byte.
@@ -72,7 +82,7 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
     port_->Write(frame);
   } catch (const DeviceError& e) {
     trace_.Note(std::string("write failed: ") + e.what());
-    throw;
+    throw e.OnTheRadioLine();
   }
   TraceBytes('>', frame);
   // The bytes queue behind whatever is still on its way out; a reply can only start after the
@@ -90,7 +100,7 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
 
 std::vector<uint8_t> RadioLink::ReadReply(int n) {
   if (n <= 0) return {};
-  if (!port_) throw DeviceError(kErrDeviceUnavailable, "the radio link is not open");
+  if (!port_) throw NotOpen();
   if (n > bytes_owed_) {
     throw std::logic_error("reading " + std::to_string(n) + " reply bytes where " +
                            std::to_string(bytes_owed_) + " are owed");
@@ -118,7 +128,7 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
   } catch (const DeviceError& e) {
     trace_.Note(e.what());
     EndExchange();
-    throw;
+    throw e.OnTheRadioLine();
   }
   bytes_owed_ -= n;
   console_.NoteActivity();

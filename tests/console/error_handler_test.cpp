@@ -117,7 +117,7 @@ TEST_F(ErrorHandlerTest, LinkFailuresEndOnTheLinkErrorScreen) {
     try {
       handler.Run(ErrorStage::kMainLoop, [&] {
         ++tries;
-        throw DeviceError(number, "line");
+        throw DeviceError(number, "line", FailedDevice::kRadioLine);
       });
       FAIL() << number;
     } catch (const ProgramEnd& end) {
@@ -126,6 +126,26 @@ TEST_F(ErrorHandlerTest, LinkFailuresEndOnTheLinkErrorScreen) {
     EXPECT_EQ(tries, 1) << number;
     EXPECT_NE(station.t.console.screen().Dump().find("COMM"), std::string::npos) << number;
     EXPECT_EQ(station.radio.open_ports(), 0);
+  }
+}
+
+// A file on a failing disk or a printer raises the line's numbers too; they are shown and
+// retried as any other number, and the radio link stays open.
+TEST_F(ErrorHandlerTest, TheLinesNumbersFromAFileOrThePrinterAreNoLinkFailure) {
+  for (const int number : {24, 57, 68, 69}) {
+    SCOPED_TRACE(number);
+    StationFixture station;
+    station.OpenLinkOnBlankScreen();
+    station.t.console.Locate(14, 1);
+    ErrorHandler handler{station.session};
+    int tries = 0;
+    handler.Run(ErrorStage::kMainLoop, [&] {
+      if (++tries == 1) throw DeviceError(number, "the disk");
+    });
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(station.t.Row(14).substr(0, 10), "ERROR  " + std::to_string(number) + " ");
+    EXPECT_EQ(station.t.console.screen().Dump().find("COMM"), std::string::npos);
+    EXPECT_EQ(station.radio.open_ports(), 1);
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "operator/session.h"
 #include "link/poll_state.h"
+#include "operator/session.h"
 
 namespace pelmo {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "link/number_text.h"
 #include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
-#include "link/number_text.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_screens.h"
 
@@ -42,8 +42,8 @@ constexpr size_t kFirstFrequencyEnter = 2;
 // i1 (10 kHz) to i4 (10 Hz) behind "> .0". Going back to i2 leaves its "." standing.
 struct StepPosition {
   int column;
-  std::string_view echo_after;   // written behind the digit
-  std::string_view blank;        // what Backspace back to it writes at its column
+  std::string_view echo_after;  // written behind the digit
+  std::string_view blank;       // what Backspace back to it writes at its column
 };
 constexpr std::array<StepPosition, 4> kStepPositions = {{
     {53, "", " "},
@@ -134,8 +134,8 @@ ScanScreen ScanScreens::Start() {
                     "               Write a Scan File:  " + scan_.scan_file_name + "  Entry # " +
                         NumberText(scan_.written_count) + "     ");
   }
-  const DigitsEnd end =
-      ReadFrequencyDigits(console, [this] { return WaitForKey(); }, scan_.entry.start_digits);
+  const DigitsEnd end = ReadFrequencyDigits(
+      console, [this] { return WaitForKey(); }, scan_.entry.start_digits);
   return end == DigitsEnd::kComplete ? ScanScreen::kStop : ScanScreen::kMenu;
 }
 
@@ -150,10 +150,14 @@ ScanScreen ScanScreens::Stop() {
                     "Write a Scan File:  " + scan_.scan_file_name + " Entry # " +
                         NumberText(scan_.written_count));
   }
-  switch (ReadFrequencyDigits(console, [this] { return WaitForKey(); }, entry.stop_digits)) {
-    case DigitsEnd::kEscapeAtDigit: return ScanScreen::kStart;
-    case DigitsEnd::kEscapeAtConfirm: return ScanScreen::kMenu;
-    case DigitsEnd::kComplete: break;
+  switch (ReadFrequencyDigits(
+      console, [this] { return WaitForKey(); }, entry.stop_digits)) {
+    case DigitsEnd::kEscapeAtDigit:
+      return ScanScreen::kStart;
+    case DigitsEnd::kEscapeAtConfirm:
+      return ScanScreen::kMenu;
+    case DigitsEnd::kComplete:
+      break;
   }
   // A start above the stop is typed again; equal ones make a single-frequency range.
   if (FrequencyValue(entry.start_digits) <= FrequencyValue(entry.stop_digits)) {
@@ -179,8 +183,8 @@ ScanScreen ScanScreens::Increment() {
   console.WriteAt(17, 20, "Enter Scan Incerment in Format .0##.## MHZ;");
   console.WriteAt(kStepRow, 49, "> .0");
   console.WriteAt(24, 17,
-                  "   Scan From: " + FrequencyText(entry.start_digits) + "     To:  " +
-                      FrequencyText(entry.stop_digits));
+                  "   Scan From: " + FrequencyText(entry.start_digits) +
+                      "     To:  " + FrequencyText(entry.stop_digits));
   size_t at = 0;
   for (;;) {
     const char key = WaitForKey();
@@ -224,8 +228,8 @@ ScanScreen ScanScreens::ManualQuestions() {
   Clear();
   console.WriteAt(13, 31, kScreenTitle);
   console.WriteAt(25, 5,
-                  "   Scan From: " + FrequencyText(entry.start_digits) + "   To: " +
-                      FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text);
+                  "   Scan From: " + FrequencyText(entry.start_digits) +
+                      "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text);
   console.WriteAt(16, 28, "Loop the Scan ( Y or N )");
   std::optional<std::string> loop = AskYesNo();
   if (!loop) return ScanScreen::kMenu;

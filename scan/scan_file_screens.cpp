@@ -35,11 +35,12 @@ std::string UpperCase(std::string_view text) {
 // One entry of the view. A hand-edited file may hold long fields: the line is cut at the screen's
 // edge, so each entry keeps to its row.
 std::string ViewLine(int number, const ScanEntry& entry) {
-  std::string line = NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
-                     "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " + entry.step_text +
-                     "  Loop: " + entry.loop_count + "   Desc: " +
-                     UpperCase(std::string_view(entry.description).substr(
-                         0, std::min(entry.description.size(), kViewedDescriptionCharacters)));
+  std::string line =
+      NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
+      "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " + entry.step_text +
+      "  Loop: " + entry.loop_count + "   Desc: " +
+      UpperCase(std::string_view(entry.description)
+                    .substr(0, std::min(entry.description.size(), kViewedDescriptionCharacters)));
   if (line.size() > kScreenColumns) line.resize(kScreenColumns);
   return line;
 }
@@ -116,8 +117,8 @@ ScanScreen ScanScreens::View() {
     console.PutText(ViewLine(viewed, *entry), true);
     ++viewed;
   }
-  console.WriteAt(
-      25, 1, " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu");
+  console.WriteAt(25, 1,
+                  " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu");
   if (viewed == 0) {
     scan_.file.Close();
     console.Locate(18, 17);

@@ -24,8 +24,8 @@ constexpr int kLoopCountRow = 20;
 constexpr int kLoopCountColumn = 62;
 
 std::string RangeText(const ScanEntry& entry) {
-  return "   Scan From: " + FrequencyText(entry.start_digits) + "   To: " +
-         FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text;
+  return "   Scan From: " + FrequencyText(entry.start_digits) +
+         "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text;
 }
 
 }  // namespace

@@ -211,8 +211,8 @@ TEST(ScanNamePrompt, NameKeysFollowThePositionRules) {
     EXPECT_EQ(m.s.t.speaker.beeps(), c.beeps);
     const std::string base(c.name.substr(0, c.name.find('.')));
     EXPECT_TRUE(m.Seen(13, 43, base + std::string(8 - base.size(), ' ')));
-    EXPECT_TRUE(m.Seen(25, 7, "               Write a Scan File:  " + std::string(c.name) +
-                                  "  Entry #  0      "));
+    EXPECT_TRUE(m.Seen(
+        25, 7, "               Write a Scan File:  " + std::string(c.name) + "  Entry #  0      "));
     // Left before an entry was complete: no file is made.
     EXPECT_FALSE(m.s.t.FileExists(std::string(c.name)));
   }
@@ -224,8 +224,8 @@ TEST(ScanNamePrompt, UnusableFilesAreRefusedAndTheNameAskedAgain) {
   m.s.t.WriteFile("STUB.SCF", "\"1\",\"4\"");
   m.Run("Vdummy\rstub\rtwenty\rx\x1b");
   EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
-  EXPECT_TRUE(m.Shown(std::string(23, ' ') + " ******* BAD FILE NAME  ********" +
-                      std::string(25, ' ')));
+  EXPECT_TRUE(
+      m.Shown(std::string(23, ' ') + " ******* BAD FILE NAME  ********" + std::string(25, ' ')));
   // The message stands for its pause of 1.9 s each time.
   EXPECT_GE(m.s.t.clock.MonotonicSeconds(), 2 * 1.9);
   EXPECT_TRUE(m.Seen(15, 1, "DUMMY.SCF       STUB.SCF        TWENTY.SCF"));
@@ -244,7 +244,8 @@ TEST(ScanNamePrompt, WithNoScanFileTheErrorHandlerMakesThePlaceholdersAndTheMenu
   bool message_seen = false;
   s.t.frontend.on_present = [&s, &message_seen](const ScreenModel&) {
     for (int row = 13; row <= 25; ++row) {
-      message_seen = message_seen || s.t.Row(row).find(" *** NO FILES FOUND ** ") != std::string::npos;
+      message_seen =
+          message_seen || s.t.Row(row).find(" *** NO FILES FOUND ** ") != std::string::npos;
     }
   };
   s.Type("\r*F");
@@ -261,7 +262,6 @@ TEST(ScanNamePrompt, WithNoScanFileTheErrorHandlerMakesThePlaceholdersAndTheMenu
   for (const std::string& row : rows) listed = listed || row.rfind("DUMMY.SCF", 0) == 0;
   EXPECT_TRUE(listed);
 }
-
 
 TEST(ScanFrequencyScreens, StartDigitsFollowTheDigitTable) {
   struct Case {
@@ -299,12 +299,8 @@ TEST(ScanFrequencyScreens, TheDigitsShowAtTheirColumnsAndBackspaceBlanksThem) {
     std::string_view row20;  // columns 33 to 43 while the next key is awaited
   };
   const Case cases[] = {
-      {"1", "> 1        "},
-      {"14", "> 14.      "},
-      {"14\b", "> 1        "},
-      {"14250", "> 14.250.  "},
-      {"14250\b", "> 14.25    "},
-      {"1425000", "> 14.250.00"},
+      {"1", "> 1        "},     {"14", "> 14.      "},      {"14\b", "> 1        "},
+      {"14250", "> 14.250.  "}, {"14250\b", "> 14.25    "}, {"1425000", "> 14.250.00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -385,7 +381,8 @@ TEST(ScanManualScan, ShowsTheRangeUnderItsQuestionsAndClearsBeforeTheScan) {
   ScanMenus m;
   std::vector<std::string> lower_at_start;
   ScanStarters starters{[&](ScanState&) {
-                          for (int row = 13; row <= 25; ++row) lower_at_start.push_back(m.s.t.Row(row));
+                          for (int row = 13; row <= 25; ++row)
+                            lower_at_start.push_back(m.s.t.Row(row));
                           return ScanEnd::kLeaveScan;
                         },
                         StartFileScan};
@@ -435,7 +432,11 @@ TEST(ScanWriteFlow, TenEntriesEndTheFlowByThemselves) {
 
 TEST(ScanWriteFlow, GoingBackToTheIncrementDoesNotCountTheEntryAgain) {
   ScanMenus m;
-  m.Run("Wback\r142\r1435\r05\r\x1b\b1\r2" "3\r" "e\r\r" + EntryKeys() + "\x1b\x1b");
+  m.Run(
+      "Wback\r142\r1435\r05\r\x1b\b1\r2"
+      "3\r"
+      "e\r\r" +
+      EntryKeys() + "\x1b\x1b");
   EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
   EXPECT_EQ(m.FileLines("BACK.SCF").size(), 2u);
   EXPECT_TRUE(m.Seen(25, 7, "               Write a Scan File:  BACK.SCF  Entry #  1      "));
@@ -466,7 +467,9 @@ TEST(ScanWriteFlow, TheLoopCountAndTheDescriptionTakeTheirKeys) {
   const Case cases[] = {
       {"3\r", "cw, rtty, psk\r", "3", "cw, rtty, psk", 0},
       // The count takes 1 to 9 only, ESC neither; then Enter or Backspace.
-      {"0\x1b" "5x\b7\r", "\r", "7", "", 3},
+      {"0\x1b"
+       "5x\b7\r",
+       "\r", "7", "", 3},
       // A double quote is refused; blanks around the text are dropped.
       {"1\r", "  say \"hi\"  \r", "1", "say hi", 2},
       {"1\r", "ab\b\bcd\b\r", "1", "c", 0},
@@ -486,6 +489,94 @@ TEST(ScanWriteFlow, TheLoopCountAndTheDescriptionTakeTheirKeys) {
     EXPECT_EQ(entry->loop_count, c.loop_count);
     EXPECT_EQ(entry->description, c.description);
   }
+}
+
+TEST(ScanView, ListsTheEntriesFromZeroWithTheKeyLine) {
+  ScanMenus m;
+  m.s.t.WriteFile("TWO.SCF", std::string(kTwentyMetreLine) + kFortyMetreLine);
+  m.Run("Vtwo\rx\x1b");
+  EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
+  EXPECT_TRUE(m.Seen(13, 26, "VIEW: Scan File Name: TWO.SCF"));
+  EXPECT_TRUE(
+      m.Seen(14, 1, " 0   From: 14.200.00   TO: 14.350.00   Inc: 0500  Loop: 3   Desc: 20M PHONE"));
+  // The first 12 characters of the description, in upper case.
+  EXPECT_TRUE(
+      m.Seen(15, 1,
+             " 1   From: 07.000.00   TO: 07.300.00   Inc: 0100  Loop: 1   Desc: FORTY METRES"
+             " "));
+  EXPECT_TRUE(m.Seen(
+      25, 1, " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu"));
+  EXPECT_FALSE(m.scan.file.is_open());
+}
+
+TEST(ScanView, ShowsElevenEntriesAtMost) {
+  ScanMenus m;
+  std::string thirteen;
+  for (int entry = 0; entry < 13; ++entry) thirteen += kTwentyMetreLine;
+  m.s.t.WriteFile("MANY.SCF", thirteen);
+  m.Run("Vmany\rx\x1b");
+  EXPECT_TRUE(m.Seen(24, 1, " 10   From: 14.200.00"));
+  EXPECT_TRUE(m.Seen(
+      25, 1, " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu"));
+  EXPECT_TRUE(m.Seen(5, 1, m.screens.front()[4]));  // nothing scrolled
+}
+
+TEST(ScanView, AUsableFileWithoutEntriesWaitsForAnyKeyWithoutPolling) {
+  ScanMenus m;
+  m.s.t.WriteFile("BLANK.SCF", "\r\n\r\n\r\n\r\n\r\n\r\n");
+  m.Run("Vblank\rx\x1b");
+  EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
+  EXPECT_TRUE(m.Shown(std::string(16, ' ') + "BAD FILE NAME !  - Press Any Key to Continue -" +
+                      std::string(18, ' ')));
+  EXPECT_FALSE(m.scan.file.is_open());
+}
+
+TEST(ScanView, ItsKeysDeleteScanOrViewAnother) {
+  ScanMenus m;
+  m.s.t.WriteFile("OTHER.SCF", kFortyMetreLine);
+  m.Run("Vtwenty\rVother\rS7\x1b");
+  EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
+  EXPECT_TRUE(m.Seen(13, 26, "VIEW: Scan File Name: OTHER.SCF"));
+  EXPECT_TRUE(m.Seen(21, 20, "      Press ENTER to Disable Pause"));
+  ASSERT_EQ(m.started.size(), 1u);
+  const Started& got = m.started[0];
+  EXPECT_FALSE(got.manual);
+  EXPECT_EQ(got.scan_action, ScanAction::kScanFromFile);
+  EXPECT_EQ(got.scan_file_name, "OTHER.SCF");
+  EXPECT_FALSE(got.file_open);
+  EXPECT_EQ(got.wait_answer, "");
+  EXPECT_EQ(got.pause_threshold, 67);
+  EXPECT_TRUE(got.pause_enabled);
+}
+
+TEST(ScanDelete, YDeletesAndNKeeps) {
+  struct Case {
+    std::string_view keys;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"Dtwenty\ry\x1b", false},
+      {"Dtwenty\rN\x1b", true},
+      {"Vtwenty\rdY\x1b", false},
+      {"Vtwenty\rdn\x1b", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ScanMenus m;
+    m.Run(c.keys);
+    EXPECT_EQ(m.s.t.frontend.keys_left(), 0u);
+    EXPECT_EQ(m.s.t.FileExists("TWENTY.SCF"), c.kept);
+    EXPECT_TRUE(m.Seen(19, 25, "Delete TWENTY.SCF ( Y or N ) ?"));
+  }
+}
+
+TEST(ScanMenu, EveryWaitPollsOnTheScansOwnState) {
+  ScanMenus m;
+  m.s.session.poll.flag_poll_count = 7;
+  m.Run("S142\r\x1b\x1b\x1b");
+  EXPECT_EQ(m.s.session.poll.flag_poll_count, 7);
+  EXPECT_NE(m.scan.poll.flag_poll_count + m.scan.poll.channel_poll_count, 0);
+  EXPECT_FALSE(m.s.radio.FramesWithOpcode(opcode::kReadMeter).empty());
 }
 
 }  // namespace

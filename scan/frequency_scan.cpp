@@ -1,8 +1,138 @@
 #include "scan/frequency_scan.h"
 
+#include <array>
+#include <string_view>
+
+#include "operator/clear_lower_area.h"
+#include "operator/key_codes.h"
+#include "operator/key_wait.h"
+#include "operator/title_box.h"
+#include "scan/scan_graph.h"
+#include "scan/scan_screens.h"
+
 namespace pelmo {
 
-// Not built yet: the key returns at once and the main loop carries on after it.
-void FrequencyScan(Session&) {}
+namespace {
+
+// The box around the main VFO stays red while the menu waits.
+constexpr int kMenuBoxColour = kBoxRed;
+
+struct MenuRow {
+  int row;
+  std::string_view text;
+};
+
+constexpr std::array<MenuRow, 3> kMenuRows = {{
+    {16, " F  - Scan From File                    W  - Write a Scan File"},
+    {18, " V  - View Scan File                    D  - Delete a Scan File"},
+    {20, " S  - Scan Now                         ESC - EXIT "},
+}};
+
+struct MenuKey {
+  char key;
+  char other_case;
+  ScanAction action;
+  ScanScreen next;
+};
+
+constexpr std::array<MenuKey, 5> kMenuKeys = {{
+    {'F', 'f', ScanAction::kScanFromFile, ScanScreen::kNamePrompt},
+    {'W', 'w', ScanAction::kWrite, ScanScreen::kNamePrompt},
+    {'V', 'v', ScanAction::kView, ScanScreen::kNamePrompt},
+    {'D', 'd', ScanAction::kDelete, ScanScreen::kNamePrompt},
+    {'S', 's', ScanAction::kScanNow, ScanScreen::kStart},
+}};
+
+const MenuKey* FindMenuKey(char key) {
+  for (const MenuKey& row : kMenuKeys) {
+    if (row.key == key || row.other_case == key) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void FrequencyScan(Session& session) {
+  ScanState scan(session);
+  RunScanMenus(scan, ScanStarters{});
+}
+
+void RunScanMenus(ScanState& scan, const ScanStarters& starters) {
+  ScanScreens(scan, starters).Run();
+}
+
+void ScanScreens::Run() {
+  ScanScreen screen = ScanScreen::kMenu;
+  while (screen != ScanScreen::kLeave) {
+    switch (screen) {
+      case ScanScreen::kMenu:
+        screen = Menu();
+        break;
+      case ScanScreen::kNamePrompt:
+        screen = NamePrompt();
+        break;
+      case ScanScreen::kView:
+        screen = View();
+        break;
+      case ScanScreen::kDeleteConfirmation:
+        screen = DeleteConfirmation();
+        break;
+      case ScanScreen::kFileScanPause:
+        screen = FileScanPause();
+        break;
+      case ScanScreen::kStart:
+        screen = Start();
+        break;
+      case ScanScreen::kStop:
+        screen = Stop();
+        break;
+      case ScanScreen::kIncrement:
+        screen = Increment();
+        break;
+      case ScanScreen::kManualQuestions:
+        screen = ManualQuestions();
+        break;
+      case ScanScreen::kWriteEntry:
+        screen = WriteEntry();
+        break;
+      case ScanScreen::kLeave:
+        break;
+    }
+  }
+  scan_.file.Close();
+  Clear();
+}
+
+ScanScreen ScanScreens::Menu() {
+  Console& console = scan_.console();
+  Clear();
+  WriteTitleBox(console, "        FREQ SCAN       ", "            &           ",
+                "          GRAPH         ");
+  for (const MenuRow& row : kMenuRows) console.WriteAt(row.row, 8, row.text);
+  DrawTopBox(console, kMenuBoxColour);
+  // Every way back to the menu closes the file in use; a write in progress keeps the entries
+  // completed so far.
+  scan_.file.Close();
+  scan_.scan_action = ScanAction::kScanNow;
+  for (;;) {
+    const char key = WaitForKey();
+    if (key == kEsc) return ScanScreen::kLeave;
+    if (const MenuKey* row = FindMenuKey(key)) {
+      scan_.scan_action = row->action;
+      return row->next;
+    }
+    console.Beep();
+  }
+}
+
+char ScanScreens::WaitForKey() {
+  return PollForKey(scan_.session, scan_.poll, scan_.session.settings.meter_reset_limit);
+}
+
+void ScanScreens::Clear() { ClearLowerArea(scan_.console(), scan_.graph.scan_graph_x); }
+
+ScanScreen ScanScreens::RunScan(const std::function<ScanEnd(ScanState&)>& start) {
+  return start(scan_) == ScanEnd::kLeaveScan ? ScanScreen::kLeave : ScanScreen::kMenu;
+}
 
 }  // namespace pelmo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "operator/session.h"
+#include "scan/scan_state.h"
 
 namespace pelmo {
 
@@ -8,5 +11,15 @@ namespace pelmo {
 // Polls on a state of its own with the main loop's meter reset limit; may change the sound
 // option for its own sake (the main loop restores it).
 void FrequencyScan(Session& session);
+
+// The two ways into the running scan, once the menus have set the range and the options.
+struct ScanStarters {
+  std::function<ScanEnd(ScanState&)> manual = StartManualScan;
+  std::function<ScanEnd(ScanState&)> file = StartFileScan;
+};
+
+// The scan menu and its screens on one call's state, until the operator leaves: FrequencyScan
+// with the running scan handed in, so the menus can be driven on their own.
+void RunScanMenus(ScanState& scan, const ScanStarters& starters);
 
 }  // namespace pelmo

@@ -169,7 +169,7 @@ TEST(MainLoopMidnight, TheLevelWaitEndsWhenMidnightFallsInsideIt) {
 }
 
 TEST_F(MainLoopTest, LockKeyLocksAndUnlocksBothDialsAndAScanForgetsTheLock) {
-  Run("lL*L");
+  Run("lL*\x1bL");  // ESC leaves the scan menu
   EXPECT_EQ(FramesOf(opcode::kDialLock),
             (std::vector<std::string>{"00 00 00 01 04", "00 00 00 81 04", "00 00 00 00 04",
                                       "00 00 00 80 04", "00 00 00 01 04", "00 00 00 81 04"}));

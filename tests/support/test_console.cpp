@@ -27,7 +27,10 @@ void ScriptedFrontend::PushAt(double monotonic_s, KeyPress key) {
   keys_.push_back({key, monotonic_s});
 }
 
-void ScriptedFrontend::Present(ScreenModel&) { ++presents; }
+void ScriptedFrontend::Present(ScreenModel& screen) {
+  ++presents;
+  if (on_present) on_present(screen);
+}
 
 std::vector<KeyPress> ScriptedFrontend::ReadKeys(int wait_ms) {
   ++reads;

@@ -59,6 +59,8 @@ class ScriptedFrontend : public Frontend {
   void Finish(const ScreenModel& screen, std::string_view message) override;
 
   bool one_per_read = false;
+  // Runs on every Present: a look at the screen also where the program waits without polling.
+  std::function<void(const ScreenModel&)> on_present;
   // Runs while the front-end is suspended (a shell runs): lets a test type into the shell.
   std::function<void()> on_suspend;
   int presents = 0;

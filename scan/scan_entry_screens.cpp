@@ -1,0 +1,272 @@
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "link/number_text.h"
+#include "operator/key_codes.h"
+#include "operator/key_wait.h"
+#include "operator/mode_select.h"
+#include "scan/scan_digits.h"
+#include "scan/scan_screens.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr std::string_view kScreenTitle = "Freq Scan & Graph";
+constexpr int kDigitRow = 20;
+constexpr int kStepRow = 18;
+
+// One digit of a typed frequency: where it shows, the "." behind it, and the highest key taken.
+struct DigitPosition {
+  int column;
+  int separator_column;  // 0 for none
+  char highest;
+};
+
+// d1 (10 MHz) to d7 (10 Hz): 29.999.99 MHz at most.
+constexpr std::array<DigitPosition, 7> kFrequencyPositions = {{
+    {35, 0, '2'},
+    {36, 37, '9'},
+    {38, 0, '9'},
+    {39, 0, '9'},
+    {40, 41, '9'},
+    {42, 0, '9'},
+    {43, 0, '9'},
+}};
+// Enter fills the rest with zeros from the 100 kHz digit on.
+constexpr size_t kFirstFrequencyEnter = 2;
+
+// i1 (10 kHz) to i4 (10 Hz) behind "> .0". Going back to i2 leaves its "." standing.
+struct StepPosition {
+  int column;
+  std::string_view echo_after;  // written behind the digit
+  std::string_view blank;       // what Backspace back to it writes at its column
+};
+constexpr std::array<StepPosition, 4> kStepPositions = {{
+    {53, "", " "},
+    {54, ".", " ."},
+    {56, "", " "},
+    {57, "", " "},
+}};
+
+// What the S-pause question's keys set.
+struct PauseKey {
+  char key;
+  int pause_threshold;
+  bool pause_enabled;
+};
+constexpr std::array<PauseKey, 8> kPauseKeys = {{
+    {'3', 19, true},
+    {'4', 31, true},
+    {'5', 44, true},
+    {'6', 57, true},
+    {'7', 67, true},
+    {'8', 78, true},
+    {'9', 91, true},
+    {kEnter, 259, false},
+}};
+
+const PauseKey* FindPauseKey(char key) {
+  for (const PauseKey& row : kPauseKeys) {
+    if (row.key == key) return &row;
+  }
+  return nullptr;
+}
+
+long FrequencyValue(const FrequencyDigits& digits) {
+  long value = 0;
+  for (const std::string& digit : digits) value = value * 10 + DigitValue(digit);
+  return value;
+}
+
+// How a typed frequency ended.
+enum class DigitsEnd { kComplete, kEscapeAtDigit, kEscapeAtConfirm };
+
+// The seven digits of the start or the stop screen, then the confirming key.
+DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wait_for_key,
+                              FrequencyDigits& digits) {
+  size_t at = 0;
+  for (;;) {
+    const char key = wait_for_key();
+    const bool confirming = at == kFrequencyPositions.size();
+    if (key == kEsc) return confirming ? DigitsEnd::kEscapeAtConfirm : DigitsEnd::kEscapeAtDigit;
+    if (key == kEnter && at >= kFirstFrequencyEnter) {
+      for (size_t rest = at; rest < digits.size(); ++rest) digits[rest] = "0";
+      return DigitsEnd::kComplete;
+    }
+    if (key == kBackspace && at > 0) {
+      --at;
+      const DigitPosition& back = kFrequencyPositions[at];
+      console.WriteAt(kDigitRow, back.column, back.separator_column != 0 ? "  " : " ");
+      console.Locate(kDigitRow, back.column);
+      continue;
+    }
+    if (!confirming && key >= '0' && key <= kFrequencyPositions[at].highest) {
+      const DigitPosition& position = kFrequencyPositions[at];
+      digits[at] = std::string(1, key);
+      console.WriteAt(kDigitRow, position.column,
+                      digits[at] + (position.separator_column != 0 ? "." : ""));
+      ++at;
+      continue;
+    }
+    console.Beep();
+  }
+}
+
+void WriteEntryScreenTexts(Console& console, std::string_view format_line) {
+  console.WriteAt(13, 31, kScreenTitle);
+  console.WriteAt(18, 4, format_line);
+  console.WriteAt(19, 35, "MZ.KHZ.HZ");
+  console.WriteAt(kDigitRow, 33, ">");
+}
+
+}  // namespace
+
+ScanScreen ScanScreens::Start() {
+  Console& console = scan_.console();
+  Clear();
+  WriteEntryScreenTexts(console, "Enter Start Freq in the Format ##.###.## ");
+  if (writing()) {
+    console.WriteAt(25, 7,
+                    "               Write a Scan File:  " + scan_.scan_file_name + "  Entry # " +
+                        NumberText(scan_.written_count) + "     ");
+  }
+  const DigitsEnd end = ReadFrequencyDigits(
+      console, [this] { return WaitForKey(); }, scan_.entry.start_digits);
+  return end == DigitsEnd::kComplete ? ScanScreen::kStop : ScanScreen::kMenu;
+}
+
+ScanScreen ScanScreens::Stop() {
+  Console& console = scan_.console();
+  ScanEntry& entry = scan_.entry;
+  Clear();
+  WriteEntryScreenTexts(console, " Enter Stop Freq in the Format ##.###.## ");
+  console.WriteAt(16, 4, " The Starting Scan Freq  is  > " + FrequencyText(entry.start_digits));
+  if (writing()) {
+    console.WriteAt(25, 18,
+                    "Write a Scan File:  " + scan_.scan_file_name + " Entry # " +
+                        NumberText(scan_.written_count));
+  }
+  switch (ReadFrequencyDigits(
+      console, [this] { return WaitForKey(); }, entry.stop_digits)) {
+    case DigitsEnd::kEscapeAtDigit:
+      return ScanScreen::kStart;
+    case DigitsEnd::kEscapeAtConfirm:
+      return ScanScreen::kMenu;
+    case DigitsEnd::kComplete:
+      break;
+  }
+  // A start above the stop is typed again; equal ones make a single-frequency range.
+  if (FrequencyValue(entry.start_digits) <= FrequencyValue(entry.stop_digits)) {
+    return ScanScreen::kIncrement;
+  }
+  Clear();
+  console.WriteAt(16, 12,
+                  "Start = " + FrequencyText(entry.start_digits) +
+                      "  End = " + FrequencyText(entry.stop_digits));
+  console.Locate(18, 12);
+  console.PutText("The STARTing Freq CAN NOT be HIGHER than the ENDing Freq.", true);
+  console.Locate(20, 26);
+  console.PutText(" Press Any Key to Re-Enter", true);
+  WaitForCharKey(console);
+  return ScanScreen::kStart;
+}
+
+ScanScreen ScanScreens::Increment() {
+  Console& console = scan_.console();
+  ScanEntry& entry = scan_.entry;
+  Clear();
+  console.WriteAt(13, 31, kScreenTitle);
+  console.WriteAt(17, 20, "Enter Scan Incerment in Format .0##.## MHZ;");
+  console.WriteAt(kStepRow, 49, "> .0");
+  console.WriteAt(24, 17,
+                  "   Scan From: " + FrequencyText(entry.start_digits) +
+                      "     To:  " + FrequencyText(entry.stop_digits));
+  size_t at = 0;
+  for (;;) {
+    const char key = WaitForKey();
+    const bool confirming = at == kStepPositions.size();
+    if (key == kEsc) return ScanScreen::kStop;
+    if (key == kEnter && at > 0) {
+      for (size_t rest = at; rest < entry.step_digits.size(); ++rest) entry.step_digits[rest] = "0";
+      break;
+    }
+    if (key == kBackspace && at > 0) {
+      --at;
+      const StepPosition& back = kStepPositions[at];
+      console.WriteAt(kStepRow, back.column, back.blank);
+      console.Locate(kStepRow, back.column);
+      continue;
+    }
+    if (!confirming && key >= '0' && key <= '9') {
+      entry.step_digits[at] = std::string(1, key);
+      console.WriteAt(kStepRow, kStepPositions[at].column,
+                      entry.step_digits[at] + std::string(kStepPositions[at].echo_after));
+      ++at;
+      continue;
+    }
+    console.Beep();
+  }
+  entry.step_text = JoinedDigits(entry.step_digits);
+  return writing() ? ScanScreen::kWriteEntry : ScanScreen::kManualQuestions;
+}
+
+ScanScreen ScanScreens::ManualQuestions() {
+  Console& console = scan_.console();
+  Session& session = scan_.session;
+  const ScanEntry& entry = scan_.entry;
+  Clear();
+  console.WriteAt(13, 31, kScreenTitle);
+  session.mode_select_flag = 1;
+  const ModeSelectEnd mode = ModeSelect(session);
+  session.mode_select_flag = 0;
+  // "Enter SCAN MODE or ESC to Quit": nothing was sent, so the operator is back at the menu.
+  if (mode == ModeSelectEnd::kLeft) return ScanScreen::kMenu;
+  Clear();
+  console.WriteAt(13, 31, kScreenTitle);
+  console.WriteAt(25, 5,
+                  "   Scan From: " + FrequencyText(entry.start_digits) +
+                      "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text);
+  console.WriteAt(16, 28, "Loop the Scan ( Y or N )");
+  std::optional<std::string> loop = AskYesNo();
+  if (!loop) return ScanScreen::kMenu;
+  scan_.loop_answer = *loop;
+  console.WriteAt(13, 31, kScreenTitle);
+  console.WriteAt(18, 22, "Wait when at end of S-Graph ( Y or N )");
+  std::optional<std::string> wait = AskYesNo();
+  if (!wait) return ScanScreen::kMenu;
+  scan_.wait_answer = *wait;
+  if (!AskPause("     Press ENTER to Disable Pause")) return ScanScreen::kMenu;
+  Clear();
+  return RunScan(starters_.manual);
+}
+
+bool ScanScreens::AskPause(std::string_view disable_line) {
+  Console& console = scan_.console();
+  console.WriteAt(20, 20, "Go to Pause if Signal Over S - ( 3 to 9 )");
+  console.WriteAt(21, 20, disable_line);
+  for (;;) {
+    const char key = WaitForKey();
+    if (key == kEsc) return false;
+    if (const PauseKey* row = FindPauseKey(key)) {
+      scan_.pause_threshold = row->pause_threshold;
+      scan_.pause_enabled = row->pause_enabled;
+      return true;
+    }
+    console.Beep();
+  }
+}
+
+std::optional<std::string> ScanScreens::AskYesNo() {
+  for (;;) {
+    const char key = WaitForKey();
+    if (key == kEsc) return std::nullopt;
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key);
+    scan_.console().Beep();
+  }
+}
+
+}  // namespace pelmo

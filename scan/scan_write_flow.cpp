@@ -1,0 +1,129 @@
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "link/number_text.h"
+#include "operator/key_codes.h"
+#include "scan/description_input.h"
+#include "scan/scan_digits.h"
+#include "scan/scan_file.h"
+#include "scan/scan_screens.h"
+
+namespace pelmo {
+
+namespace {
+
+// The mode keys over the modes they stand for (the file scan sends their mode codes).
+constexpr std::array<std::string_view, 3> kModeTableLines = {{
+    "                                                RTTY - RTTY - PKT - PKT",
+    "       LSB - USB - CWw - CWn - AMw - AMn - FM   LSB    USB    LSB   FM ",
+    "        1     2     3     4     5     6     7    8      9      0     - ",
+}};
+constexpr std::string_view kModeKeys = "1234567890-";
+constexpr int kLoopCountRow = 20;
+constexpr int kLoopCountColumn = 62;
+
+std::string RangeText(const ScanEntry& entry) {
+  return "   Scan From: " + FrequencyText(entry.start_digits) +
+         "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text;
+}
+
+}  // namespace
+
+ScanScreen ScanScreens::WriteEntry() {
+  if (!entry_counted_) {
+    ++scan_.written_count;
+    entry_counted_ = true;
+  }
+  Console& console = scan_.console();
+  Clear();
+  console.WriteAt(13, 31, "Freq Scan & Graph");
+  console.Locate(15, 1);
+  for (std::string_view line : kModeTableLines) console.PutText(line, true);
+  console.WriteAt(25, 10,
+                  "          Write a Scan File:  " + scan_.scan_file_name + "  Entry # " +
+                      NumberText(scan_.written_count) + "   ");
+  console.WriteAt(22, 12, RangeText(scan_.entry));
+  // ESC at the mode key goes back through the range test, which this range has passed.
+  if (!AskModeKey()) return ScanScreen::kIncrement;
+  AskLoopCount();
+  AskDescription();
+  scan_.file.Append(scan_.entry);
+  entry_counted_ = false;
+  return AfterAppend();
+}
+
+bool ScanScreens::AskModeKey() {
+  for (;;) {
+    const char key = WaitForKey();
+    if (key == kEsc) return false;
+    if (kModeKeys.find(key) != std::string_view::npos) {
+      scan_.entry.mode_key = std::string(1, key);
+      return true;
+    }
+    scan_.console().Beep();
+  }
+}
+
+// Once asked, the count has to be given: ESC is refused like any other key.
+void ScanScreens::AskLoopCount() {
+  Console& console = scan_.console();
+  console.WriteAt(kLoopCountRow, 16, "Loop Scan This Entry How Many Times (1 to 9) ?");
+  for (;;) {
+    const char count = WaitForKey();
+    if (count < '1' || count > '9') {
+      console.Beep();
+      continue;
+    }
+    console.WriteAt(kLoopCountRow, kLoopCountColumn, std::string(1, count));
+    for (;;) {
+      const char key = WaitForKey();
+      if (key == kEnter) {
+        scan_.entry.loop_count = std::string(1, count);
+        return;
+      }
+      if (key == kBackspace) break;
+      console.Beep();
+    }
+    console.WriteAt(kLoopCountRow, kLoopCountColumn, " ");
+    console.Locate(kLoopCountRow, kLoopCountColumn);
+  }
+}
+
+void ScanScreens::AskDescription() {
+  Console& console = scan_.console();
+  Clear();
+  console.Locate(15, 8);
+  console.PutText("Enter a Description for Entry - " + std::string("  Entry # ") +
+                      NumberText(scan_.written_count),
+                  true);
+  console.WriteAt(25, 12, RangeText(scan_.entry));
+  console.WriteAt(13, 12, "      Write a Scan File:  " + scan_.scan_file_name);
+  scan_.entry.description = ReadDescription(scan_.session, scan_.poll);
+}
+
+ScanScreen ScanScreens::AfterAppend() {
+  if (scan_.written_count >= kMostScanFileEntries) {
+    scan_.file.Close();
+    scan_.scan_action = ScanAction::kScanNow;
+    return ScanScreen::kMenu;
+  }
+  Console& console = scan_.console();
+  console.Locate(19, 18);
+  console.PutText("Press   -ESC if Done   -Enter to Add More", true);
+  for (;;) {
+    const char key = WaitForKey();
+    if (key == kEsc) {
+      scan_.file.Close();
+      scan_.scan_action = ScanAction::kScanNow;
+      return ScanScreen::kMenu;
+    }
+    if (key == kEnter) {
+      Clear();
+      return ScanScreen::kStart;
+    }
+    // Other keys are passed over without a beep.
+  }
+}
+
+}  // namespace pelmo

@@ -4,7 +4,8 @@
 
 #include "link/number_text.h"
 #include "operator/key_codes.h"
-#include "scan/description_input.h"
+#include "operator/key_wait.h"
+#include "operator/line_input.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_screens.h"
@@ -99,7 +100,12 @@ void ScanScreens::AskDescription() {
                   true);
   console.WriteAt(25, 12, RangeText(scan_.entry));
   console.WriteAt(13, 12, "      Write a Scan File:  " + scan_.scan_file_name);
-  scan_.entry.description = ReadDescription(scan_.session, scan_.poll);
+  // A comma is harmless in the quoted field; a double quote the line input never takes.
+  Session& session = scan_.session;
+  console.Locate(17, 28);
+  scan_.entry.description = InputLine(
+      console, "Description ", {kMostDescriptionCharacters, false},
+      [&] { return PollForKey(session, scan_.poll, session.settings.meter_reset_limit); });
 }
 
 ScanScreen ScanScreens::AfterAppend() {

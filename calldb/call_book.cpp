@@ -10,7 +10,7 @@
 
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
-#include "calldb/record_syntax.h"
+#include "operator/record_syntax.h"
 #include "device/console.h"
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"

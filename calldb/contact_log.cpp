@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "calldb/record_syntax.h"
+#include "operator/record_syntax.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/line_input.h"

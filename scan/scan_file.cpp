@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/device_error.h"
+#include "operator/record_syntax.h"
 
 namespace pelmo {
 
@@ -20,30 +21,6 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
-}
-
-// The fields of one line, as the scan file's readers have always split it.
-std::vector<std::string> SplitFields(std::string_view line) {
-  std::vector<std::string> fields;
-  size_t pos = 0;
-  for (;;) {
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    if (pos < line.size() && line[pos] == '"') {
-      const size_t close = line.find('"', pos + 1);
-      const size_t end = close == std::string_view::npos ? line.size() : close;
-      fields.emplace_back(line.substr(pos + 1, end - pos - 1));
-      pos = close == std::string_view::npos ? line.size() : close + 1;
-    } else {
-      const size_t comma = line.find(',', pos);
-      const size_t end = comma == std::string_view::npos ? line.size() : comma;
-      fields.emplace_back(Trimmed(line.substr(pos, end - pos)));
-      pos = end;
-    }
-    const size_t comma = line.find(',', pos);
-    if (comma == std::string_view::npos) break;
-    pos = comma + 1;
-  }
-  return fields;
 }
 
 void AppendField(std::string& line, std::string_view field) {
@@ -72,7 +49,7 @@ std::string FormatScanLine(const ScanEntry& entry) {
 std::optional<ScanEntry> ParseScanLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (Trimmed(line).empty()) return std::nullopt;
-  std::vector<std::string> fields = SplitFields(line);
+  std::vector<std::string> fields = ParseRecord(line);
   fields.resize(kScanFileFields);
   ScanEntry entry;
   size_t next = 0;

@@ -1,4 +1,4 @@
-#include "calldb/record_syntax.h"
+#include "operator/record_syntax.h"
 
 #include <gtest/gtest.h>
 

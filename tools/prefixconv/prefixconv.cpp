@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "calldb/record_syntax.h"
+#include "operator/record_syntax.h"
 
 namespace {
 

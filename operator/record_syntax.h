@@ -7,8 +7,8 @@
 
 namespace pelmo {
 
-// The record syntax of the contact log and of the prefix file: one record a line, fields
-// separated by commas. Read: a field that begins with a double quote runs to the next double
+// The record syntax of the contact log, the prefix file and the scan files: one record a line,
+// fields separated by commas. Read: a field that begins with a double quote runs to the next double
 // quote (commas inside belong to it, whatever stands between the closing quote and the next
 // comma does not); an unquoted field runs to the next comma or the end of the line, without its
 // leading and trailing blanks. A trailing CR is not part of the line.

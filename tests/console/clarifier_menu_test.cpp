@@ -16,19 +16,6 @@ namespace {
 
 const std::string kEsc = "\x1b";
 
-// What the menu sent, without the poll requests of its key waits.
-std::vector<std::string> MenuFrames(const StationFixture& s) {
-  std::vector<std::string> out;
-  for (const auto& sent : s.radio.frames()) {
-    const uint8_t op = sent.bytes[4];
-    if (op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags) {
-      continue;
-    }
-    out.push_back(FrameText(sent.bytes));
-  }
-  return out;
-}
-
 class ClarifierMenuTest : public ::testing::Test {
  protected:
   void SetUp() override { s.OpenLinkOnBlankScreen(); }
@@ -60,7 +47,7 @@ TEST(ClarifierMenu, EachOptionSendsItsFramesAndTheMenuStaysUntilEsc) {
     station.OpenLinkOnBlankScreen();
     station.Type(c.keys);
     ClarifierMenu(station.session);
-    EXPECT_EQ(MenuFrames(station), c.frames);
+    EXPECT_EQ(station.FramesWithoutPolls(), c.frames);
     EXPECT_EQ(station.t.speaker.beeps(), 0);
     // Every key up to ESC was the menu's.
     EXPECT_EQ(station.t.console.PollKey(), "");
@@ -72,7 +59,7 @@ TEST_F(ClarifierMenuTest, EscReturnsAtOnceWithAnEmptyLowerAreaAndTheGraphNearIts
   s.session.loop_action = LoopAction::kRedraw;
   s.Type("1" + kEsc + "2");
   ClarifierMenu(s.session);
-  EXPECT_EQ(MenuFrames(s), std::vector<std::string>{"00 00 00 01 09"});
+  EXPECT_EQ(s.FramesWithoutPolls(), std::vector<std::string>{"00 00 00 01 09"});
   EXPECT_EQ(s.t.console.PollKey(), "2");
   EXPECT_EQ(s.session.lower.graph_x, 1);
   for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.t.Row(row), std::string(80, ' ')) << row;

@@ -55,17 +55,7 @@ class Entry {
   }
 
   // The frames the entry sent, without the poll requests (status 0x10, meter 0xF7, flags 0xFA).
-  std::vector<std::string> Commands() const {
-    std::vector<std::string> out;
-    for (const auto& sent : s.radio.frames()) {
-      const uint8_t op = sent.bytes[4];
-      if (op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags) {
-        continue;
-      }
-      out.push_back(FrameText(sent.bytes));
-    }
-    return out;
-  }
+  std::vector<std::string> Commands() const { return s.FramesWithoutPolls(); }
   // Of the waiting screen: row 18 without trailing blanks, and row 20 from ">" to the last digit.
   std::string WaitingQuestion() const { return WithoutTrailingBlanks(waiting_screen.at(17)); }
   std::string WaitingDigits() const { return waiting_screen.at(19).substr(33, 10); }

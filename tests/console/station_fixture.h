@@ -86,10 +86,7 @@ class StationFixture {
     for (const auto& sent : radio.frames()) {
       const uint8_t op = sent.bytes[4];
       if (op == opcode::kMainLoopStart) started = true;
-      if (!started || op == opcode::kStatusUpdate || op == opcode::kReadMeter ||
-          op == opcode::kReadFlags || op == opcode::kMainLoopStart) {
-        continue;
-      }
+      if (!started || IsPollRequest(op) || op == opcode::kMainLoopStart) continue;
       out.push_back(FrameText(sent.bytes));
     }
     return out;
@@ -99,13 +96,14 @@ class StationFixture {
   std::vector<std::string> FramesWithoutPolls() const {
     std::vector<std::string> out;
     for (const auto& sent : radio.frames()) {
-      const uint8_t op = sent.bytes[4];
-      if (op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags) {
-        continue;
-      }
-      out.push_back(FrameText(sent.bytes));
+      if (!IsPollRequest(sent.bytes[4])) out.push_back(FrameText(sent.bytes));
     }
     return out;
+  }
+
+  // The requests of the polling (status 0x10, meter 0xF7, flags 0xFA).
+  static bool IsPollRequest(uint8_t op) {
+    return op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags;
   }
 
   // Runs on every read of the radio's replies, that is during every poll: a look at the screen

@@ -12,19 +12,6 @@ namespace {
 
 const std::string kEsc = "\x1b";
 
-// What the menu sent, without the poll requests of its key waits.
-std::vector<std::string> MenuFrames(const StationFixture& s) {
-  std::vector<std::string> out;
-  for (const auto& sent : s.radio.frames()) {
-    const uint8_t op = sent.bytes[4];
-    if (op == opcode::kStatusUpdate || op == opcode::kReadMeter || op == opcode::kReadFlags) {
-      continue;
-    }
-    out.push_back(FrameText(sent.bytes));
-  }
-  return out;
-}
-
 class VfoFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override { s.OpenLinkOnBlankScreen(); }
@@ -53,7 +40,7 @@ TEST(VfoFunctions, EachKeySendsItsFrameAndTheMenuStaysUntilEsc) {
     station.OpenLinkOnBlankScreen();
     station.Type(c.keys);
     VfoFunctions(station.session);
-    EXPECT_EQ(MenuFrames(station), c.frames);
+    EXPECT_EQ(station.FramesWithoutPolls(), c.frames);
     EXPECT_EQ(station.t.speaker.beeps(), 0);
     // Every key up to ESC was the menu's.
     EXPECT_EQ(station.t.console.PollKey(), "");
@@ -63,7 +50,7 @@ TEST(VfoFunctions, EachKeySendsItsFrameAndTheMenuStaysUntilEsc) {
 TEST_F(VfoFunctionsTest, EscReturnsAtOnceAndLeavesTheKeysAfterIt) {
   s.Type("1" + kEsc + "3");
   VfoFunctions(s.session);
-  EXPECT_EQ(MenuFrames(s), std::vector<std::string>{"00 00 00 01 83"});
+  EXPECT_EQ(s.FramesWithoutPolls(), std::vector<std::string>{"00 00 00 01 83"});
   EXPECT_EQ(s.t.console.PollKey(), "3");
 }
 

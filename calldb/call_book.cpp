@@ -10,11 +10,11 @@
 
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
-#include "operator/record_syntax.h"
 #include "device/console.h"
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
+#include "operator/record_syntax.h"
 #include "operator/title_box.h"
 
 namespace pelmo {

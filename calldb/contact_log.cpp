@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "operator/record_syntax.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/line_input.h"
+#include "operator/record_syntax.h"
 
 namespace pelmo {
 

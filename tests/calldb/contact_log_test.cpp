@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "calldb/call_book_poll.h"
-#include "operator/record_syntax.h"
 #include "console/error_handler.h"
 #include "device/device_error.h"
+#include "operator/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"
 #include "tests/console/station_fixture.h"
 

@@ -175,6 +175,27 @@ TEST_F(MainLoopTest, LockKeyLocksAndUnlocksBothDialsAndAScanForgetsTheLock) {
                                       "00 00 00 80 04", "00 00 00 01 04", "00 00 00 81 04"}));
 }
 
+// The scan's wait screen turns the sound off for the scan's sake; a failure in the scan that the
+// error handler retries (a listing with no scan file) must not leave the main loop with it.
+TEST_F(MainLoopTest, TheSoundOptionComesBackAfterAScanThatFailedAndWasRetried) {
+  // A manual scan from 14.200.00 to 14.201.00 in 1 kHz steps, USB, no loop, no wait, no pause:
+  // the radio reports 14.250.00, so the first step ends the range in the wait screen. There "!"
+  // turns the sound off; ESC goes to the scan menu, F asks for a file and finds none.
+  const std::string keys = std::string("*S142\r14201\r01\r2NN\r!") + "\x1b" + "F";
+  double at_s = 2;
+  for (const char key : keys) s.t.frontend.PushAt(at_s += 1.5, CharKey(key));
+  // The retried scan is left with ESC from its menu.
+  s.t.frontend.PushAt(at_s + 10, CharKey('\x1b'));
+  bool wait_screen_seen = false;
+  s.probe = [&] {
+    if (s.t.Row(25).find("<SP>=Continue Scan") != std::string::npos) wait_screen_seen = true;
+  };
+  Run("", at_s + 20);
+  EXPECT_TRUE(s.t.FileExists("DUMMY.SCF")) << "the listing failed and the handler answered it";
+  EXPECT_TRUE(wait_screen_seen);
+  EXPECT_EQ(s.t.Row(1)[54], 'B') << "the main loop's sound option, as before the scan";
+}
+
 TEST_F(MainLoopTest, PlusWhileTransmittingFirstReturnsToReceive) {
   s.FollowTransmit();
   Run("\r+");

@@ -10,7 +10,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const PlacedText kCallBookTitle = {9, 52, "       SAM CALL BOOK    "};
 const PlacedText kCallSignPrompt = {13, 1, "Call Look-Up & Log Database:  Call Sign > "};
 const PlacedText kLocation = {15, 30, "W1AW Located: United States of America"};

@@ -6,7 +6,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const PlacedText kVfoQuestion = {18, 20, " Set Freq on Main or Sub VFO ( M or S )"};
 const PlacedText kMainEntryLine = {18, 1, "Enter Main VFO Freq in the Format ##.###.## "};
 const PlacedText kTypedFrequency = {20, 34, ">14.250.00"};

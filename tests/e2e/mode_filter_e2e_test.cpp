@@ -6,8 +6,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
-
 // The simulator starts with the main VFO on USB through the 2.4 kHz filter and the sub VFO on
 // LSB.
 const PlacedText kSubOnLsb = {9, 33, "LSB  "};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ inline const std::vector<PlacedText> kLinkErrorScreen = {
     {17, 2, "The rs232c/ttl interface may be directional (can't send back data from radio)"},
     {18, 2, "( see manual for your interface )"},
 };
+
+// The main menu's last row, the sign that the main loop runs.
+inline const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 
 inline const std::vector<PlacedText> kTitleScreen = {
     {8, 23, " PELMO - C.A.T.  System Control v1.0b"},
@@ -99,6 +103,35 @@ class TerminalTest : public ::testing::Test {
       GTEST_SKIP() << "tmux is not installed: the terminal tests need it (apt-get install tmux)";
     }
   }
+};
+
+// pelmo on the built-in simulated radio (COM1 configured), past the title screen with the main
+// screen up and a frequency on it.
+class SimMainScreenTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    if (IsSkipped()) return;
+    run_.Start({"--sim"});
+    ASSERT_TRUE(run_.WaitForTitle());
+    run_.tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(Until(
+        [](const std::vector<std::string>& s) {
+          return Shows(s, kMainMenuQuit) && TextAt(s, 3, 17, 1) == "." &&
+                 TextAt(s, 3, 21, 1) == ".";
+        },
+        15))
+        << "no main screen with a frequency";
+  }
+
+  // Waits until `done` holds on the screen.
+  bool Until(const std::function<bool(const std::vector<std::string>&)>& done,
+             double timeout_s = 10) const {
+    return run_.tmux->WaitFor(done, timeout_s);
+  }
+  std::string Row(int row) const { return TextAt(run_.tmux->Screen(), row, 1, 80); }
+
+  PelmoRun run_{ConfigLine("1")};
 };
 
 }  // namespace pelmo::e2e

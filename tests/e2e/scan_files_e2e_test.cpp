@@ -9,7 +9,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const PlacedText kScanMenuRow = {20, 8, " S  - Scan Now                         ESC - EXIT "};
 constexpr double kScreenTimeoutS = 20;
 

@@ -56,8 +56,6 @@ class DirectoryWatch {
   int fd_;
 };
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
-
 // Presses `key` and waits until the screen shows `next`, the text the key leads to.
 void PressAndWaitFor(const PelmoRun& run, const std::string& key, const PlacedText& next) {
   run.tmux->SendKeys({key});

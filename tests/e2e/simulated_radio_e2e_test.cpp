@@ -7,34 +7,7 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
-
-// pelmo on the simulated radio, past the title screen with the main screen up.
-class PelmoOnSim : public TerminalTest {
- protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    if (IsSkipped()) return;
-    run_.Start({"--sim"});
-    ASSERT_TRUE(run_.WaitForTitle());
-    run_.tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(run_.tmux->WaitFor(
-        [](const std::vector<std::string>& s) {
-          return Shows(s, kMainMenuQuit) && TextAt(s, 3, 17, 1) == "." &&
-                 TextAt(s, 3, 21, 1) == ".";
-        },
-        15))
-        << "no main screen with a frequency";
-  }
-
-  // Waits until `done` holds on the screen.
-  bool Until(const std::function<bool(const std::vector<std::string>&)>& done,
-             double timeout_s = 10) {
-    return run_.tmux->WaitFor(done, timeout_s);
-  }
-
-  PelmoRun run_{ConfigLine("1")};
-};
+using PelmoOnSim = SimMainScreenTest;
 
 std::string TimeOfDay(const std::vector<std::string>& s) { return TextAt(s, 1, 65, 8); }
 std::string MeterTexts(const std::vector<std::string>& s) {

@@ -14,7 +14,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const std::string kTransmitOn = "00 00 00 01 0F";
 const std::string kTransmitOff = "00 00 00 00 0F";
 

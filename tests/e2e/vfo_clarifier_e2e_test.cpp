@@ -6,7 +6,6 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const PlacedText kVfoTitle = {10, 52, "     VFO FUNTIONS     "};
 const PlacedText kDualOn = {7, 18, "DUAL                 "};
 const PlacedText kDualOff = {7, 18, "                     "};
@@ -14,26 +13,7 @@ const PlacedText kClarifierTitle = {9, 52, "      CLARIFIER         "};
 const PlacedText kRxClarifierOn = {5, 3, " *   *  Rx"};
 const PlacedText kClarifierOff = {5, 3, " *   *  * "};
 
-// pelmo on the simulated radio, past the title screen with the main menu up.
-class MenusOnSim : public TerminalTest {
- protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    if (IsSkipped()) return;
-    run_.Start({"--sim"});
-    ASSERT_TRUE(run_.WaitForTitle());
-    run_.tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(Until([](const auto& s) { return Shows(s, kMainMenuQuit); }, 15)) << "no main menu";
-  }
-
-  bool Until(const std::function<bool(const std::vector<std::string>&)>& done,
-             double timeout_s = 10) {
-    return run_.tmux->WaitFor(done, timeout_s);
-  }
-  std::string Row(int row) const { return TextAt(run_.tmux->Screen(), row, 1, 80); }
-
-  PelmoRun run_{ConfigLine("1")};
-};
+using MenusOnSim = SimMainScreenTest;
 
 TEST_F(MenusOnSim, VOneShowsDualWhileTheMenuStaysAndTwoTakesItAway) {
   ASSERT_TRUE(Until([](const auto& s) { return Shows(s, kDualOff); })) << "row 7: " << Row(7);

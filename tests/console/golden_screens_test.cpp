@@ -25,9 +25,12 @@
 #include "device/device_error.h"
 #include "device/font.h"
 #include "device/screen_model.h"
+#include "link/command_set.h"
 #include "link/number_text.h"
 #include "link/radio_link.h"
 #include "scan/scan_graph.h"
+#include "scan/scan_state.h"
+#include "tests/console/station_fixture.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -199,6 +202,62 @@ void DrawScanGraph(TestConsole& t, int steps, int pause_threshold) {
   }
 }
 
+// The frequency a main-VFO frame tunes to, in 10 Hz units (four BCD bytes, least first).
+int64_t TunedFrequency10Hz(const Frame& frame) {
+  int64_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value * 100 + (frame[i] >> 4) * 10 + (frame[i] & 0x0F);
+  return value;
+}
+
+// The S-meter byte at each kHz above 14.200 MHz: a quiet band with a weak and a medium signal,
+// then a strong one at 14.240 that stops the scan.
+constexpr int kBandReadings[] = {0, 3, 0, 5,  2,  0,  4,  12, 20, 45, 22, 8,   3,  0,
+                                 2, 6, 0, 14, 33, 70, 84, 52, 18, 4,  0,  3,   1,  0,
+                                 5, 2, 0, 7,  3,  0,  9,  15, 26, 50, 80, 217, 150};
+
+int BandReading(int64_t freq_10hz) {
+  const int64_t khz = (freq_10hz - 1'420'000) / 100;
+  return khz >= 0 && khz < static_cast<int64_t>(std::size(kBandReadings)) ? kBandReadings[khz] : 0;
+}
+
+// A manual scan run by the engine on the main frame, 14.200.00 to 14.260.00 by 1 kHz with the
+// S-pause at key 9, the radio following each frequency with the meter reading found there; ESC
+// once the S-pause has stopped on the strong signal at the 40th step.
+void RunManualScanToSPause(TestConsole& t) {
+  StationFixture s;
+  s.link.OpenLink("1");
+  DrawMainFrame(s.t.console);
+  s.session.settings.meter_reset_limit = 30;
+  int steps = 0;
+  s.radio.SetResponder([&](const Frame& frame) {
+    ScriptedRadio::State& state = s.radio.state();
+    if (frame[4] == opcode::kSetMainFrequency) {
+      const int64_t freq_10hz = TunedFrequency10Hz(frame);
+      state.main_record = ScriptedRadio::MakeRecord({.freq_10hz = freq_10hz, .mode = 1});
+      const auto reading = static_cast<uint8_t>(BandReading(freq_10hz));
+      state.meter = {reading, reading, reading, 0, 0};
+    }
+    if (frame[4] == opcode::kDialLock && frame[3] == 1 && ++steps == 40) {
+      s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 3, CharKey('\x1b'));
+    }
+    return s.radio.DefaultReply(frame);
+  });
+  ScanState scan{s.session};
+  const auto digits = [](const char* seven) {
+    FrequencyDigits out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = std::string(1, seven[i]);
+    return out;
+  };
+  scan.entry = {digits("1420000"), digits("1426000"), {"0", "1", "0", "0"}, "0100", "2", "1", ""};
+  scan.loop_answer = "N";
+  scan.wait_answer = "N";
+  scan.pause_enabled = true;
+  scan.pause_threshold = 91;
+  EXPECT_EQ(StartManualScan(scan), ScanEnd::kBackToMenu);
+  EXPECT_EQ(steps, 40);
+  t.console.screen() = s.t.console.screen();
+}
+
 struct GoldenCase {
   const char* name;
   const char* file;  // tests/golden/FILE.txt
@@ -230,6 +289,8 @@ const GoldenCase kCases[] = {
      }},
     // A full graph, the pause disabled: 599 bars and the frequency at the right edge.
     {"ScanGraphFull", "scan_graph_full", [](TestConsole& t) { DrawScanGraph(t, 600, 259); }},
+    // The engine's own drawing of a manual scan, stopped in the S-pause on a strong signal.
+    {"ScanEngineSPause", "scan_engine_s_pause", RunManualScanToSPause},
 };
 
 class GoldenScreens : public testing::TestWithParam<GoldenCase> {};

@@ -16,9 +16,9 @@
 namespace pelmo::e2e {
 namespace {
 
-const PlacedText kMainMenuQuit = {20, 1, "        Q    - Quit Program"};
 const PlacedText kScanMenuRow = {20, 8, " S  - Scan Now                         ESC - EXIT "};
-const PlacedText kSPauseLine = {25, 1, "* S-Pause *  ESC=EXIT  O=S-Pause Off  P=Pause  <SP>=Cont.Scan"};
+const PlacedText kSPauseLine = {25, 1,
+                                "* S-Pause *  ESC=EXIT  O=S-Pause Off  P=Pause  <SP>=Cont.Scan"};
 // Speech fades and pauses between overs, so a scan may pass a station in a quiet moment; looped,
 // it meets one talking within a few passes of about 25 s each.
 constexpr double kSPauseTimeoutS = 150;
@@ -104,10 +104,9 @@ TEST_F(ScanRunOnSim, AManualScanDrawsBarsAtTheStationsAndStopsOnAStrongOne) {
   // The counter of the pause's polls stands behind the line.
   EXPECT_NE(TextAt(screen, 25, 73, 4).find_first_of("0123456789"), std::string::npos)
       << TextAt(screen, 25, 1, 80);
-  EXPECT_TRUE(BarRises(screen, 12) || BarRises(screen, 14))
-      << "no bar at 14.075.50 or 14.096.70:\n"
-      << TextAt(screen, 22, 1, 80) << "\n"
-      << TextAt(screen, 23, 1, 80);
+  EXPECT_TRUE(BarRises(screen, 12) || BarRises(screen, 14)) << "no bar at 14.075.50 or 14.096.70:\n"
+                                                            << TextAt(screen, 22, 1, 80) << "\n"
+                                                            << TextAt(screen, 23, 1, 80);
   for (const int quiet_col : {7, 8}) {
     EXPECT_FALSE(BarRises(screen, quiet_col)) << "column " << quiet_col;
   }
@@ -136,7 +135,8 @@ TEST_F(ScanRunOnSim, AWrittenFileIsScannedWithItsEntryLinesAndEscLeavesTheScan) 
   run_.tmux->SendKeys({"Enter"});
 
   ASSERT_TRUE(Until([](const auto& s) {
-    return Shows(s, {9, 52, "Scan File: RUN.SCF"}) && Shows(s, {10, 52, "Entry #  0    Pass =  1"}) && Shows(s, {11, 52, "> DX"});
+    return Shows(s, {9, 52, "Scan File: RUN.SCF"}) &&
+           Shows(s, {10, 52, "Entry #  0    Pass =  1"}) && Shows(s, {11, 52, "> DX"});
   })) << "no entry lines";
   // The bars of the first steps, past the frequency down the left edge.
   EXPECT_TRUE(Until([](const auto& s) { return Filled(s, 24, 4) && Filled(s, 24, 5); }))

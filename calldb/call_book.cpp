@@ -10,6 +10,7 @@
 
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
+#include "device/ascii_text.h"
 #include "device/console.h"
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"
@@ -97,14 +98,6 @@ using Fields = std::vector<std::string>;
 
 bool IsLetterOrDigit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return UpperCase(c); });
-  return out;
 }
 
 // A field a hand-edited file does not have reads as empty.
@@ -202,11 +195,11 @@ Entry EnterCallSign(CallBookPoll& poll) {
       continue;
     }
     if (IsLetterOrDigit(key)) {
-      EchoAt(console, position.column, UpperCase(key));
+      EchoAt(console, position.column, UpperAscii(key));
       if (position.character == OnCharacter::kEchoAndLookUp) {
         return {EntryEnd::kLookUp, Joined(fields)};
       }
-      fields[at] = UpperCase(key);
+      fields[at] = UpperAscii(key);
       ++at;
       continue;
     }
@@ -257,7 +250,7 @@ void WriteLastLogged(Console& console, const Fields& record) {
   for (const Part& part : kParts) {
     WriteInColour(console, kTextColour, part.label);
     const std::string_view value = FirstChars(FieldOf(record, part.field), part.width);
-    WriteInColour(console, kDataColour, part.field == 0 ? UpperCase(value) : std::string(value));
+    WriteInColour(console, kDataColour, part.field == 0 ? UpperedAscii(value) : std::string(value));
   }
   console.PutText("      ", true);
   std::string info(FirstChars(FieldOf(record, 5), kStationInfoShown));
@@ -285,7 +278,7 @@ void ScanLog(Console& console, const std::string& call_sign) {
     // The count has always been shown one short.
     console.WriteAt(kCountRow, 30,
                     "Of " + NumberText(records - 1) + " Calls in the DataBase" + "    ");
-    if (UpperCase(FieldOf(record, 0)) == call_sign) {
+    if (UpperedAscii(FieldOf(record, 0)) == call_sign) {
       ++matches;
       WriteLastLogged(console, record);
       WriteMatchCount(console, matches);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/ascii_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/line_input.h"
@@ -29,14 +30,6 @@ constexpr long kDonePasses = 2000;
 // The record's fields, in their order in the file.
 enum Field : size_t { kCall, kFrequency, kMode, kTime, kDate, kStationInfo, kFieldCount };
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 LineKeyWait KeyWaitOf(CallBookPoll& poll) {
   return [&poll] { return poll.WaitForKey(); };
 }
@@ -46,8 +39,8 @@ LineKeyWait KeyWaitOf(CallBookPoll& poll) {
 std::vector<std::string> ContactRecord(Session& session, std::string_view call_sign,
                                        const std::string& station_info) {
   const LocalTime now = session.console().Now();
-  return {UpperCase(call_sign),   session.poll.freq_text, session.poll.mode_text,
-          Console::TimeText(now), Console::DateText(now), station_info};
+  return {UpperedAscii(call_sign), session.poll.freq_text, session.poll.mode_text,
+          Console::TimeText(now),  Console::DateText(now), station_info};
 }
 
 void WriteOptions(Console& console) {

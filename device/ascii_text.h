@@ -25,4 +25,23 @@ inline std::string LoweredAscii(std::string_view text) {
   return out;
 }
 
+// Letters the screens and records hold in upper case (call signs, file names, answers); bytes of
+// the PC's upper half stay as they are.
+constexpr char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string UpperedAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+// A text without the blanks before and after it, as the PC's input and file fields take it.
+constexpr std::string_view WithoutOuterBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 }  // namespace pelmo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device/ascii_text.h"
 #include "device/screen_model.h"
 #include "operator/key_codes.h"
 
@@ -41,13 +42,6 @@ void BlankCells(Console& console, CellPosition at, size_t count) {
 }
 
 bool Printable(char key) { return key >= ' ' && key <= '~'; }
-
-std::string WithoutOuterBlanks(const std::string& line) {
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const size_t last = line.find_last_not_of(' ');
-  return line.substr(first, last - first + 1);
-}
 
 // One reading of the line, from the first key to Enter, with the line as typed.
 class LineReader {
@@ -117,7 +111,7 @@ std::string InputLine(Console& console, std::string_view prompt, const LineInput
                       wait_for_key);
     if (comma_refused) reader.ShowNotice(kNoCommaNotice);
     const std::string typed = reader.Read();
-    std::string line = WithoutOuterBlanks(typed);
+    std::string line(WithoutOuterBlanks(typed));
     if (!rules.refuse_comma || line.find(',') == std::string::npos) return line;
     console.Beep();
     BlankCells(console, line_at, typed.size());

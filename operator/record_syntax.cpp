@@ -1,17 +1,8 @@
 #include "operator/record_syntax.h"
 
+#include "device/ascii_text.h"
+
 namespace pelmo {
-
-namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::vector<std::string> ParseRecord(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -30,7 +21,7 @@ std::vector<std::string> ParseRecord(std::string_view line) {
       continue;
     }
     const size_t comma = line.find(',', pos);
-    fields.emplace_back(Trimmed(
+    fields.emplace_back(WithoutOuterBlanks(
         line.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos)));
     if (comma == std::string_view::npos) break;
     pos = comma + 1;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "operator/record_syntax.h"
 
@@ -15,13 +16,6 @@ namespace {
 // The channel the scan file is read and written on; the configuration file and the
 // placeholders use channels of their own.
 constexpr int kScanFileChannel = 2;
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
 
 void AppendField(std::string& line, std::string_view field) {
   if (!line.empty()) line += ',';
@@ -48,7 +42,7 @@ std::string FormatScanLine(const ScanEntry& entry) {
 
 std::optional<ScanEntry> ParseScanLine(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  if (Trimmed(line).empty()) return std::nullopt;
+  if (WithoutOuterBlanks(line).empty()) return std::nullopt;
   std::vector<std::string> fields = ParseRecord(line);
   fields.resize(kScanFileFields);
   ScanEntry entry;
@@ -67,7 +61,7 @@ std::optional<char> ScanNameCharacter(char key) {
   const auto byte = static_cast<unsigned char>(key);
   if (byte >= 0x80) return std::nullopt;  // <cctype> would read the PC's upper half by locale
   if (std::isalnum(byte) || key == '_' || key == '-') {
-    return static_cast<char>(std::toupper(byte));
+    return UpperAscii(key);
   }
   return std::nullopt;
 }

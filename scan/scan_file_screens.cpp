@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/ascii_text.h"
 #include "link/number_text.h"
 #include "operator/key_codes.h"
 #include "operator/key_wait.h"
@@ -25,22 +26,15 @@ constexpr int kMostViewedEntries = 11;
 constexpr size_t kViewedDescriptionCharacters = 12;
 constexpr size_t kScreenColumns = 80;
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
-  return upper;
-}
-
 // One entry of the view. A hand-edited file may hold long fields: the line is cut at the screen's
 // edge, so each entry keeps to its row.
 std::string ViewLine(int number, const ScanEntry& entry) {
-  std::string line =
-      NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
-      "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " + entry.step_text +
-      "  Loop: " + entry.loop_count + "   Desc: " +
-      UpperCase(std::string_view(entry.description)
-                    .substr(0, std::min(entry.description.size(), kViewedDescriptionCharacters)));
+  std::string line = NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
+                     "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " + entry.step_text +
+                     "  Loop: " + entry.loop_count + "   Desc: " +
+                     UpperedAscii(std::string_view(entry.description)
+                                      .substr(0, std::min(entry.description.size(),
+                                                          kViewedDescriptionCharacters)));
   if (line.size() > kScreenColumns) line.resize(kScreenColumns);
   return line;
 }

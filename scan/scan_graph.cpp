@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "device/ascii_text.h"
 #include "link/number_text.h"
 
 namespace pelmo {
@@ -71,15 +72,6 @@ const BlinkRow& BlinkRowOf(BlinkRhythm rhythm) {
     if (row.rhythm == rhythm) return row;
   }
   return kBlinkRows[0];
-}
-
-std::string UpperPrefix(std::string_view text, size_t length) {
-  std::string upper(text.substr(0, length));
-  for (char& ch : upper) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) ch = static_cast<char>(std::toupper(byte));
-  }
-  return upper;
 }
 
 }  // namespace
@@ -157,7 +149,7 @@ int WriteEntryLines(Console& console, std::string_view scan_file_name, int entry
   // A short description leaves blanks behind it over what a longer one wrote before.
   constexpr size_t kShortDescription = 12;
   console.WriteAt(11, 52,
-                  "> " + UpperPrefix(description, 16) + "     " +
+                  "> " + UpperedAscii(description.substr(0, 16)) + "     " +
                       (description.size() < kShortDescription ? "          " : ""));
   return entry_index + 1;
 }

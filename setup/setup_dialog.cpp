@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "device/ega_colours.h"
 #include "operator/key_codes.h"
@@ -96,10 +97,6 @@ constexpr std::array<SaveKey, 5> kSaveKeys{{
     {'Q', SaveChoice::kQuit},
     {kEsc, SaveChoice::kQuit},
 }};
-
-constexpr char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // A control key shows as one blank cell and moves the cursor on by one: on this screen Enter,
 // Backspace, Tab or ESC must never move the cursor to another row or column, nor ring.

@@ -73,8 +73,6 @@ const ClarifierOption* OptionFor(char key) {
   return nullptr;
 }
 
-bool VoiceOn(const Session& session) { return session.settings.sound_mode == SoundMode::kVoice; }
-
 void WriteMenu(Session& session) {
   Console& console = session.console();
   // The first title is two blanks wider than the box and reaches column 75.

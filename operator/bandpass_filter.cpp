@@ -43,8 +43,6 @@ const FilterKeyRow* FindFilterKey(char key) {
   return nullptr;
 }
 
-bool VoiceOn(const Session& session) { return session.settings.sound_mode == SoundMode::kVoice; }
-
 // Nothing when the operator leaves with ESC. A wrong key beeps and the question comes again.
 std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();

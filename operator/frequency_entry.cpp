@@ -73,8 +73,6 @@ char WaitForKey(Session& session, PollState& poll) {
   return PollForKey(session, poll, session.settings.meter_reset_limit);
 }
 
-bool VoiceOn(const Session& session) { return session.settings.sound_mode == SoundMode::kVoice; }
-
 std::optional<VfoChoice> VfoOfKey(char key) {
   for (const VfoChoice& choice : kVfoChoices) {
     if (key == choice.key || key == choice.other_case) return choice;

@@ -80,8 +80,6 @@ const RepeaterKeyRow* FindRepeaterKey(char key) {
   return nullptr;
 }
 
-bool VoiceOn(const Session& session) { return session.settings.sound_mode == SoundMode::kVoice; }
-
 // The normal form's question; nothing when the operator leaves with ESC.
 std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();

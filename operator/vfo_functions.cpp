@@ -53,7 +53,7 @@ void WriteMenu(Session& session) {
   WriteTitleBox(console, kBlankTitle, "     VFO FUNTIONS     ", kBlankTitle);
   console.Locate(15, 31);
   console.PutText("Press ESC to Exit", true);
-  if (session.settings.sound_mode == SoundMode::kVoice) PlayPrompt(console, "vfos");
+  if (VoiceOn(session)) PlayPrompt(console, "vfos");
   int row = kFirstMenuRow;
   for (const VfoAction& action : kVfoActions) {
     console.Locate(row++, kMenuCol);
@@ -77,7 +77,7 @@ void VfoFunctions(Session& session) {
     // Any other key is passed over without a sound; the menu stays as it is.
     if (action == nullptr) continue;
     session.link().Send(action->frame);
-    if (session.settings.sound_mode == SoundMode::kVoice) PlayPrompt(console, action->prompt);
+    if (VoiceOn(session)) PlayPrompt(console, action->prompt);
   }
   ClearLowerArea(console, graph_column);
 }

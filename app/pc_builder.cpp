@@ -60,15 +60,15 @@ int RunStation(const PlatformOptions& options) {
     pc->frontend().Finish(pc->console().screen(), end.message);
     return end.exit_code;
   } catch (const std::exception& e) {
-    // A failure can come at any point, with the radio transmitting too: unkey it on the way out.
-    pc->link().UnkeyAndCloseLink();
+    // The program has switched a transmitting radio to receive on its way out already.
+    pc->link().CloseLink();
     pc->frontend().Finish(pc->console().screen(), "");
     std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
     return 1;
   } catch (...) {
-    // Not one of ours, but the radio must be unkeyed and the terminal come back before the
-    // program goes.
-    pc->link().UnkeyAndCloseLink();
+    // Not one of ours, but the terminal must still come back before the program goes; the radio
+    // was switched to receive on the way out of the program.
+    pc->link().CloseLink();
     pc->frontend().Finish(pc->console().screen(), "");
     std::fprintf(stderr, "pelmo: stopped by an unexpected failure\n");
     return 1;

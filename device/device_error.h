@@ -7,6 +7,10 @@ namespace pelmo {
 
 // The error numbers of the PC's device and file services. The error handler tells these apart;
 // every other failure travels under a number of its own.
+// A value outside what it may be ("Illegal function call" on the PC): a byte above 255.
+inline constexpr int kErrIllegalFunctionCall = 5;
+// A text where a number belongs ("Type mismatch" on the PC).
+inline constexpr int kErrTypeMismatch = 13;
 inline constexpr int kErrDeviceTimeout = 24;
 inline constexpr int kErrDeviceFault = 25;
 inline constexpr int kErrPrinterOutOfPaper = 27;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/console.h"
+#include "memory/memory_record.h"
+
+namespace pelmo {
+
+// The memory file NAME.MEM keeps the records of the radio's 99 channels: one line per channel,
+// 1 to 99 in order, each the channel number and then the record's 16 bytes as 17 decimal numbers
+// separated by single commas, ending in CR LF ("1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0").
+// Only one memory file is open at a time, on this file channel.
+inline constexpr int kMemoryFileChannel = 11;
+inline constexpr int kNumbersPerMemoryRecord = 17;
+
+// One record of a memory file: the channel it belongs to and the channel's record.
+struct MemoryFileRecord {
+  int channel = 0;
+  MemoryChannelRecord record{};
+  friend bool operator==(const MemoryFileRecord&, const MemoryFileRecord&) = default;
+};
+
+// The line of one channel, without its CR LF.
+std::string MemoryFileLine(int channel, const MemoryChannelRecord& record);
+
+// The memory file name of the typed name characters: upper case with ".MEM" appended ("abc"
+// gives "ABC.MEM").
+std::string MemoryFileName(std::string_view typed);
+
+// Reads the records of a memory file's text one at a time, each as the next 17 numbers whatever
+// the line breaks: numbers are separated by commas or line ends, blanks and line ends before a
+// number are passed over. Nothing else is relied on, neither the channels' order nor the lines.
+// Each record is checked before it is handed out, since its values go into radio commands: the
+// channel must be 1 to 99 and every byte 0 to 255. Failures are DeviceErrors with the PC's
+// numbers: 62 when the text ends before the record's 17th number, 13 for a text where a number
+// belongs (an empty field between two commas included), 5 for a number outside its range.
+class MemoryRecordReader {
+ public:
+  MemoryRecordReader(std::string text, std::string file_name);
+  MemoryFileRecord Next();
+  // Whether anything but blanks and line ends is left.
+  bool AtEnd() const;
+
+ private:
+  long NextNumber(int index_in_record);
+  [[noreturn]] void Fail(int number, const std::string& what) const;
+
+  std::string text_;
+  std::string file_name_;
+  size_t pos_ = 0;
+  int records_read_ = 0;
+};
+
+// The whole of an existing memory file, read through the memory file channel, which is closed
+// again before this returns: error 53 when the file does not exist.
+MemoryRecordReader ReadMemoryFile(Console& console, std::string_view name);
+
+// Writes a new memory file without ever putting the old one at risk: the lines go to a temporary
+// file beside it, which takes the old file's name only at Commit, after everything was written
+// and forced to the disk. A writer dropped before Commit (a link failure, a disk error) removes
+// its temporary file and leaves the old file byte for byte as it was.
+class MemoryFileWriter {
+ public:
+  MemoryFileWriter(Console& console, std::string name);
+  ~MemoryFileWriter();
+  MemoryFileWriter(const MemoryFileWriter&) = delete;
+  MemoryFileWriter& operator=(const MemoryFileWriter&) = delete;
+
+  void Write(int channel, const MemoryChannelRecord& record);
+  void Commit();
+
+  // The temporary file in which the lines for NAME are collected. "$" is never a name
+  // character, so it can be no other memory file, and "*.MEM" does not list it.
+  static std::string TemporaryName(std::string_view name);
+
+ private:
+  void Abandon();
+
+  Console& console_;
+  std::string name_;
+  bool open_ = false;
+};
+
+}  // namespace pelmo

@@ -1,0 +1,7 @@
+#include "memory/memory_scan.h"
+
+namespace pelmo {
+
+void MemoryScan(MemoryState&) {}
+
+}  // namespace pelmo

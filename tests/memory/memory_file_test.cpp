@@ -1,0 +1,151 @@
+#include "memory/memory_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/device_error.h"
+#include "tests/support/test_console.h"
+
+namespace pelmo {
+namespace {
+
+// Channel 1 on 14.250.00 MHz USB, every other byte 0.
+constexpr MemoryChannelRecord kTwentyMetres = {0, 21, 190, 104, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr char kTwentyMetresLine[] = "1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0";
+
+int ErrorNumberOf(const std::string& text) {
+  MemoryRecordReader reader(text, "T.MEM");
+  try {
+    reader.Next();
+  } catch (const DeviceError& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(MemoryChannelRecordTest, SkipMarksAreExactlyTheEightValues) {
+  std::vector<int> marks;
+  for (int value = 0; value <= 255; ++value) {
+    if (IsSkipMark(static_cast<uint8_t>(value))) marks.push_back(value);
+  }
+  EXPECT_EQ(marks, (std::vector<int>{1, 3, 5, 9, 17, 33, 65, 129}));
+}
+
+TEST(MemoryChannelRecordTest, EmptyMeansAbove128OnTheRadioAndAbove127InTheFile) {
+  MemoryChannelRecord record{};
+  record[0] = 128;
+  EXPECT_FALSE(EmptyOnTheRadio(record));
+  EXPECT_TRUE(EmptyInTheFile(record));
+  record[0] = 129;
+  EXPECT_TRUE(EmptyOnTheRadio(record));
+  record[0] = 127;
+  EXPECT_FALSE(EmptyInTheFile(record));
+}
+
+TEST(MemoryChannelRecordTest, FrequencyAndSignedOffset) {
+  EXPECT_EQ(RecordFrequency10Hz(kTwentyMetres), 1'425'000);
+  MemoryChannelRecord record{};
+  record[5] = 255;
+  record[6] = 6;
+  EXPECT_EQ(RecordOffset10Hz(record), -250);
+  record[5] = 0;
+  record[6] = 250;
+  EXPECT_EQ(RecordOffset10Hz(record), 250);
+}
+
+TEST(MemoryFileTest, LineIsTheChannelThenTheSixteenBytes) {
+  EXPECT_EQ(MemoryFileLine(1, kTwentyMetres), kTwentyMetresLine);
+  EXPECT_EQ(MemoryFileName("abc"), "ABC.MEM");
+}
+
+TEST(MemoryFileTest, RecordsAreTheNext17NumbersWhateverTheLineBreaks) {
+  const std::string one_line = std::string(kTwentyMetresLine) + "\r\n";
+  const std::string split = "1,0,21,190,104,0,0,0,1\r\n0,0,0,0,0,0,0,0\r\n";
+  const std::string spread = "  1 , 0,21,190\n\n104,0,0,0,1,\r\n0,0,0,0,0,0,0,+0\r";
+  for (const std::string& text : {one_line, split, spread}) {
+    MemoryRecordReader reader(text, "T.MEM");
+    EXPECT_EQ(reader.Next(), (MemoryFileRecord{1, kTwentyMetres})) << text;
+    EXPECT_TRUE(reader.AtEnd()) << text;
+  }
+}
+
+TEST(MemoryFileTest, ChannelsNeedNotBeInOrder) {
+  MemoryRecordReader reader(
+      "7,255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n" + std::string(kTwentyMetresLine) + "\r\n", "T.MEM");
+  const MemoryFileRecord seven = reader.Next();
+  EXPECT_EQ(seven.channel, 7);
+  EXPECT_TRUE(EmptyInTheFile(seven.record));
+  EXPECT_EQ(reader.Next().channel, 1);
+}
+
+TEST(MemoryFileTest, BadRecordsFailWithTheirErrorNumbers) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", kErrPastEndOfFile},
+      {"sixteen numbers", "1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0\r\n", kErrPastEndOfFile},
+      {"a word", "1,0,21,190,104,0,USB,0,1,0,0,0,0,0,0,0,0", kErrTypeMismatch},
+      {"empty field", "1,0,21,,104,0,0,0,1,0,0,0,0,0,0,0,0,0", kErrTypeMismatch},
+      {"decimal point", "1,0,21.5,190,104,0,0,0,1,0,0,0,0,0,0,0,0", kErrTypeMismatch},
+      {"byte 300", "1,0,21,300,104,0,0,0,1,0,0,0,0,0,0,0,0", kErrIllegalFunctionCall},
+      {"byte -1", "1,0,21,190,104,0,0,0,-1,0,0,0,0,0,0,0,0", kErrIllegalFunctionCall},
+      {"huge byte", "1,0,21,190,104,0,0,0,99999999999999999999,0,0,0,0,0,0,0,0",
+       kErrIllegalFunctionCall},
+      {"channel 0", "0,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0", kErrIllegalFunctionCall},
+      {"channel 150", "150,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0", kErrIllegalFunctionCall},
+      {"channel -1", "-1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0", kErrIllegalFunctionCall},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.text), c.error) << c.name;
+}
+
+TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
+  TestConsole t;
+  t.WriteFile("OLD.MEM", "the old backup\r\n");
+  {
+    MemoryFileWriter writer(t.console, "OLD.MEM");
+    writer.Write(1, kTwentyMetres);
+    // Dropped before Commit, as a link failure in the middle of a save would drop it.
+  }
+  EXPECT_EQ(t.ReadFile("OLD.MEM"), "the old backup\r\n");
+  EXPECT_FALSE(t.FileExists(MemoryFileWriter::TemporaryName("OLD.MEM")));
+
+  MemoryFileWriter writer(t.console, "OLD.MEM");
+  writer.Write(1, kTwentyMetres);
+  writer.Write(2, kTwentyMetres);
+  EXPECT_EQ(t.ReadFile("OLD.MEM"), "the old backup\r\n");
+  writer.Commit();
+  EXPECT_EQ(t.ReadFile("OLD.MEM"),
+            std::string(kTwentyMetresLine) + "\r\n2" + std::string(kTwentyMetresLine + 1) + "\r\n");
+  EXPECT_FALSE(t.FileExists(MemoryFileWriter::TemporaryName("OLD.MEM")));
+}
+
+TEST(MemoryFileTest, ReadMemoryFileReadsWhatTheWriterWrote) {
+  TestConsole t;
+  MemoryFileWriter writer(t.console, "RT.MEM");
+  for (int channel = 1; channel <= kMemoryChannels; ++channel) writer.Write(channel, kTwentyMetres);
+  writer.Commit();
+  EXPECT_GE(t.ReadFile("RT.MEM").size(), 3555u);
+  MemoryRecordReader reader = ReadMemoryFile(t.console, "rt.mem");
+  for (int channel = 1; channel <= kMemoryChannels; ++channel) {
+    EXPECT_EQ(reader.Next(), (MemoryFileRecord{channel, kTwentyMetres}));
+  }
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(MemoryFileTest, MissingFileIsFileNotFound) {
+  TestConsole t;
+  try {
+    ReadMemoryFile(t.console, "NONE.MEM");
+    FAIL() << "no error";
+  } catch (const DeviceError& error) {
+    EXPECT_EQ(error.number(), kErrFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace pelmo

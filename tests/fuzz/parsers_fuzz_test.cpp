@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/platform_options.h"
+#include "device/device_error.h"
 #include "device/screen_model.h"
 #include "device/terminal_keys.h"
 #include "link/command_set.h"
 #include "link/status_decoding.h"
+#include "memory/memory_file.h"
 #include "setup/config_file.h"
 #include "sim/radio_model.h"
 #include "sim/state_file.h"
@@ -139,6 +141,28 @@ void CheckReplyRecord(std::string_view input) {
   ASSERT_EQ(flags.dual_text.size(), 21u);
 }
 
+void CheckMemoryFile(std::string_view input) {
+  MemoryRecordReader reader{std::string(input), "FUZZ.MEM"};
+  for (;;) {
+    MemoryFileRecord record;
+    try {
+      record = reader.Next();
+    } catch (const DeviceError& error) {
+      const int number = error.number();
+      ASSERT_TRUE(number == kErrPastEndOfFile || number == kErrTypeMismatch ||
+                  number == kErrIllegalFunctionCall)
+          << number;
+      return;
+    }
+    // Only a record fit for the radio's commands is handed out, and its line reads back the same.
+    ASSERT_GE(record.channel, 1);
+    ASSERT_LE(record.channel, kMemoryChannels);
+    MemoryRecordReader again{MemoryFileLine(record.channel, record.record) + "\r\n", "LINE.MEM"};
+    ASSERT_EQ(again.Next(), record);
+    ASSERT_TRUE(again.AtEnd());
+  }
+}
+
 void CheckScreenText(std::string_view input) {
   ScreenModel screen;
   screen.SetGraphicsMode();
@@ -176,6 +200,10 @@ const std::vector<FuzzTarget>& Targets() {
       {"ReplyRecord",
        {std::string("\0\x15\xa9\x38\x02\xff\x9c\x01\x04\0\0\0\0\0\0\0", 16)},
        CheckReplyRecord},
+      {"MemoryFile",
+       {"1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0\r\n7,255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n",
+        "2,0,10,193,\r\n 40,5,255,6,5,128,0,0,0,0,0,3,0"},
+       CheckMemoryFile},
       {"ScreenText", {"Main Freq = \b \b\t\x07 d58 r375 u58 l375 c4 U=x;"}, CheckScreenText},
   };
   return targets;
@@ -193,7 +221,7 @@ TEST_P(ParserFuzz, SurvivesMutatedInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, 8),
                          [](const testing::TestParamInfo<size_t>& info) {
                            return std::string(Targets()[info.param].name);
                          });

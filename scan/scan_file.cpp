@@ -1,12 +1,12 @@
 #include "scan/scan_file.h"
 
 #include <array>
-#include <cctype>
 #include <utility>
 #include <vector>
 
 #include "device/ascii_text.h"
 #include "device/device_error.h"
+#include "operator/file_name_entry.h"
 #include "operator/record_syntax.h"
 
 namespace pelmo {
@@ -57,20 +57,11 @@ std::optional<ScanEntry> ParseScanLine(std::string_view line) {
   return entry;
 }
 
-std::optional<char> ScanNameCharacter(char key) {
-  const auto byte = static_cast<unsigned char>(key);
-  if (byte >= 0x80) return std::nullopt;  // <cctype> would read the PC's upper half by locale
-  if (std::isalnum(byte) || key == '_' || key == '-') {
-    return UpperAscii(key);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> ScanFileName(std::string_view typed) {
-  if (typed.empty() || typed.size() > kMostScanNameCharacters) return std::nullopt;
+  if (typed.empty() || typed.size() > kMostFileNameCharacters) return std::nullopt;
   std::string name;
   for (const char key : typed) {
-    const std::optional<char> ch = ScanNameCharacter(key);
+    const std::optional<char> ch = FileNameCharacter(key);
     if (!ch) return std::nullopt;
     name += *ch;
   }

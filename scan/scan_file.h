@@ -41,14 +41,8 @@ std::string FormatScanLine(const ScanEntry& entry);
 std::optional<ScanEntry> ParseScanLine(std::string_view line);
 
 // The scan file name of the typed name characters: upper case with ".SCF" appended ("ab_1" gives
-// "AB_1.SCF"); nullopt unless there are 1 to 8 characters, each one that ScanNameCharacter takes.
-inline constexpr size_t kMostScanNameCharacters = 8;
+// "AB_1.SCF"); nullopt unless there are 1 to 8 characters, each one that FileNameCharacter takes.
 std::optional<std::string> ScanFileName(std::string_view typed);
-
-// A key typed at the file-name prompt as the name character it stands for: a letter (upper
-// case), a digit, "_" or "-"; nullopt for any other key. The narrow set also keeps every name a
-// plain file name of the station directory.
-std::optional<char> ScanNameCharacter(char key);
 
 // Whether the description input takes this key as a character of the text: a printable
 // character other than the double quote (commas are fine: the field is quoted).

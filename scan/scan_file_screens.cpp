@@ -6,7 +6,7 @@
 
 #include "device/ascii_text.h"
 #include "link/number_text.h"
-#include "operator/key_codes.h"
+#include "operator/file_name_entry.h"
 #include "operator/key_wait.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
@@ -16,9 +16,6 @@ namespace pelmo {
 
 namespace {
 
-constexpr int kNameRow = 13;
-// Name character k (1 to 8) shows at this column plus k.
-constexpr int kNameColumnBefore = 42;
 // The unusable-name message stays up for this many empty passes.
 constexpr long kBadNamePasses = 190000;
 // Rows 14 to 24 hold the view's entries; a newline on row 25 would scroll the status area away.
@@ -49,11 +46,10 @@ ScanScreen ScanScreens::NamePrompt() {
     // With no scan file at all this fails (file not found): the error handler makes the
     // placeholder files and starts the scan again at its menu.
     console.ListFiles("*.SCF");
-    console.Locate(kNameRow, 5);
-    console.PutText("Enter File Name (without extention) >", true);
-    const std::optional<std::string> name = ReadName();
-    if (!name) return ScanScreen::kMenu;
-    scan_.scan_file_name = *name;
+    const std::optional<std::string> typed = EnterFileName(scan_.session, scan_.poll);
+    if (!typed) return ScanScreen::kMenu;
+    // The entry takes name characters only, so every name it gives makes a file name.
+    scan_.scan_file_name = ScanFileName(*typed).value();
     if (writing()) {
       scan_.file.OpenForWriting(scan_.scan_file_name);
       scan_.written_count = 0;
@@ -68,33 +64,6 @@ ScanScreen ScanScreens::NamePrompt() {
     Clear();
     console.WriteAt(20, 24, " ******* BAD FILE NAME  ********");
     console.Pause(kBadNamePasses);
-  }
-}
-
-// Up to eight name characters; nothing when the operator goes back to the menu with ESC.
-std::optional<std::string> ScanScreens::ReadName() {
-  Console& console = scan_.console();
-  std::string typed;
-  for (;;) {
-    const char key = WaitForKey();
-    if (key == kEsc) return std::nullopt;
-    const bool have_first = !typed.empty();
-    if (have_first && key == kEnter) return ScanFileName(typed);
-    if (have_first && key == kBackspace) {
-      const int column = kNameColumnBefore + static_cast<int>(typed.size());
-      typed.pop_back();
-      console.WriteAt(kNameRow, column, " ");
-      console.Locate(kNameRow, column);
-      continue;
-    }
-    const std::optional<char> name_character = ScanNameCharacter(key);
-    if (name_character && typed.size() < kMostScanNameCharacters) {
-      typed += *name_character;
-      console.WriteAt(kNameRow, kNameColumnBefore + static_cast<int>(typed.size()),
-                      std::string(1, *name_character));
-      continue;
-    }
-    console.Beep();
   }
 }
 

@@ -38,7 +38,6 @@ class ScanScreens {
   ScanScreen Menu();
   // scan_file_screens.cpp
   ScanScreen NamePrompt();
-  std::optional<std::string> ReadName();
   ScanScreen View();
   ScanScreen DeleteConfirmation();
   ScanScreen FileScanPause();

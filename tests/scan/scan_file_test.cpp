@@ -125,14 +125,6 @@ TEST(ScanFileName, IsTheTypedCharactersInUpperCaseWithTheExtension) {
   for (const Case& c : cases) EXPECT_EQ(ScanFileName(c.typed), c.name) << c.typed;
 }
 
-TEST(ScanFileName, TakesLettersDigitsUnderscoreAndHyphenOnly) {
-  std::string taken;
-  for (int key = 1; key < 256; ++key) {
-    if (const std::optional<char> ch = ScanNameCharacter(static_cast<char>(key))) taken += *ch;
-  }
-  EXPECT_EQ(taken, "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-}
-
 TEST(ScanDescription, RefusesTheDoubleQuoteAndControlKeys) {
   EXPECT_TRUE(IsDescriptionCharacter('A'));
   EXPECT_TRUE(IsDescriptionCharacter(','));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "link/poll_state.h"
+#include "operator/session.h"
+
+namespace pelmo {
+
+// A file name of the scan and memory files is one to eight name characters before its extension.
+inline constexpr size_t kMostFileNameCharacters = 8;
+
+// A key typed at a file-name prompt as the name character it stands for: a letter (upper case),
+// a digit, "_" or "-"; nullopt for any other key. The narrow set also keeps every name a plain
+// file name of the station directory.
+std::optional<char> FileNameCharacter(char key);
+
+// The file-name prompt of the scan and memory files: "Enter File Name (without extention) >" at
+// row 13, column 5 (the line ended), then up to eight name characters behind it, the n-th shown
+// in upper case at column 42 + n. Every key wait runs PollStep on `poll` (the calling function's
+// own state) before it looks at the keyboard.
+//   - First position: ESC leaves, a name character is taken, any other key beeps.
+//   - Later positions: Backspace blanks and forgets the character before, Enter ends the name,
+//     ESC leaves, a name character is taken, any other key beeps.
+//   - After the eighth: Enter, Backspace and ESC as before; any other key beeps.
+// Returns the characters taken (upper case), or nothing when the operator left with ESC.
+std::optional<std::string> EnterFileName(Session& session, PollState& poll);
+
+}  // namespace pelmo

@@ -96,8 +96,8 @@ class MeasuringPort : public SerialPort {
     const double now_s = SteadySeconds();
     if (figures.first_write_s < 0) {
       figures.first_write_s = now_s;
-    } else if (now_s > line_free_s_) {
-      const double rest_s = now_s - line_free_s_;
+    } else {
+      const double rest_s = std::max(0.0, now_s - line_free_s_);
       figures.idle_s += rest_s;
       NoteRest(rest_s);
     }
@@ -141,7 +141,8 @@ class MeasuringPort : public SerialPort {
  private:
   static constexpr Frame kClarifierClear = {0, 0, 0, 0xFF, opcode::kClarifier};
 
-  // The frame about to go out follows `last_`; `previous_` came before that.
+  // The line's rest before the frame about to go out, which follows `last_`; `previous_` came
+  // before that.
   void NoteRest(double rest_s) {
     if (frame_bytes_ != 0) return;
     if (last_ == kClarifierClear && previous_ != kClarifierClear) {
@@ -215,7 +216,8 @@ void PrintSave(const LineFigures& line, double wall_s, double pauses_s) {
       line.LineSeconds() / exchanges_s, wall_s, pauses_s, wall_s - exchanges_s - pauses_s);
 }
 
-void PrintProgramming(const LineFigures& line, double wall_s, double pauses_s, int agreeing) {
+void PrintProgramming(const LineFigures& line, double end_s, double wall_s, double pauses_s,
+                      int agreeing) {
   if (line.frames == 0) {
     std::printf("program:  nothing went out on the line\n");
     return;
@@ -226,14 +228,16 @@ void PrintProgramming(const LineFigures& line, double wall_s, double pauses_s, i
       "the radio %.3f s; ratio %.3f\n"
       "          the call %.3f s: fixed pauses %.3f s apart (the 1,000- and 100-pass waits of "
       "each channel, clicks, the wait after DONE), %.3f s of its own\n"
-      "          line idle %.1f ms: %.1f ms over %d first-clear pauses (%.2f ms each), %.1f ms "
-      "over %d channel-write pauses\n"
-      "          channels read back as saved: %d of %d\n",
+      "          the line rested %.1f ms in all: %.1f ms at the %d waits after a first clarifier "
+      "clear (%.2f ms each), %.1f ms at the %d waits after a channel write\n"
+      "          the call returned %.3f s before the last byte reached the radio; channels read "
+      "back as saved: %d of %d\n",
       line.frames, line.bytes_out, line.LineSeconds(), span_s, line.LineSeconds() / span_s, wall_s,
       pauses_s, wall_s - pauses_s, line.idle_s * kMs, line.clear_pause_idle_s * kMs,
       line.clear_pauses,
       line.clear_pauses > 0 ? line.clear_pause_idle_s * kMs / line.clear_pauses : 0.0,
-      line.write_pause_idle_s * kMs, line.write_pauses, agreeing, kChannels);
+      line.write_pause_idle_s * kMs, line.write_pauses, line.line_free_s - end_s, agreeing,
+      kChannels);
 }
 
 void Transfers(int runs) {
@@ -281,13 +285,13 @@ void Transfers(int runs) {
     clock.asleep_s = 0;
     start_s = SteadySeconds();
     ProgramMemoriesFromFile(memory, "BENCH.MEM");
-    const double wall_s = SteadySeconds() - start_s;
+    const double end_s = SteadySeconds();
     port->Drain();
     int agreeing = 0;
     for (size_t i = 0; i < radio.memories.size(); ++i) {
       if (radio.memories[i] == saved_channels[i]) ++agreeing;
     }
-    PrintProgramming(port->figures, wall_s, clock.asleep_s, agreeing);
+    PrintProgramming(port->figures, end_s, end_s - start_s, clock.asleep_s, agreeing);
   }
 }
 

@@ -109,6 +109,7 @@ TEST_F(MemoryFunctionsOnSim, AFileScanTunesTheSubVfoToEachChannelWithData) {
   ASSERT_TRUE(user_.OpenMemoryMenu());
   ASSERT_TRUE(user_.ChooseFile("b", "sub"));
   ASSERT_TRUE(user_.UntilShown({19, 28, "Sub = Mem File Chan # "}));
+  EXPECT_TRUE(user_.UntilShown({17, 19, "Scanning From File SUB.MEM To VFO B (SUB)"}));
   EXPECT_TRUE(user_.UntilShown({23, 16, "Press Space to Pause or ESC to Return to Mem Menu"}));
 
   ASSERT_TRUE(user_.Until([](const auto& s) { return SubShows(s, "21.300.00", "USB  ", 2); }))

@@ -6,7 +6,7 @@
 #include "device/device_error.h"
 #include "device/ega_colours.h"
 #include "memory/memory_functions.h"
-#include "tests/memory/memory_bench.h"
+#include "tests/memory/memory_fixture.h"
 
 namespace pelmo {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 const std::string kEsc = "\x1b";
 
 TEST(MemoryMenu, ShowsTitleAndRowsThenEscLeavesAnEmptyLowerArea) {
-  MemoryBench m;
+  MemoryFixture m;
   m.RunMenu(kEsc);
   struct Case {
     int row;
@@ -47,7 +47,7 @@ TEST(MemoryMenu, ShowsTitleAndRowsThenEscLeavesAnEmptyLowerArea) {
 }
 
 TEST(MemoryMenu, RedrawsTheMainVfoOutlineInRed) {
-  MemoryBench m;
+  MemoryFixture m;
   EXPECT_EQ(m.s.t.console.screen().PixelAt(5, 19), ega::kBlue);
   m.RunMenu(kEsc);
   const ScreenModel& screen = m.s.t.console.screen();
@@ -59,7 +59,7 @@ TEST(MemoryMenu, RedrawsTheMainVfoOutlineInRed) {
 }
 
 TEST(MemoryMenu, OtherKeysBeepAndTheMenuStays) {
-  MemoryBench m;
+  MemoryFixture m;
   m.RunMenu("xQ=1 \r" + kEsc);
   EXPECT_EQ(m.Beeps(), 6);
   EXPECT_EQ(m.Commands(), std::vector<std::string>{kMenuFrame});
@@ -103,7 +103,7 @@ TEST(ChannelEntry, DigitsMakeTheChannelOfTheGoToAndWriteFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    MemoryBench m;
+    MemoryFixture m;
     m.RunMenu(c.keys + kEsc);
     std::vector<std::string> expected = {kMenuFrame};
     if (!c.frame.empty()) expected.push_back(c.frame);
@@ -128,7 +128,7 @@ TEST(ChannelEntry, EachFunctionAsksWithItsOwnTitleAndQuestion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    MemoryBench m;
+    MemoryFixture m;
     m.RunMenu(c.key + kEsc + kEsc);
     EXPECT_TRUE(m.Seen(15, c.title_col, c.title));
     EXPECT_TRUE(m.Seen(19, 15, c.question));
@@ -141,7 +141,7 @@ TEST(ChannelEntry, EachFunctionAsksWithItsOwnTitleAndQuestion) {
 
 // Columns 55 and 56 of row 19 on each screen of the go-to entry, a text kept once while it
 // stays the same.
-std::vector<std::string> DigitsShown(const MemoryBench& m) {
+std::vector<std::string> DigitsShown(const MemoryFixture& m) {
   const std::string question = " Enter the Memory Ch# (01 - 99) -->";
   std::vector<std::string> shown;
   for (const auto& screen : m.screens) {
@@ -169,7 +169,7 @@ TEST(ChannelEntry, DigitsShowAtColumns55And56AndTheEditingKeysTakeThemBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    MemoryBench m;
+    MemoryFixture m;
     m.RunMenu("g" + c.keys + kEsc + kEsc);
     EXPECT_EQ(DigitsShown(m), c.shown);
   }
@@ -194,7 +194,7 @@ TEST(ChannelEntry, PromptsAndChannelDigitsAreSpokenOnlyInVoiceMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    MemoryBench m;
+    MemoryFixture m;
     m.s.t.RecordVoicePrompts();
     m.s.session.settings.sound_mode = c.sound_mode;
     m.RunMenu(c.keys + kEsc);
@@ -205,7 +205,7 @@ TEST(ChannelEntry, PromptsAndChannelDigitsAreSpokenOnlyInVoiceMode) {
 TEST(MemoryMenu, FileKeysComeBackToTheMenuWhenTheNameIsNotGiven) {
   for (const std::string key : {"S", "p", "B", "d"}) {
     SCOPED_TRACE(key);
-    MemoryBench m;
+    MemoryFixture m;
     // A memory file to list, so the listing has something to show.
     m.s.t.WriteFile("OLD.MEM", "");
     m.RunMenu(key + kEsc + kEsc);
@@ -215,8 +215,20 @@ TEST(MemoryMenu, FileKeysComeBackToTheMenuWhenTheNameIsNotGiven) {
   }
 }
 
+TEST(MemoryMenu, DeleteAsksAgainAfterABadNameUntilAFileGoes) {
+  MemoryFixture m;
+  m.s.t.WriteFile("KEEP.MEM", std::string(3555, '1'));
+  m.s.t.WriteFile("GONE.MEM", std::string(490, '1'));
+  // A name without a file is refused, then a real one goes without a word and the menu is back.
+  m.RunMenu("dnone\rgone\r" + kEsc);
+  EXPECT_FALSE(m.s.t.FileExists("GONE.MEM"));
+  EXPECT_FALSE(m.s.t.FileExists("NONE.MEM"));
+  EXPECT_TRUE(m.s.t.FileExists("KEEP.MEM"));
+  EXPECT_EQ(m.Commands(), (std::vector<std::string>{kMenuFrame, kMenuFrame}));
+}
+
 TEST(MemoryMenu, FailuresAreLeftToTheErrorHandler) {
-  MemoryBench m;
+  MemoryFixture m;
   m.s.radio.FailReads(57);
   m.Type(kEsc);
   EXPECT_THROW(MemoryFunctions(m.s.session), DeviceError);

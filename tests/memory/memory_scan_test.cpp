@@ -11,7 +11,7 @@
 #include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "memory/memory_view.h"
-#include "tests/memory/memory_bench.h"
+#include "tests/memory/memory_fixture.h"
 
 namespace pelmo {
 namespace {
@@ -59,7 +59,7 @@ class ScanBench {
       const Frame& frame = sent.bytes;
       if (frame[4] == opcode::kReadMeter) {
         ++passes;
-      } else if (MemoryBench::IsChannelRequest(frame)) {
+      } else if (MemoryFixture::IsChannelRequest(frame)) {
         end_passes();
         story.push_back("show " + std::to_string(frame[0]));
       } else if (frame[4] == opcode::kDialLock) {
@@ -75,7 +75,7 @@ class ScanBench {
     return story;
   }
 
-  MemoryBench m;
+  MemoryFixture m;
   MemoryState memory{m.s.session};
   std::function<void(const Frame&)> on_frame;
   int locks = 0;
@@ -111,7 +111,7 @@ TEST(MemoryScan, PreviewsEachChannelThroughADwellAndRecallsItAtItsEnd) {
     esc_at_third(frame);
     if (frame[4] == opcode::kDialLock && b.locks == 2)
       header_at_second_lock = b.m.TextAt(16, 52, 24);
-    if (MemoryBench::IsChannelRequest(frame) && frame[0] == 6) {
+    if (MemoryFixture::IsChannelRequest(frame) && frame[0] == 6) {
       skip_field_before_six = b.m.TextAt(17, 40, 4);
       header_before_six = b.m.TextAt(16, 52, 13);
     }
@@ -227,7 +227,7 @@ TEST(MemoryScan, EndsWithABeepWhenNoChannelWouldEverDwell) {
 }
 
 TEST(MemoryScan, AfterEndingOnItsOwnTheMenuTakesKeysAgain) {
-  MemoryBench m;
+  MemoryFixture m;
   m.RunMenu("*g7\r" + kEsc);
   std::vector<int> expected;
   for (int channel = 1; channel <= 99; ++channel) expected.push_back(channel);

@@ -7,7 +7,7 @@
 
 #include "device/ega_colours.h"
 #include "link/command_set.h"
-#include "tests/memory/memory_bench.h"
+#include "tests/memory/memory_fixture.h"
 
 namespace pelmo {
 namespace {
@@ -30,7 +30,7 @@ struct ViewBench {
     MemoryView(memory);
   }
 
-  MemoryBench m;
+  MemoryFixture m;
   MemoryState memory{m.s.session};
 };
 
@@ -279,7 +279,7 @@ TEST(MemoryView, KeysStepTheChannelAndActOnIt) {
 }
 
 // The screen's skip field and header as they changed, each text kept once while it stays.
-std::vector<std::string> SkipAndHeaderShown(const MemoryBench& m) {
+std::vector<std::string> SkipAndHeaderShown(const MemoryFixture& m) {
   std::vector<std::string> shown;
   for (const auto& screen : m.screens) {
     if (screen[15].compare(53, 10, "Viewing CH") != 0) continue;
@@ -315,7 +315,7 @@ TEST(MemoryView, EveryChangeShowsWhatTheRadioNowHolds) {
 }
 
 TEST(MemoryView, ThroughTheMenuVAndTheChannelOpenTheView) {
-  MemoryBench m;
+  MemoryFixture m;
   m.SetChannel(7, {.freq_10hz = 1'425'000, .mode = 1});
   m.RunMenu("v07\r+" + kEsc + kEsc);
   EXPECT_TRUE(m.Seen(16, 54, "Viewing CH  7 "));

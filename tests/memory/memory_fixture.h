@@ -1,10 +1,10 @@
 #pragma once
 
-// The memory functions on the test bench: a station with a scripted radio on a blank main screen,
+// The memory functions on a test fixture: a station with a scripted radio on a blank main screen,
 // keys typed at the program's pace, every screen the functions waited on kept, and the frames
 // they sent read back as a story.
 //
-//   MemoryBench m;
+//   MemoryFixture m;
 //   m.SetChannel(7, {.freq_10hz = 1'425'000, .mode = 1});
 //   m.RunMenu("v07\r\x1b\x1b");
 //   EXPECT_TRUE(m.Seen(16, 54, "Viewing CH  7 "));
@@ -23,13 +23,13 @@
 
 namespace pelmo {
 
-class MemoryBench {
+class MemoryFixture {
  public:
   // Keys come this far apart, slower than the program takes them: the PC's type-ahead buffer
   // holds only 16.
   static constexpr double kKeyGapS = 0.5;
 
-  MemoryBench() {
+  MemoryFixture() {
     s.OpenLinkOnBlankScreen();
     s.session.settings.meter_reset_limit = 30;
     s.probe = [this] { Look(); };

@@ -28,6 +28,7 @@
 #include "link/command_set.h"
 #include "link/number_text.h"
 #include "link/radio_link.h"
+#include "memory/memory_functions.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_state.h"
 #include "tests/console/station_fixture.h"
@@ -258,6 +259,27 @@ void RunManualScanToSPause(TestConsole& t) {
   t.console.screen() = s.t.console.screen();
 }
 
+// The memory view of channel 7 on the main frame, reached from the memory menu with V, 0, 7 and
+// Enter, as it stands when ESC takes it back to the menu.
+void ViewMemoryChannel(TestConsole& t) {
+  StationFixture s;
+  s.link.OpenLink("1");
+  DrawMainFrame(s.t.console);
+  s.session.settings.meter_reset_limit = 30;
+  // 14.195.50 USB with the 500 Hz filter, the receive clarifier on at +2.50 kHz, the plus shift.
+  s.radio.state().memories[7] = ScriptedRadio::MakeRecord(
+      {.freq_10hz = 1'419'550, .clarifier_state = 6, .offset_10hz = 250, .mode = 1, .filter = 2});
+  std::optional<ScreenModel> view;
+  s.t.frontend.on_present = [&view](const ScreenModel& screen) {
+    if (screen.RowText(16).compare(53, 10, "Viewing CH") == 0) view = screen;
+  };
+  double at_s = 0;
+  for (const char key : std::string("v07\r\x1b\x1b")) s.t.frontend.PushAt(at_s += 1, CharKey(key));
+  MemoryFunctions(s.session);
+  ASSERT_TRUE(view);
+  t.console.screen() = *view;
+}
+
 struct GoldenCase {
   const char* name;
   const char* file;  // tests/golden/FILE.txt
@@ -291,6 +313,7 @@ const GoldenCase kCases[] = {
     {"ScanGraphFull", "scan_graph_full", [](TestConsole& t) { DrawScanGraph(t, 600, 259); }},
     // The engine's own drawing of a manual scan, stopped in the S-pause on a strong signal.
     {"ScanEngineSPause", "scan_engine_s_pause", RunManualScanToSPause},
+    {"MemoryView", "memory_view", ViewMemoryChannel},
 };
 
 class GoldenScreens : public testing::TestWithParam<GoldenCase> {};

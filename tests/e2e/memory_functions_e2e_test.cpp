@@ -39,6 +39,8 @@ class MemoryFunctionsOnSim : public TerminalTest {
 };
 
 TEST_F(MemoryFunctionsOnSim, SavedChannelsComeBackWhenProgrammedFromTheFile) {
+  // As the error handler leaves it after the first listing that found no memory file.
+  run_.station.Write("DUMMY.MEM", "");
   ASSERT_TRUE(user_.OpenMemoryMenu());
   // Channel 99 gets the main VFO first: programming shows DONE only when the file's last
   // channel holds data.

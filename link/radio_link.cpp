@@ -98,6 +98,11 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   }
 }
 
+void RadioLink::WaitUntilSent() {
+  if (!port_) return;
+  console_.WaitSeconds(line_free_at_s_ - console_.MonotonicSeconds());
+}
+
 std::vector<uint8_t> RadioLink::ReadReply(int n) {
   if (n <= 0) return {};
   if (!port_) throw NotOpen();

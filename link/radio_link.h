@@ -49,6 +49,10 @@ class RadioLink {
   // takes in the keys, but step keys pressed meanwhile go out only after the reply's last byte.
   std::vector<uint8_t> ReadReply(int n);
   uint8_t ReadByte() { return ReadReply(1)[0]; }
+  // Waits (taking in keys meanwhile) until the last byte written has left the line, so that a
+  // pause after it really is a gap at the radio: frames without a reply otherwise queue up in the
+  // port and reach the radio back to back, long after the program sent them.
+  void WaitUntilSent();
   // Sends 0xFA and checks reply bytes 4 and 5 (0x10, 0x00).
   bool IdentifyRadio();
   // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).

@@ -83,6 +83,8 @@ void ProgramChannel(MemoryState& memory, const MemoryFileRecord& entry) {
   }
   LoadRecordIntoVfo(memory.session, entry.record, Vfo::kMain);
   link.Send(StoreMemory(entry.channel));
+  // The radio is given its moment after the write itself has reached it.
+  link.WaitUntilSent();
   memory.console().Pause(kAfterWritePasses);
   if (MarkedSkip(entry.record)) link.Send(MemorySkip(entry.channel, true));
 }

@@ -105,7 +105,11 @@ VfoLoadFrames LoadRecordFrames(const MemoryChannelRecord& record, Vfo vfo) {
 void LoadRecordIntoVfo(Session& session, const MemoryChannelRecord& record, Vfo vfo) {
   const VfoLoadFrames frames = LoadRecordFrames(record, vfo);
   for (const Frame& frame : frames.before_pause) session.link().Send(frame);
-  if (vfo == Vfo::kMain) session.console().Pause(kClarifierPausePasses);
+  if (vfo == Vfo::kMain) {
+    // The gap belongs at the radio, after the first clear has arrived there.
+    session.link().WaitUntilSent();
+    session.console().Pause(kClarifierPausePasses);
+  }
   for (const Frame& frame : frames.after_pause) session.link().Send(frame);
 }
 

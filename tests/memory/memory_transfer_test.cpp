@@ -210,6 +210,28 @@ TEST(ProgramMemoriesFromFile, EachRecordSendsItsCommandsAndAnEmptyOneClearsItsCh
   }
 }
 
+TEST(ProgramMemoriesFromFile, ThePausesAreGapsAtTheRadioNotOnlyInTheProgram) {
+  Transfer x;
+  x.s.t.WriteFile("P.MEM", MemoryFile({{1, kTwentyMetresUsb}, {99, kFortyMetresLsb}}));
+  ProgramMemoriesFromFile(x.memory, "P.MEM");
+  const auto& frames = x.s.radio.frames();
+  const double frame_s = 5 * kLineByteSeconds;
+  // Channel 1: 0x81, frequency, mode, bandwidth and the first clear go out back to back; the
+  // next clarifier command waits until they have reached the radio, and then the pause.
+  const auto first_clear = std::find_if(frames.begin(), frames.end(), [](const auto& sent) {
+    return sent.bytes[4] == opcode::kClarifier;
+  });
+  ASSERT_NE(first_clear, frames.end());
+  const double sent_by_s = frames.front().time_s + 5 * frame_s;
+  EXPECT_GE(std::next(first_clear)->time_s, sent_by_s + 0.01 - 1e-9);
+  // The same after each write: the next channel's 0x81 follows the write's arrival and a pause.
+  const auto first_write = std::find_if(frames.begin(), frames.end(), [](const auto& sent) {
+    return sent.bytes[4] == opcode::kWriteMemory;
+  });
+  ASSERT_NE(first_write, frames.end());
+  EXPECT_GE(std::next(first_write)->time_s, first_write->time_s + frame_s + 0.001 - 1e-9);
+}
+
 TEST(ProgramMemoriesFromFile, TheOffsetDirectionFollowsEachRecordsOwnSign) {
   Transfer x;
   x.s.t.WriteFile("P.MEM", MemoryFile({{1, "0,21,190,104,0,255,6,1,0,0,0,0,0,0,0,0"},

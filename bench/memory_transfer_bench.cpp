@@ -223,21 +223,25 @@ void PrintProgramming(const LineFigures& line, double end_s, double wall_s, doub
     return;
   }
   const double span_s = line.line_free_s - line.first_write_s;
+  // The rests are the programming's own gaps at the radio (after each first clarifier clear and
+  // each channel write); the ratio counts the time the line was busy or should have been.
+  const double busy_s = span_s - line.idle_s;
   std::printf(
       "program:  %d frames, %zu line bytes, line limit %.3f s; first frame to the last byte at "
-      "the radio %.3f s; ratio %.3f\n"
-      "          the call %.3f s: fixed pauses %.3f s apart (the 1,000- and 100-pass waits of "
-      "each channel, clicks, the wait after DONE), %.3f s of its own\n"
-      "          the line rested %.1f ms in all: %.1f ms at the %d waits after a first clarifier "
-      "clear (%.2f ms each), %.1f ms at the %d waits after a channel write\n"
-      "          the call returned %.3f s before the last byte reached the radio; channels read "
+      "the radio %.3f s, of which the line rested %.3f s at the gaps; ratio %.3f with the gaps, "
+      "%.3f without\n"
+      "          the gaps: %.1f ms at the %d waits after a first clarifier clear (%.2f ms each), "
+      "%.1f ms at the %d waits after a channel write\n"
+      "          the call %.3f s: waiting %.3f s (for the line to empty, the gaps, clicks, the "
+      "wait after DONE), %.3f s of its own\n"
+      "          the call returned %.3f s after the last byte reached the radio; channels read "
       "back as saved: %d of %d\n",
-      line.frames, line.bytes_out, line.LineSeconds(), span_s, line.LineSeconds() / span_s, wall_s,
-      pauses_s, wall_s - pauses_s, line.idle_s * kMs, line.clear_pause_idle_s * kMs,
+      line.frames, line.bytes_out, line.LineSeconds(), span_s, line.idle_s,
+      line.LineSeconds() / span_s, line.LineSeconds() / busy_s, line.clear_pause_idle_s * kMs,
       line.clear_pauses,
       line.clear_pauses > 0 ? line.clear_pause_idle_s * kMs / line.clear_pauses : 0.0,
-      line.write_pause_idle_s * kMs, line.write_pauses, line.line_free_s - end_s, agreeing,
-      kChannels);
+      line.write_pause_idle_s * kMs, line.write_pauses, wall_s, pauses_s, wall_s - pauses_s,
+      end_s - line.line_free_s, agreeing, kChannels);
 }
 
 void Transfers(int runs) {

@@ -1,7 +1,9 @@
 #include "memory/memory_record.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "link/command_set.h"
 #include "link/status_decoding.h"
 
 namespace pelmo {
@@ -16,6 +18,14 @@ int64_t RecordFrequency10Hz(const MemoryChannelRecord& record) {
 
 int RecordOffset10Hz(const MemoryChannelRecord& record) {
   return ClarifierOffset10Hz(record[5], record[6]);
+}
+
+MemoryChannelRecord ReadChannelRecord(RadioLink& link, int channel) {
+  link.Send(ChannelRecordRequest(channel));
+  MemoryChannelRecord record{};
+  const std::vector<uint8_t> reply = link.ReadReply(static_cast<int>(record.size()));
+  std::copy_n(reply.begin(), record.size(), record.begin());
+  return record;
 }
 
 }  // namespace pelmo

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "link/radio_link.h"
+
 namespace pelmo {
 
 // The radio's memory channels are numbered 1 to 99.
@@ -43,5 +45,9 @@ int64_t RecordFrequency10Hz(const MemoryChannelRecord& record);
 // C, the clarifier offset of bytes 6 and 7 in 10 Hz steps: above 999 it is negative (C - 65536),
 // so 255, 6 is -250.
 int RecordOffset10Hz(const MemoryChannelRecord& record);
+
+// The record of a channel as the radio holds it now: the status request in its channel form and
+// its 16-byte reply. Channel 0 is asked for as it is (the radio answers it as empty).
+MemoryChannelRecord ReadChannelRecord(RadioLink& link, int channel);
 
 }  // namespace pelmo

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "device/ega_colours.h"
@@ -38,16 +37,6 @@ constexpr int kHelpRow = 23;
 constexpr int kHelpColumn = 16;
 constexpr int kChannelRow = 19;
 constexpr int kChannelColumn = 49;
-
-constexpr int kChannelRecordBytes = std::tuple_size_v<MemoryChannelRecord>;
-
-MemoryChannelRecord ReadChannelRecord(RadioLink& link, int channel) {
-  link.Send(ChannelRecordRequest(channel));
-  const std::vector<uint8_t> reply = link.ReadReply(kChannelRecordBytes);
-  MemoryChannelRecord record{};
-  std::copy_n(reply.begin(), kChannelRecordBytes, record.begin());
-  return record;
-}
 
 // The records programming takes, in file order up to the first one for channel 99. The reader
 // checks each, so a file that is short, holds a text or a value no frame can carry fails here,

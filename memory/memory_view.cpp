@@ -69,15 +69,6 @@ constexpr std::array<HelpRow, 4> kViewHelp = {{
 constexpr int kHeaderRow = 16;
 constexpr int kHeaderCol = 54;
 
-MemoryChannelRecord ReadChannelRecord(MemoryState& memory) {
-  RadioLink& link = memory.link();
-  link.Send(ChannelRecordRequest(memory.current_channel));
-  const std::vector<uint8_t> reply = link.ReadReply(static_cast<int>(kRecordBytes));
-  MemoryChannelRecord record{};
-  std::copy_n(reply.begin(), record.size(), record.begin());
-  return record;
-}
-
 void WriteEmptyChannel(Console& console) {
   for (const BlankField& field : kEmptyChannelBlanks) {
     console.WriteAt(field.row, field.col, std::string(static_cast<size_t>(field.width), ' '));
@@ -190,7 +181,7 @@ ChannelShown ShowViewedChannel(MemoryState& memory) {
 }  // namespace
 
 ChannelShown ShowMemoryChannel(MemoryState& memory, bool scanning) {
-  const MemoryChannelRecord record = ReadChannelRecord(memory);
+  const MemoryChannelRecord record = ReadChannelRecord(memory.link(), memory.current_channel);
   if (EmptyOnTheRadio(record)) {
     if (!scanning) {
       memory.blank_marker = kBlankMarker;

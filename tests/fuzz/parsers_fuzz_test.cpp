@@ -12,12 +12,15 @@
 #include "device/device_error.h"
 #include "device/screen_model.h"
 #include "device/terminal_keys.h"
+#include "device/voc_file.h"
+#include "device/wav_file.h"
 #include "link/command_set.h"
 #include "link/status_decoding.h"
 #include "memory/memory_file.h"
 #include "setup/config_file.h"
 #include "sim/radio_model.h"
 #include "sim/state_file.h"
+#include "tests/support/voice_files.h"
 
 namespace pelmo {
 namespace {
@@ -178,6 +181,51 @@ void CheckScreenText(std::string_view input) {
   }
 }
 
+// A decoded voice file plays at a rate a sound output can take, for no longer than a prompt may
+// last; a refused one says why.
+void CheckDecodedSound(const SoundDecode& decoded) {
+  if (const auto* fault = std::get_if<DecodeFault>(&decoded)) {
+    ASSERT_FALSE(fault->message.empty());
+    return;
+  }
+  const DecodedSound& sound = std::get<DecodedSound>(decoded);
+  ASSERT_GE(sound.rate_hz, kMinSoundRateHz);
+  ASSERT_LE(sound.rate_hz, kMaxSoundRateHz);
+  ASSERT_LE(sound.samples.size(), MaxSoundSamples(sound.rate_hz));
+}
+
+void CheckVocFile(std::string_view input) {
+  CheckDecodedSound(DecodeVocFile(input));
+  // Most mutations spoil the header; with a good one in its place they reach the blocks.
+  constexpr size_t kHeaderBytes = 26;
+  if (input.size() > kHeaderBytes) {
+    CheckDecodedSound(DecodeVocFile(VocHeader() + std::string(input.substr(kHeaderBytes))));
+  }
+}
+
+void CheckWavFile(std::string_view input) {
+  const SoundDecode decoded = DecodeWavFile(input);
+  CheckDecodedSound(decoded);
+  // Every sample of a WAV file takes at least one byte of it.
+  if (const auto* sound = std::get_if<DecodedSound>(&decoded)) {
+    ASSERT_LE(sound->samples.size(), input.size());
+  }
+}
+
+// Voice files with every block type: sound data of the original and the later cards, a
+// continuation, silence, a repeat loop, the extended block, a marker and a text.
+std::vector<std::string> VocSeeds() {
+  const std::string sound8 = VocBlock(1, Bytes({131, 0, 0x80, 0xff, 0x00, 0x81}));
+  return {
+      VocFile({sound8, VocBlock(2, Bytes({0x10, 0x20})), VocBlock(3, Bytes({9, 0, 131})),
+               VocBlock(6, Bytes({2, 0})), sound8, VocBlock(7, ""), VocBlock(4, Bytes({1, 0})),
+               VocBlock(5, "text")}),
+      VocFile({VocBlock(8, Bytes({0x80, 0xc1, 0, 1})), sound8,
+               VocBlock(9, LittleEndianBytes(22050, 4) + Bytes({16, 2, 4, 0, 0, 0, 0, 0}) +
+                               Pcm16({1000, -1000, 32767, -32768}))}),
+  };
+}
+
 const std::vector<FuzzTarget>& Targets() {
   static const std::vector<FuzzTarget> targets = {
       {"TerminalKeys",
@@ -205,6 +253,11 @@ const std::vector<FuzzTarget>& Targets() {
         "2,0,10,193,\r\n 40,5,255,6,5,128,0,0,0,0,0,3,0"},
        CheckMemoryFile},
       {"ScreenText", {"Main Freq = \b \b\t\x07 d58 r375 u58 l375 c4 U=x;"}, CheckScreenText},
+      {"VocFile", VocSeeds(), CheckVocFile},
+      {"WavFile",
+       {WavFile({.channels = 2, .rate_hz = 22050}, Pcm16({1, 2, 3, 4, -5, -6})),
+        WavFile({.bits = 8}, Bytes({0x80, 0xff, 0x00}), 0x7FFFF000)},
+       CheckWavFile},
   };
   return targets;
 }
@@ -221,7 +274,7 @@ TEST_P(ParserFuzz, SurvivesMutatedInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, 8),
+INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, 10),
                          [](const testing::TestParamInfo<size_t>& info) {
                            return std::string(Targets()[info.param].name);
                          });

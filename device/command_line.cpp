@@ -97,12 +97,25 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   return words;
 }
 
+namespace {
+
+// A command line's first word names a program only as a plain name: no path, no way up.
+bool IsCommandName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> FindStationProgram(std::string_view name,
+                                                        const std::filesystem::path& station_dir) {
+  if (!IsCommandName(name)) return std::nullopt;
+  return FindInStationDir(name, station_dir);
+}
+
 std::optional<std::filesystem::path> FindProgram(std::string_view name,
                                                  const std::filesystem::path& station_dir) {
-  if (name.empty() || name.find('/') != std::string_view::npos ||
-      name.find('\\') != std::string_view::npos || name == "." || name == "..") {
-    return std::nullopt;
-  }
+  if (!IsCommandName(name)) return std::nullopt;
   if (auto found = FindInStationDir(name, station_dir)) return found;
   return FindOnPath(name);
 }

@@ -16,6 +16,11 @@ namespace pelmo {
 // semicolons and "$(...)" are ordinary characters of a word.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
+// The station directory's executable `name` (matched without regard to case, the exact name
+// first). Names with a path separator are not looked up.
+std::optional<std::filesystem::path> FindStationProgram(std::string_view name,
+                                                        const std::filesystem::path& station_dir);
+
 // Where the program `name` is: an executable of the station directory (name matched without
 // regard to case), else one on PATH. Names with a path separator are not looked up.
 std::optional<std::filesystem::path> FindProgram(std::string_view name,

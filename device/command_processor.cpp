@@ -32,8 +32,12 @@ int CommandProcessor::Run(std::string_view line) {
     ~Reset() { flag = false; }
   } reset{running_};
   int status = kNotRunnable;
-  if (const auto builtin = builtins_.find(LoweredAscii(words.front()));
-      builtin != builtins_.end()) {
+  // The user's own program of the station directory stands in for a built-in of that name, as
+  // a VPLAY.EXE copied next to the program did on the PC.
+  const auto builtin = FindStationProgram(words.front(), station_dir_)
+                           ? builtins_.end()
+                           : builtins_.find(LoweredAscii(words.front()));
+  if (builtin != builtins_.end()) {
     status = builtin->second(words);
   } else {
     status = RunProgram(words);

@@ -15,9 +15,9 @@ namespace pelmo {
 using BuiltinCommand = std::function<int(std::span<const std::string> args)>;
 
 // The PC's command processor. A line is split into words on blanks and run as a program with an
-// argument vector, never through a shell: a built-in command (name without regard to case)
-// first, then a program of the station directory, then one on PATH. The program runs in the
-// station directory with no input and its output discarded.
+// argument vector, never through a shell: a program of the station directory first (the user's
+// own), then a built-in command, then a program on PATH, names without regard to case. The
+// program runs in the station directory with no input and its output discarded.
 class CommandProcessor {
  public:
   // `discard_input` reads and drops the key presses made while a program runs; it is called

@@ -121,9 +121,9 @@ class Console {
   void NoteActivity() { idle_polls_ = 0; }
 
   // Command processor. Lines are split into words on blanks and run as programs with an
-  // argument vector, never through a shell; built-in commands (names without regard to case)
-  // come first, then a program of the station directory, then one on PATH. The program runs in
-  // the station directory with no input and its output discarded, the screen left as it is.
+  // argument vector, never through a shell; a program of the station directory comes first,
+  // then a built-in command, then a program on PATH (names without regard to case). The program
+  // runs in the station directory with no input and its output discarded, the screen left as it is.
   // Returns the exit status (127 when the program cannot be run). Key events are not served
   // while it runs and key presses made meanwhile are discarded; the text cursor is kept.
   int RunCommand(std::string_view line);

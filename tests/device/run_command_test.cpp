@@ -43,17 +43,24 @@ TEST(RunCommand, ALineThatIsNotAProgramRunsNothing) {
   EXPECT_FALSE(t.FileExists("pwned"));
 }
 
-TEST(RunCommand, BuiltinCommandComesBeforeAnyProgram) {
+TEST(RunCommand, TheStationsOwnProgramThenABuiltinThenOneOnPath) {
   TestConsole t;
-  WriteProgram(t, "vplay", "touch ran");
   std::vector<std::string> got;
   t.console.RegisterBuiltinCommand("vplay", [&](std::span<const std::string> args) {
     got.assign(args.begin(), args.end());
     return 7;
   });
+  t.console.RegisterBuiltinCommand("true", [](std::span<const std::string>) { return 9; });
   EXPECT_EQ(t.console.RunCommand("VPLAY  rptp /q"), 7);
   EXPECT_EQ(got, (std::vector<std::string>{"VPLAY", "rptp", "/q"}));
-  EXPECT_FALSE(t.FileExists("ran"));
+  EXPECT_EQ(t.console.RunCommand("true"), 9) << "a built-in comes before PATH's program";
+
+  // A player the user put in the station directory, as VPLAY.EXE was put next to the program.
+  WriteProgram(t, "VPlay", "touch ran; exit 3");
+  got.clear();
+  EXPECT_EQ(t.console.RunCommand("vplay rptp /q"), 3);
+  EXPECT_TRUE(t.FileExists("ran"));
+  EXPECT_TRUE(got.empty()) << "the built-in stood aside";
 }
 
 TEST(RunCommand, ProgramsOfTheStationDirectoryThenOfPath) {

@@ -54,9 +54,7 @@ bool IsPrinterName(std::string_view name) { return EqualsIgnoringCase(name, "lpt
 
 // A name the station directory can hold: no separator, no way up, nothing empty.
 void CheckPlainName(std::string_view name) {
-  if (name.empty() || name.find('/') != std::string_view::npos ||
-      name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
-      name.find("..") != std::string_view::npos || name == ".") {
+  if (!IsPlainFileName(name)) {
     throw DeviceError(kErrPathAccess,
                       "not a file name of the station directory: " + VisibleText(name));
   }
@@ -93,6 +91,12 @@ class UniqueFd {
 };
 
 }  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos &&
+         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos &&
+         name.find("..") == std::string_view::npos && name != ".";
+}
 
 int DosErrorNumber(int errno_value) {
   for (const ErrnoRow& row : kErrnoNumbers) {

@@ -15,6 +15,9 @@ namespace pelmo {
 
 enum class FileMode { kInput, kOutput, kAppend };
 
+// A name of a file in the station directory itself: no path separator, no "..", not empty.
+bool IsPlainFileName(std::string_view name);
+
 // The DOS file layer of the station directory: sequential text files by channel number, as the
 // PC's BASIC had them, and the printer device "lpt1". Every name is a plain name inside the
 // station directory; names are matched without regard to case, and new files get exactly the

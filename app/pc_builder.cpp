@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "console/startup.h"
+#include "device/command_line.h"
 #include "device/headless_frontend.h"
 #include "device/terminal_frontend.h"
 
@@ -24,6 +25,16 @@ std::string Describe(const std::exception& e) {
   return e.what();
 }
 
+// Voice prompts without a voice file are spoken by espeak-ng when it is installed.
+SpeechSettings Speech() { return {FindOnPath("espeak-ng"), UserPromptCacheDir()}; }
+
+// The voice player's faults, below the program's last screen and message.
+void ReportVoiceProblems(Pc& pc) {
+  for (const std::string& problem : pc.voice_player().problems()) {
+    std::fprintf(stderr, "pelmo: %s\n", problem.c_str());
+  }
+}
+
 }  // namespace
 
 ComPorts ComPortsFrom(const PlatformOptions& options) {
@@ -40,8 +51,10 @@ Pc::Pc(const PlatformOptions& options)
       clock_(host_clock_, options.start_date, options.start_time),
       printer_(options.printer_command),
       console_(ConsoleParts{*frontend_, clock_, speaker_, printer_, options.station_dir}),
+      voice_player_(console_, audio_, Speech()),
       link_(console_, ComPortsFrom(options)),
       station_{console_, link_} {
+  console_.RegisterBuiltinCommand("vplay", voice_player_.Command());
   if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
 }
 
@@ -58,11 +71,13 @@ int RunStation(const PlatformOptions& options) {
   } catch (const ProgramEnd& end) {
     pc->link().CloseLink();
     pc->frontend().Finish(pc->console().screen(), end.message);
+    ReportVoiceProblems(*pc);
     return end.exit_code;
   } catch (const std::exception& e) {
     // The program has switched a transmitting radio to receive on its way out already.
     pc->link().CloseLink();
     pc->frontend().Finish(pc->console().screen(), "");
+    ReportVoiceProblems(*pc);
     std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
     return 1;
   } catch (...) {
@@ -70,6 +85,7 @@ int RunStation(const PlatformOptions& options) {
     // was switched to receive on the way out of the program.
     pc->link().CloseLink();
     pc->frontend().Finish(pc->console().screen(), "");
+    ReportVoiceProblems(*pc);
     std::fprintf(stderr, "pelmo: stopped by an unexpected failure\n");
     return 1;
   }

@@ -3,21 +3,23 @@
 #include <memory>
 
 #include "app/platform_options.h"
+#include "device/audio_output.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
+#include "device/voice_player.h"
 #include "link/radio_link.h"
 #include "link/station.h"
 
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock (set to the options' time and date), the speaker, the
-// printer, the console over them, and the radio link with the ports COM1 and COM2 stand for. The
-// members are destroyed in reverse order, so the port closes before the console goes and the
-// front-end gives the terminal back last.
+// screen and takes the keys, the clock (set to the options' time and date), the speaker and the
+// sound output, the printer, the console over them with its voice-file player, and the radio link
+// with the ports COM1 and COM2 stand for. The members are destroyed in reverse order, so the port
+// closes before the console goes and the front-end gives the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
@@ -30,14 +32,17 @@ class Pc {
   Console& console() { return console_; }
   RadioLink& link() { return link_; }
   Frontend& frontend() { return *frontend_; }
+  VoicePlayer& voice_player() { return voice_player_; }
 
  private:
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date
   SilentSpeaker speaker_;
+  SilentAudio audio_;
   SpoolerPrinter printer_;
   Console console_;
+  VoicePlayer voice_player_;  // the console's "vplay"
   RadioLink link_;
   Station station_;
 };

@@ -280,28 +280,6 @@ std::string WithoutTrailingBlanks(std::string text) {
   return text;
 }
 
-// Sets an environment variable for as long as it lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_) {
-      setenv(name_, saved_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(Printing, TheLogPrintedThroughTheSpoolerReachesThePrinterLineForLine) {
   PrivateScheduler scheduler;
   if (const std::optional<std::string> why = scheduler.Start()) {

@@ -77,8 +77,13 @@ SpokenPrompt PromptSpeech::Synthesise(const std::string& words,
   }
   // Written under a name of its own and then moved into place, so that a synthesis cut short
   // (or another pelmo speaking the same prompt) never leaves half a file under the real name.
-  const std::filesystem::path partial =
-      dir / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".part");
+  // Appended piece by piece: g++ 12 warns falsely about the same name built with "+".
+  std::string partial_name = ".";
+  partial_name += target.filename().string();
+  partial_name += '.';
+  partial_name += std::to_string(getpid());
+  partial_name += ".part";
+  const std::filesystem::path partial = dir / partial_name;
   ChildSpec spec;
   spec.program = *settings_.synthesiser;
   spec.argv = {settings_.synthesiser->filename().string(), std::string(kNoSentencePause), "-w",

@@ -1,0 +1,131 @@
+// How long a voice prompt takes to start: from the command line "vplay NAME /q" to its samples
+// queued on the sound output, the first time (espeak-ng speaks it into the cache) and from the
+// cache, and for a voice file of the station directory.
+//
+//   build/bench/bench/voice_prompt_bench [runs]
+
+#include <poll.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "device/audio_output.h"
+#include "device/clock.h"
+#include "device/command_line.h"
+#include "device/console.h"
+#include "device/frontend.h"
+#include "device/printer.h"
+#include "device/speaker.h"
+#include "device/voice_player.h"
+
+namespace {
+
+class QuietFrontend : public pelmo::Frontend {
+ public:
+  void Present(pelmo::ScreenModel&) override {}
+  std::vector<pelmo::KeyPress> ReadKeys(int wait_ms) override {
+    if (wait_ms > 0) poll(nullptr, 0, wait_ms);
+    return {};
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  void Finish(const pelmo::ScreenModel&, std::string_view) override {}
+};
+
+class NoPrinter : public pelmo::Printer {
+ public:
+  void PrintJob(const std::string&) override {}
+};
+
+// Notes when the first samples arrive; nothing stays queued, so the player does not wait.
+class StartWatch : public pelmo::AudioOutput {
+ public:
+  void QueueSamples(std::span<const int16_t> samples, int) override {
+    if (!started_s) started_s = Now();
+    samples_ += samples.size();
+  }
+  double QueuedSeconds() const override { return 0; }
+  void Clear() override {}
+  bool audible() const override { return true; }
+
+  static double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  std::optional<double> started_s;
+  size_t samples_ = 0;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  std::string pattern = (std::filesystem::temp_directory_path() / "pelmo-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::filesystem::path dir = pattern;
+  std::filesystem::create_directory(dir / "station");
+
+  QuietFrontend frontend;
+  pelmo::SystemClock clock;
+  pelmo::SilentSpeaker speaker;
+  NoPrinter printer;
+  pelmo::Console console({frontend, clock, speaker, printer, dir / "station"});
+  StartWatch audio;
+  const auto espeak = pelmo::FindOnPath("espeak-ng");
+  pelmo::VoicePlayer player(console, audio, {espeak, dir / "cache"});
+  console.RegisterBuiltinCommand("vplay", player.Command());
+
+  // Milliseconds from the command line to the first samples.
+  const auto start_ms = [&](const std::string& line) {
+    audio.started_s.reset();
+    const double before_s = StartWatch::Now();
+    console.RunCommand(line);
+    return audio.started_s ? (*audio.started_s - before_s) * 1000.0 : -1.0;
+  };
+
+  std::vector<double> first_ms;
+  std::vector<double> cached_ms;
+  const char* names[] = {"rptp", "clairo", "mhz", "abswap", "vfos"};
+  for (int run = 0; run < runs; ++run) {
+    std::filesystem::remove_all(dir / "cache");
+    const std::string line = std::string("vplay ") + names[run % 5] + " /q";
+    first_ms.push_back(start_ms(line));
+    cached_ms.push_back(start_ms(line));
+  }
+  // A second of 16-bit mono at 22,050 Hz in a Creative Voice File, as sox writes one.
+  {
+    std::string voc = std::string("Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11", 26);
+    const uint32_t length = 12 + 44100;
+    voc += std::string{'\x09', static_cast<char>(length & 0xFF),
+                       static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length >> 16)};
+    voc += std::string("\x22\x56\x00\x00\x10\x01\x04\x00\x00\x00\x00\x00", 12);
+    for (int i = 0; i < 22050; ++i)
+      voc += std::string{static_cast<char>(i), static_cast<char>(i >> 8)};
+    voc += '\0';
+    std::ofstream(dir / "station" / "TEST.VOC", std::ios::binary) << voc;
+  }
+  std::vector<double> voc_ms;
+  for (int run = 0; run < runs; ++run) voc_ms.push_back(start_ms("vplay test /q"));
+
+  std::printf("speech, first play (espeak-ng%s): median %.1f ms to the first sample\n",
+              espeak ? "" : " not installed", Median(first_ms));
+  std::printf("speech, from the cache: median %.2f ms\n", Median(cached_ms));
+  std::printf("voice file, 1 s of 16-bit 22,050 Hz: median %.2f ms\n", Median(voc_ms));
+  std::printf("command: %s %d\n", argv[0], runs);
+  for (const std::string& problem : player.problems())
+    std::printf("problem: %s\n", problem.c_str());
+  std::filesystem::remove_all(dir);
+  return 0;
+}

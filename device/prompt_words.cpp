@@ -9,6 +9,7 @@ namespace {
 
 // Written for the ear: letters that operators spell out are given one by one ("V F O"), and
 // numbers as words, so the synthesiser's own reading of digits and abbreviations plays no part.
+// A lone "A" would be read as the article; joined to its neighbours it is the letter.
 constexpr std::array<PromptWords, 58> kPrompts = {{
     // The clarifier and repeater menu.
     {"clairo", "clarifier options"},
@@ -69,8 +70,8 @@ constexpr std::array<PromptWords, 58> kPrompts = {{
     {"dualof", "dual off"},
     {"splito", "split on"},
     {"splitof", "split off"},
-    {"abswap", "A B swap"},
-    {"atob", "A to B"},
+    {"abswap", "A-B swap"},
+    {"atob", "A-to-B"},
     // Memory functions: go to and write, then the channel's two digits.
     {"cmem", "go to memory channel"},
     {"wmem", "write memory channel"},

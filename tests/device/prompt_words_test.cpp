@@ -71,7 +71,7 @@ TEST(PromptWords, EachTableRowHasAFileOfItsOwnInTheCache) {
     const std::string file = SpeechFileName(prompt.words);
     for (const char c : file) {
       const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '\'';
+                         (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' || c == '\'';
       EXPECT_TRUE(plain) << prompt.name << ": " << file;
     }
     files.insert(file);

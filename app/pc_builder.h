@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/platform_options.h"
+#include "device/audio_output.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
@@ -14,10 +15,10 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock (set to the options' time and date), the speaker, the
-// printer, the console over them, and the radio link with the ports COM1 and COM2 stand for. The
-// members are destroyed in reverse order, so the port closes before the console goes and the
-// front-end gives the terminal back last.
+// screen and takes the keys, the clock (set to the options' time and date), the sound output and
+// the speaker on it, the printer, the console over them, and the radio link with the ports COM1
+// and COM2 stand for. The members are destroyed in reverse order, so the port closes before the
+// console goes and the front-end gives the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
@@ -35,7 +36,9 @@ class Pc {
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date
-  SilentSpeaker speaker_;
+  // SDL's audio where the build has it, and unless the options mute it; else the silent ones.
+  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<Speaker> speaker_;
   SpoolerPrinter printer_;
   Console console_;
   RadioLink link_;

@@ -8,7 +8,11 @@
 #include "console/startup.h"
 #include "device/command_line.h"
 #include "device/headless_frontend.h"
+#include "device/square_wave_speaker.h"
 #include "device/terminal_frontend.h"
+#ifdef PELMO_HAVE_SOUND
+#include "device/sound/sdl_audio.h"
+#endif
 
 namespace pelmo {
 namespace {
@@ -16,6 +20,22 @@ namespace {
 std::unique_ptr<Frontend> MakeFrontend(UiKind ui) {
   if (ui == UiKind::kHeadless) return std::make_unique<HeadlessFrontend>(STDIN_FILENO);
   return std::make_unique<TerminalFrontend>();
+}
+
+// The sound output: SDL's audio where the build has it (which falls back to a silent driver that
+// keeps time where there is no sound device), else none.
+std::unique_ptr<AudioOutput> MakeAudio([[maybe_unused]] bool mute) {
+#ifdef PELMO_HAVE_SOUND
+  if (!mute) return std::make_unique<SdlAudio>();
+#endif
+  return std::make_unique<SilentAudio>();
+}
+
+// A speaker that sounds where the audio can be heard or at least keeps its time; a muted one
+// makes no sound at all, so that a beep rings the front-end's bell.
+std::unique_ptr<Speaker> MakeSpeaker(AudioOutput& audio, bool mute) {
+  if (mute) return std::make_unique<SilentSpeaker>();
+  return std::make_unique<SquareWaveSpeaker>(audio);
 }
 
 std::string Describe(const std::exception& e) {
@@ -49,9 +69,11 @@ ComPorts ComPortsFrom(const PlatformOptions& options) {
 Pc::Pc(const PlatformOptions& options)
     : frontend_(MakeFrontend(options.ui)),
       clock_(host_clock_, options.start_date, options.start_time),
+      audio_(MakeAudio(options.mute)),
+      speaker_(MakeSpeaker(*audio_, options.mute)),
       printer_(options.printer_command),
-      console_(ConsoleParts{*frontend_, clock_, speaker_, printer_, options.station_dir}),
-      voice_player_(console_, audio_, Speech()),
+      console_(ConsoleParts{*frontend_, clock_, *speaker_, printer_, options.station_dir}),
+      voice_player_(console_, *audio_, Speech()),
       link_(console_, ComPortsFrom(options)),
       station_{console_, link_} {
   console_.RegisterBuiltinCommand("vplay", voice_player_.Command());

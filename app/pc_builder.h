@@ -16,10 +16,11 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock (set to the options' time and date), the speaker and the
-// sound output, the printer, the console over them with its voice-file player, and the radio link
-// with the ports COM1 and COM2 stand for. The members are destroyed in reverse order, so the port
-// closes before the console goes and the front-end gives the terminal back last.
+// screen and takes the keys, the clock (set to the options' time and date), the sound output and
+// the speaker on it, the printer, the console over them with its voice-file player on the same
+// sound output, and the radio link with the ports COM1 and COM2 stand for. The members are
+// destroyed in reverse order, so the port closes before the console goes and the front-end gives
+// the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
@@ -38,8 +39,9 @@ class Pc {
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date
-  SilentSpeaker speaker_;
-  SilentAudio audio_;
+  // SDL's audio where the build has it, and unless the options mute it; else the silent ones.
+  std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<Speaker> speaker_;
   SpoolerPrinter printer_;
   Console console_;
   VoicePlayer voice_player_;  // the console's "vplay"

@@ -130,6 +130,12 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
                                                   "' is not terminal or headless");
               }},
+    OptionRow{"mute", ValueKind::kFlag, true, "",
+              "no sound: tones are silent, a beep rings the terminal's bell",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                o.mute = s.value == "yes";
+                return std::optional<std::string>();
+              }},
     OptionRow{"printer", ValueKind::kValue, true, "CMD",
               "print spooler command for lpt1 (default lp)",
               [](PlatformOptions& o, const Setting& s, const Source&) {

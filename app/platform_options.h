@@ -30,6 +30,7 @@ struct PlatformOptions {
   bool sim_fast = false;  // the simulated radio answers at once instead of at the line rate
   uint32_t sim_seed = 1;
   UiKind ui = UiKind::kTerminal;
+  bool mute = false;  // no sound at all: tones are silent and a beep rings the terminal's bell
   std::vector<std::string> printer_command = {"lp"};
   std::filesystem::path trace_path;  // empty: no trace
   // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the

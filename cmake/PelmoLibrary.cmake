@@ -23,14 +23,16 @@ function(pelmo_test_folder name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # Every test gets the build and the source tree in its environment. A list of two variables
-  # does not survive gtest_discover_tests' PROPERTIES (its ";" splits the value), so a file that
-  # CTest reads after the discovered tests sets them on all of them.
+  # Every test gets the build and the source tree in its environment. A list of variables does
+  # not survive gtest_discover_tests' PROPERTIES (its ";" splits the value), so a file that CTest
+  # reads after the discovered tests sets them on all of them. The program's sound goes to SDL's
+  # silent driver, as on a machine without a sound card: tests run at a desk with speakers stay
+  # quiet and find the same bell for a beep as in CI; a test of the sound names its own driver.
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(CONFIGURE OUTPUT ${environment_file} CONTENT [=[
 if(DEFINED @name@_TESTS)
   set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
-    "PELMO_BUILD_DIR=@PROJECT_BINARY_DIR@;PELMO_SOURCE_DIR=@PROJECT_SOURCE_DIR@")
+    "PELMO_BUILD_DIR=@PROJECT_BINARY_DIR@;PELMO_SOURCE_DIR=@PROJECT_SOURCE_DIR@;SDL_AUDIODRIVER=dummy")
 endif()
 ]=] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})

@@ -19,6 +19,12 @@ class AudioOutput {
   virtual void Clear() = 0;
   // False when nothing can be heard: no audio device (the timing is kept all the same), or muted.
   virtual bool audible() const = 0;
+  // The rate the output plays at: samples queued at this rate go out as they are, others are
+  // converted first. Sound made here (the speaker's tones) is best made at it.
+  virtual int rate_hz() const { return kDefaultRateHz; }
+
+  // What sound hardware plays natively today, so that nothing needs converting on the way.
+  static constexpr int kDefaultRateHz = 48000;
 };
 
 // No sound at all: nothing is queued.

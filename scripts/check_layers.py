@@ -9,8 +9,9 @@ those two; operator those three; the feature folders scan, memory, calldb and se
 them but not each other; console all of these; app everything. Sub-folders belong to their folder
 (sim/tool to sim, device/window to device), except that the stand-alone simulator in sim/tool, a
 program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
-device/window/ (built only where SDL2 is) is included only from itself, app/ and tests/. tests/,
-bench/ and tools/ may include the rest.
+device/window/ (built only where SDL2 is) is included only from itself, app/ and tests/;
+device/sound/ (likewise) only from itself, app/, tests/ and bench/. tests/, bench/ and tools/ may
+include the rest.
 
 A source of the program (not tests/) longer than 600 lines says why at its top: a line beginning
 with "// Long file:" among its first 10 lines.
@@ -41,7 +42,10 @@ MAY_INCLUDE = {
 # holds the build's empty placeholder source.
 UNRESTRICTED = {"tests", "bench", "tools", "cmake"}
 # Sub-folders that only some folders may include.
-GUARDED = {"device/window": {"device/window", "app", "tests"}}
+GUARDED = {
+    "device/window": {"device/window", "app", "tests"},
+    "device/sound": {"device/sound", "app", "tests", "bench"},
+}
 # Sub-folders that may include more than their folder: the stand-alone simulator is a program
 # over the simulator library and takes device/'s helpers for its messages.
 SUBFOLDER_MAY_INCLUDE = {"sim/tool": {"device"}}
@@ -159,7 +163,7 @@ def self_test():
         "console/loop.cpp": '#include "scan/scan.h"\n#include "memory/menu.h"\n',
         "app/main.cpp": '#include "console/loop.h"\n#include "device/window/keys.h"\n',
         "tests/app_test.cpp": '#include "app/main.h"\n#include "device/window/keys.h"\n',
-        "bench/bench.cpp": '#include "console/loop.h"\n',
+        "bench/bench.cpp": '#include "console/loop.h"\n#include "device/sound/audio.h"\n',
         "device/long.cpp": "// Long file: one table of every key.\n" + "int x;\n" * 700,
         "tests/long_test.cpp": "int x;\n" * 700,
         "device/pending.cpp": "int x;\n" * 700,
@@ -177,6 +181,10 @@ def self_test():
                                "console/window.cpp:1: includes device/window/"),
         "device/window.cpp": ('#include "device/window/keys.h"\n',
                               "device/window.cpp:1: includes device/window/"),
+        "console/sound.cpp": ('#include "device/sound/audio.h"\n',
+                              "console/sound.cpp:1: includes device/sound/"),
+        "device/window/sound.cpp": ('#include "device/sound/audio.h"\n',
+                                    "device/window/sound.cpp:1: includes device/sound/"),
         "voice/say.cpp": ("int say;\n", "voice/say.cpp:1: voice/ has no place"),
         "link/long.cpp": ("// a long file\n" * 601, "link/long.cpp:1: 601 lines"),
         "sim/late_reason.cpp": ("int x;\n" * 10 + "// Long file: too late.\n" + "int y;\n" * 600,

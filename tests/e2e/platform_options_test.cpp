@@ -50,6 +50,7 @@ TEST(PlatformOptions, DefaultsWithoutArgumentsOrFile) {
   EXPECT_FALSE(o.sim_fast);
   EXPECT_EQ(o.sim_seed, 1u);
   EXPECT_EQ(o.ui, UiKind::kTerminal);
+  EXPECT_FALSE(o.mute);
   EXPECT_EQ(o.printer_command, std::vector<std::string>{"lp"});
   EXPECT_TRUE(o.trace_path.empty());
   EXPECT_FALSE(o.start_time);
@@ -59,7 +60,7 @@ TEST(PlatformOptions, DefaultsWithoutArgumentsOrFile) {
 TEST(PlatformOptions, CommandLineSetsEveryKey) {
   const PlatformOptions o =
       Ok({"--dir", "/st", "--com1", "tcp:radio:4532", "--com2=/dev/ttyUSB1", "--sim-fast",
-          "--sim-seed", "4294967295", "--ui", "headless", "--printer", "  lp  -d  shack ",
+          "--sim-seed", "4294967295", "--ui", "headless", "--mute", "--printer", "  lp  -d  shack ",
           "--trace", "line.log", "--time", "12:59:55", "--date=02-29-2096"});
   EXPECT_EQ(o.station_dir, "/st");
   EXPECT_EQ(o.com1, "tcp:radio:4532");
@@ -67,6 +68,7 @@ TEST(PlatformOptions, CommandLineSetsEveryKey) {
   EXPECT_TRUE(o.sim_fast);
   EXPECT_EQ(o.sim_seed, 4294967295u);
   EXPECT_EQ(o.ui, UiKind::kHeadless);
+  EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lp", "-d", "shack"}));
   // A relative trace path on the command line is the user's, counted from where pelmo started.
   EXPECT_EQ(o.trace_path, "line.log");
@@ -99,7 +101,7 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   const std::string usage = UsageText();
   for (const char* key :
        {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast", "--sim-seed N",
-        "--ui terminal|headless", "--printer CMD", "--trace FILE", "--time HH:MM:SS",
+        "--ui terminal|headless", "--mute", "--printer CMD", "--trace FILE", "--time HH:MM:SS",
         "--date MM-DD-YYYY", "--help", "--version", "pelmo.ini"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
@@ -121,6 +123,7 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--dir"}, "--dir needs a value (DIR)"},
       {{"--com1="}, "--com1 needs a value"},
       {{"--sim=yes"}, "--sim takes no value"},
+      {{"--mute=no"}, "--mute takes no value"},
       {{"--ui", "curses"}, "--ui: 'curses' is not terminal or headless"},
       {{"--sim-seed", "-1"}, "--sim-seed: '-1' is not a number from 0 to 4294967295"},
       {{"--sim-seed", "12x"}, "--sim-seed: '12x' is not a number from 0 to 4294967295"},
@@ -158,6 +161,7 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
                  "sim-fast = Yes\n"
                  "sim-seed = 7\n"
                  "ui = headless\n"
+                 "mute = on\n"
                  "printer = lpr -P shack\n"
                  "trace = logs/line.log\n"
                  "time = 00:00:00\n"
@@ -168,6 +172,7 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
   EXPECT_TRUE(o.sim_fast);
   EXPECT_EQ(o.sim_seed, 7u);
   EXPECT_EQ(o.ui, UiKind::kHeadless);
+  EXPECT_TRUE(o.mute);
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lpr", "-P", "shack"}));
   // A relative path in the file is counted from the directory that holds the file.
   EXPECT_EQ(o.trace_path, std::filesystem::path("/st/logs/line.log"));

@@ -25,8 +25,8 @@ constexpr int kNothingPlayed = 1;
 constexpr uintmax_t kMaxVoiceFileBytes = 32u << 20;
 // How often the queue is looked at while a prompt plays: the console's own wait slice.
 constexpr int kWaitSliceMs = 10;
-// An output whose queue does not drain in the sound's time and this much more is not waited for
-// any longer.
+// An output whose queue does not drain in the time of the sound (and of what was queued before
+// it) and this much more is not waited for any longer.
 constexpr double kDrainMarginS = 1.0;
 // A decoder's reason may quote bytes of the file; it is shown whole, but made harmless.
 constexpr size_t kMessageChars = 200;
@@ -119,14 +119,17 @@ std::optional<DecodedSound> VoicePlayer::Speech(std::string_view name) {
 }
 
 void VoicePlayer::Play(const DecodedSound& sound) {
+  const double ahead_s = audio_.QueuedSeconds();
   audio_.QueueSamples(sound.samples, sound.rate_hz);
-  const double sound_s = static_cast<double>(sound.samples.size()) / sound.rate_hz;
-  const double give_up_s = console_.MonotonicSeconds() + sound_s + kDrainMarginS;
-  for (double queued_s = audio_.QueuedSeconds();
-       queued_s > 0 && console_.MonotonicSeconds() < give_up_s; queued_s = audio_.QueuedSeconds()) {
-    const int slice_ms =
-        std::clamp(static_cast<int>(std::ceil(queued_s * 1000.0)), 1, kWaitSliceMs);
-    console_.PumpInput(slice_ms);
+  // The prompt takes its time also where nothing is heard (muted, or no sound output at all),
+  // as the speaker's tones do; an output that keeps time holds it until its queue is played.
+  const double now_s = console_.MonotonicSeconds();
+  const double sound_over_s = now_s + static_cast<double>(sound.samples.size()) / sound.rate_hz;
+  const double give_up_s = sound_over_s + ahead_s + kDrainMarginS;
+  for (double t_s = now_s; t_s < give_up_s; t_s = console_.MonotonicSeconds()) {
+    const double left_s = std::max(sound_over_s - t_s, audio_.QueuedSeconds());
+    if (left_s <= 0) break;
+    console_.PumpInput(std::clamp(static_cast<int>(std::ceil(left_s * 1000.0)), 1, kWaitSliceMs));
   }
 }
 

@@ -181,11 +181,21 @@ TEST_F(VoicePlayerTest, TheCommandWaitsForTheSoundAndDropsTheKeysTypedMeanwhile)
   EXPECT_EQ(served, 0);
 }
 
-// A sound output whose queue never empties.
+TEST(VoicePlayer, APromptTakesItsTimeWhereNothingIsHeard) {
+  TestConsole t;
+  SilentAudio audio;
+  VoicePlayer player(t.console, audio, {});
+  t.console.RegisterBuiltinCommand("vplay", player.Command());
+  t.WriteFile("TEST.WAV", WavFile({.rate_hz = 1000, .bits = 8}, std::string(250, '\x80')));
+  EXPECT_EQ(t.console.RunCommand("vplay test /q"), 0);
+  EXPECT_NEAR(t.clock.MonotonicSeconds(), 0.25, 0.011);
+}
+
+// A sound output whose queue never empties once something is queued.
 class StuckAudio : public RecordingAudio {
  public:
   using RecordingAudio::RecordingAudio;
-  double QueuedSeconds() const override { return 5; }
+  double QueuedSeconds() const override { return queued.empty() ? 0 : 5; }
 };
 
 TEST(VoicePlayer, AnOutputThatNeverDrainsIsWaitedForTheSoundAndASecondMore) {

@@ -68,6 +68,23 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// A second of 16-bit mono sound at 22,050 Hz (a ramp) in a Creative Voice File: one type-9
+// block, then the terminator.
+void WriteSecondOfVoice(const std::filesystem::path& path) {
+  constexpr int kRateHz = 22050;
+  constexpr uint32_t kLength = 12 + 2 * kRateHz;
+  std::string voc = std::string("Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11", 26);
+  voc += std::string{'\x09', static_cast<char>(kLength & 0xFF),
+                     static_cast<char>((kLength >> 8) & 0xFF), static_cast<char>(kLength >> 16)};
+  voc += std::string("\x22\x56\x00\x00\x10\x01\x04\x00\x00\x00\x00\x00", 12);
+  for (int i = 0; i < kRateHz; ++i) {
+    voc += static_cast<char>(i & 0xFF);
+    voc += static_cast<char>((i >> 8) & 0xFF);
+  }
+  voc += '\0';
+  std::ofstream(path, std::ios::binary) << voc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +114,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> first_ms;
   std::vector<double> cached_ms;
+  first_ms.reserve(static_cast<size_t>(runs));
+  cached_ms.reserve(static_cast<size_t>(runs));
   const char* names[] = {"rptp", "clairo", "mhz", "abswap", "vfos"};
   for (int run = 0; run < runs; ++run) {
     std::filesystem::remove_all(dir / "cache");
@@ -104,19 +123,9 @@ int main(int argc, char** argv) {
     first_ms.push_back(start_ms(line));
     cached_ms.push_back(start_ms(line));
   }
-  // A second of 16-bit mono at 22,050 Hz in a Creative Voice File, as sox writes one.
-  {
-    std::string voc = std::string("Creative Voice File\x1a\x1a\x00\x0a\x01\x29\x11", 26);
-    const uint32_t length = 12 + 44100;
-    voc += std::string{'\x09', static_cast<char>(length & 0xFF),
-                       static_cast<char>((length >> 8) & 0xFF), static_cast<char>(length >> 16)};
-    voc += std::string("\x22\x56\x00\x00\x10\x01\x04\x00\x00\x00\x00\x00", 12);
-    for (int i = 0; i < 22050; ++i)
-      voc += std::string{static_cast<char>(i), static_cast<char>(i >> 8)};
-    voc += '\0';
-    std::ofstream(dir / "station" / "TEST.VOC", std::ios::binary) << voc;
-  }
+  WriteSecondOfVoice(dir / "station" / "TEST.VOC");
   std::vector<double> voc_ms;
+  voc_ms.reserve(static_cast<size_t>(runs));
   for (int run = 0; run < runs; ++run) voc_ms.push_back(start_ms("vplay test /q"));
 
   std::printf("speech, first play (espeak-ng%s): median %.1f ms to the first sample\n",

@@ -67,7 +67,7 @@ class VoicePlayerTest : public testing::Test {
   }
 
   TestConsole t;
-  RecordingAudio audio{t.clock};
+  ClockedAudio audio{t.clock};
   TempDir cache;
   TempDir tools;
   Samples speech_samples;
@@ -192,9 +192,9 @@ TEST(VoicePlayer, APromptTakesItsTimeWhereNothingIsHeard) {
 }
 
 // A sound output whose queue never empties once something is queued.
-class StuckAudio : public RecordingAudio {
+class StuckAudio : public ClockedAudio {
  public:
-  using RecordingAudio::RecordingAudio;
+  using ClockedAudio::ClockedAudio;
   double QueuedSeconds() const override { return queued.empty() ? 0 : 5; }
 };
 
@@ -229,7 +229,7 @@ TEST_F(VoicePlayerTest, EspeakSaysRepeaterPlusOnceForTwoPlays) {
   EXPECT_EQ(Vplay("vplay rptp /q"), 0);
   EXPECT_EQ(tools.Read("runs"), "\n") << "synthesised once";
   ASSERT_EQ(audio.queued.size(), 2u);
-  const RecordingAudio::Queued& spoken = audio.queued[0];
+  const ClockedAudio::Queued& spoken = audio.queued[0];
   const double spoken_s = static_cast<double>(spoken.samples.size()) / spoken.rate_hz;
   // "repeater plus" at espeak-ng's usual pace: four syllables, under a second and a half.
   EXPECT_GT(spoken_s, 0.5);

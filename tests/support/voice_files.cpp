@@ -57,17 +57,17 @@ std::string Pcm16(std::initializer_list<int16_t> samples) {
   return out;
 }
 
-void RecordingAudio::QueueSamples(std::span<const int16_t> samples, int rate_hz) {
+void ClockedAudio::QueueSamples(std::span<const int16_t> samples, int rate_hz) {
   const double now_s = clock_.MonotonicSeconds();
   queued.push_back({{samples.begin(), samples.end()}, rate_hz, now_s});
   drained_at_s_ = std::max(drained_at_s_, now_s) + static_cast<double>(samples.size()) / rate_hz;
 }
 
-double RecordingAudio::QueuedSeconds() const {
+double ClockedAudio::QueuedSeconds() const {
   return std::max(0.0, drained_at_s_ - clock_.MonotonicSeconds());
 }
 
-void RecordingAudio::Clear() { drained_at_s_ = clock_.MonotonicSeconds(); }
+void ClockedAudio::Clear() { drained_at_s_ = clock_.MonotonicSeconds(); }
 
 int RunTool(const std::filesystem::path& program, const std::vector<std::string>& args) {
   ChildSpec spec;

@@ -48,9 +48,9 @@ std::string WavFile(const WavFormat& format, const std::string& data,
 std::string Pcm16(std::initializer_list<int16_t> samples);
 
 // Every QueueSamples, in order; the queue drains in step with the fake clock.
-class RecordingAudio : public AudioOutput {
+class ClockedAudio : public AudioOutput {
  public:
-  explicit RecordingAudio(Clock& clock) : clock_(clock) {}
+  explicit ClockedAudio(Clock& clock) : clock_(clock) {}
   struct Queued {
     std::vector<int16_t> samples;
     int rate_hz;

@@ -44,7 +44,10 @@ std::optional<long> DecimalValue(std::string_view field) {
 
 std::string MemoryFileLine(int channel, const MemoryChannelRecord& record) {
   std::string line = std::to_string(channel);
-  for (const uint8_t byte : record) line += "," + std::to_string(byte);
+  for (const uint8_t byte : record) {
+    line += ',';
+    line += std::to_string(byte);
+  }
   return line;
 }
 

@@ -7,8 +7,8 @@
 
 namespace pelmo {
 
-// Writes an 8-bit palette PNG of width x height palette indices (row by row, top first) with
-// the 16 colours given as 0xRRGGBB. Returns false when the file cannot be written.
+// Writes a palette PNG of width x height palette indices (row by row, top first) with the 16
+// colours given as 0xRRGGBB, through libpng. Returns false when the file cannot be written.
 bool WritePalettePng(const std::string& path, int width, int height,
                      std::span<const uint8_t> pixels, const std::array<uint32_t, 16>& palette);
 

@@ -193,8 +193,7 @@ std::string ScreenModel::Dump() const {
 }
 
 bool ScreenModel::SavePng(const std::string& path) const {
-  std::array<uint32_t, 16> palette = kEgaPalette;
-  return WritePalettePng(path, kWidth, kHeight, pixels_, palette);
+  return WritePalettePng(path, kWidth, kHeight, pixels_, kEgaPalette);
 }
 
 bool ScreenModel::CellDirty(int row, int col) const {

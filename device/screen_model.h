@@ -73,6 +73,9 @@ class ScreenModel {
   int draw_colour() const { return draw_colour_; }
   const Cell& CellAt(int row, int col) const;  // 1-based
   uint8_t PixelAt(int x, int y) const;
+  // The whole framebuffer, kWidth * kHeight palette indices row by row from the top (for a
+  // front-end that shows every pixel).
+  std::span<const uint8_t> pixels() const { return pixels_; }
   // True when pixels of this cell were set by SetPoint/Draw after its text was last written,
   // so its picture is no longer just its character.
   bool CellDrawnOver(int row, int col) const;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev googletest
-  libfreetype-dev fonts-pc zlib1g-dev
+  libfreetype-dev fonts-pc zlib1g-dev libpng-dev
   libhamlib-utils tmux valgrind
   libsdl2-dev espeak-ng sox cups-client
   clang-format clang-tidy python3 git

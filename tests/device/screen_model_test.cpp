@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "device/font.h"
+#include "tests/support/png_picture.h"
 
 namespace pelmo {
 namespace {
@@ -304,58 +304,11 @@ TEST(ScreenModelCursor, SavedCursorComesBackWithItsColours) {
   EXPECT_EQ(screen.CellAt(20, 1), (Cell{'y', 14, 1}));
 }
 
-// Reads a PNG back with zlib and returns its palette indices; fails the test on a broken file.
-struct DecodedPng {
-  int width = 0, height = 0;
-  std::vector<uint32_t> palette;
-  std::vector<uint8_t> pixels;
-};
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
-}
-DecodedPng ReadPng(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(file)), {});
-  DecodedPng png;
-  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  EXPECT_TRUE(b.size() > 8 && std::equal(std::begin(signature), std::end(signature), b.begin()));
-  std::vector<uint8_t> idat;
-  bool ended = false;
-  for (size_t at = 8; at + 12 <= b.size() && !ended;) {
-    const uint32_t length = Be32(b, at);
-    const std::string type(b.begin() + at + 4, b.begin() + at + 8);
-    EXPECT_LE(at + 12 + length, b.size());
-    const uint32_t crc = crc32(0, &b[at + 4], length + 4);
-    EXPECT_EQ(crc, Be32(b, at + 8 + length)) << type;
-    const size_t data = at + 8;
-    if (type == "IHDR") {
-      png.width = static_cast<int>(Be32(b, data));
-      png.height = static_cast<int>(Be32(b, data + 4));
-      EXPECT_EQ(b[data + 8], 8);  // bit depth
-      EXPECT_EQ(b[data + 9], 3);  // palette colour
-    } else if (type == "PLTE") {
-      for (uint32_t i = 0; i < length; i += 3) {
-        png.palette.push_back(uint32_t{b[data + i]} << 16 | uint32_t{b[data + i + 1]} << 8 |
-                              b[data + i + 2]);
-      }
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), b.begin() + data, b.begin() + data + length);
-    } else if (type == "IEND") {
-      ended = true;
-    }
-    at += 12 + length;
-  }
-  EXPECT_TRUE(ended);
-  std::vector<uint8_t> raw(static_cast<size_t>(png.height) * (png.width + 1));
-  uLongf raw_size = raw.size();
-  EXPECT_EQ(uncompress(raw.data(), &raw_size, idat.data(), idat.size()), Z_OK);
-  EXPECT_EQ(raw_size, raw.size());
-  for (int y = 0; y < png.height; ++y) {
-    const size_t line = static_cast<size_t>(y) * (png.width + 1);
-    EXPECT_EQ(raw[line], 0) << "filter of line " << y;
-    png.pixels.insert(png.pixels.end(), raw.begin() + line + 1, raw.begin() + line + 1 + png.width);
-  }
-  return png;
+// Reads a screen picture back through libpng; fails the test on a broken file.
+PalettePicture ReadPicture(const std::string& path) {
+  PictureRead read = ReadPalettePng(path);
+  EXPECT_TRUE(read.picture) << read.error;
+  return read.picture.value_or(PalettePicture{});
 }
 
 TEST(ScreenModelPng, SavedPictureIsTheFramebuffer) {
@@ -366,11 +319,11 @@ TEST(ScreenModelPng, SavedPictureIsTheFramebuffer) {
   screen.SetColor(15, 1);
   screen.PutText("text mode", false);  // the text screen saves as its characters
   ASSERT_TRUE(screen.SavePng(path));
-  DecodedPng png = ReadPng(path);
+  PalettePicture png = ReadPicture(path);
   ASSERT_EQ(png.width, 640);
   ASSERT_EQ(png.height, 350);
-  EXPECT_EQ(png.pixels[8 * 2 + 1 + 640 * 5], screen.PixelAt(8 * 2 + 1, 5));
-  EXPECT_EQ(png.pixels[0], 1);
+  EXPECT_EQ(png.IndexAt(8 * 2 + 1, 5), screen.PixelAt(8 * 2 + 1, 5));
+  EXPECT_EQ(png.IndexAt(0, 0), 1);
 
   screen.SetGraphicsMode();
   screen.SetColor(14, 1);
@@ -380,17 +333,16 @@ TEST(ScreenModelPng, SavedPictureIsTheFramebuffer) {
   screen.Draw("d58 r375 u58 l375");
   screen.SetPoint(639, 349, 6);
   ASSERT_TRUE(screen.SavePng(path));
-  png = ReadPng(path);
+  png = ReadPicture(path);
   std::filesystem::remove(path);
   ASSERT_EQ(png.palette.size(), 16u);
   EXPECT_EQ(png.palette[6], 0xAA5500u);  // EGA brown, not dark yellow
   EXPECT_EQ(png.palette[8], 0x555555u);
   EXPECT_EQ(png.palette[14], 0xFFFF55u);
-  ASSERT_EQ(png.pixels.size(), 640u * 350u);
+  ASSERT_EQ(png.indices.size(), 640u * 350u);
   for (int y = 0; y < 350; ++y) {
     for (int x = 0; x < 640; ++x) {
-      ASSERT_EQ(png.pixels[static_cast<size_t>(y) * 640 + x], screen.PixelAt(x, y))
-          << x << "," << y;
+      ASSERT_EQ(png.IndexAt(x, y), screen.PixelAt(x, y)) << x << "," << y;
     }
   }
 }

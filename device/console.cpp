@@ -26,8 +26,24 @@ Console::~Console() = default;
 // ---- Keyboard and key events ----
 
 void Console::TakeKey(const KeyPress& key) {
+  // The screenshot key belongs to the PC around the program, like a print-screen key.
+  if (key.extended() && key.scan == scan::kF12) {
+    SaveScreenshot();
+    return;
+  }
   if (InputDiscarded() || key_events_.Take(key)) return;
   if (key_buffer_.size() < kKeyBufferSize) key_buffer_.push_back(key);
+}
+
+void Console::SaveScreenshot() {
+  for (int n = 1;; ++n) {
+    // Any entry of that name, in any case, is taken: a picture never replaces anything.
+    const std::filesystem::path path = files_.Resolve("pelmo-screen-" + std::to_string(n) + ".png");
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
+    if (!screen_.SavePng(path.string())) parts_.frontend.Bell();
+    return;
+  }
 }
 
 void Console::ServeKeyEvents() {
@@ -152,6 +168,10 @@ void Console::RunShell() {
   shells.emplace_back("/bin/sh");
 
   PumpInput(0);  // what was typed before the shell counts
+  if (const std::optional<std::string> why = parts_.frontend.ShellUnavailable()) {
+    ShowNoShellNotice(*why);
+    return;
+  }
   running_shell_ = true;
   parts_.frontend.Suspend();
   {
@@ -164,7 +184,7 @@ void Console::RunShell() {
       spec.in = ChildStdio::kInherit;
       spec.out = ChildStdio::kInherit;
       if (auto child = ChildProcess::Start(spec)) {
-        child->Wait();
+        WaitForShell(*child);
         break;
       }
     }
@@ -173,6 +193,30 @@ void Console::RunShell() {
   DiscardInput();
   running_shell_ = false;
   presented_once_ = false;  // the front-end repaints on Resume; show the model again anyway
+}
+
+void Console::WaitForShell(ChildProcess& shell) {
+  while (!shell.TryWait()) {
+    if (!parts_.frontend.KeepAlive(kWaitSliceMs)) {
+      shell.Wait();
+      return;
+    }
+  }
+}
+
+void Console::ShowNoShellNotice(const std::string& why) {
+  // The program's own screen is drawn anew after the shell, so the notice may stand on it.
+  constexpr int kNoticeRow = 4;
+  constexpr int kNoticeCol = 17;
+  const ScreenModel::CursorState cursor = screen_.SaveCursor();
+  WriteAt(kNoticeRow, kNoticeCol, why);
+  WriteAt(kNoticeRow + 1, kNoticeCol, "Press a key to go back.");
+  screen_.RestoreCursor(cursor);
+  while (key_buffer_.empty()) {
+    PumpInput(kWaitSliceMs);
+    ServeKeyEvents();
+  }
+  key_buffer_.pop_front();
 }
 
 // ---- Files ----

@@ -25,6 +25,8 @@
 
 namespace pelmo {
 
+class ChildProcess;
+
 // The loop-pass pauses of the program are counts of empty passes; this many make a second.
 inline constexpr double kEmptyPassesPerSecond = 100000.0;
 // The PC's clock ticks 18.2 times a second; tones and SecondsSinceMidnight count in ticks.
@@ -67,8 +69,9 @@ class Console {
     screen_.Draw(commands, variables);
   }
 
-  // Keyboard. PollKey gives "" when no key waits, one character for an ordinary key, or NUL and
-  // the scan code for an extended key. It pumps input and serves pending key events. The
+  // Keyboard. F12 in any shift state never reaches the program: it saves a screenshot (see
+  // SaveScreenshot). PollKey gives "" when no key waits, one character for an ordinary key, or NUL
+  // and the scan code for an extended key. It pumps input and serves pending key events. The
   // type-ahead buffer keeps 16 presses. Polled again and again with no NoteActivity between,
   // each empty poll after the first waits about a millisecond, so a key wait does not spin.
   std::string PollKey();
@@ -131,7 +134,8 @@ class Console {
     commands_.RegisterBuiltin(name, std::move(command));
   }
   // The user's shell ($SHELL, else /bin/sh) with the front-end suspended; returns when the shell
-  // ends. Key presses made meanwhile are discarded.
+  // ends. Key presses made meanwhile are discarded. Where the front-end has no terminal to give
+  // the shell, says so below the screen's first rows and returns after a key.
   void RunShell();
 
   // Files of the station directory, by channel number, names matched without regard to case
@@ -181,6 +185,11 @@ class Console {
   void DiscardInput();
   // A wait of about a millisecond once the caller is seen polling with nothing else to do.
   int IdleWaitMs();
+  void WaitForShell(ChildProcess& shell);
+  void ShowNoShellNotice(const std::string& why);
+  // Writes the current picture as pelmo-screen-N.png into the station directory, N the first
+  // free number from 1; rings the bell when it cannot.
+  void SaveScreenshot();
   // While a command line or the shell runs, presses are discarded and no event is served.
   bool InputDiscarded() const { return commands_.running() || running_shell_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +22,17 @@ class Frontend {
   // Around a command shell: give the terminal back, then take it again and repaint.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Why no command shell can run beside this front-end (a window started without a terminal
+  // has none to give it), or nothing when one can.
+  virtual std::optional<std::string> ShellUnavailable() const { return std::nullopt; }
+  // While suspended, until the shell ends: a front-end that must keep answering its own system
+  // meanwhile (a window is redrawn when uncovered) does so for up to wait_ms and returns true,
+  // and is called again; keys pressed meanwhile are dropped. False: nothing to keep alive, the
+  // console just waits for the shell.
+  virtual bool KeepAlive(int wait_ms) {
+    (void)wait_ms;
+    return false;
+  }
   // The terminal's bell: with no sound device it stands in for the PC's beep.
   virtual void Bell() {}
   // At program end: restore the terminal but leave the final screen readable, then print

@@ -24,7 +24,7 @@ TEST(ConsoleKeys, PollKeyGivesEmptyOneCharacterOrNulAndScan) {
       {"letter", CharKey('a'), "a"},
       {"enter", CharKey('\r'), "\r"},
       {"F1", ExtendedKey(scan::kF1, kShiftNumLock), std::string("\0;", 2)},
-      {"F12", ExtendedKey(scan::kF12, kShiftNumLock), std::string("\0\x86", 2)},
+      {"F11", ExtendedKey(scan::kF11, kShiftNumLock), std::string("\0\x85", 2)},
       {"up arrow", ExtendedKey(scan::kUp), std::string("\0H", 2)},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,57 @@ TEST(RunShell, RunsTheUsersShellInTheStationDirectory) {
   }
   EXPECT_EQ(t.ReadFile("where.out"), std::filesystem::canonical(t.dir.path()).string() + "\n");
   EXPECT_EQ(t.frontend.suspends, 1);
+  EXPECT_EQ(t.frontend.resumes, 1);
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedShell {
+ public:
+  explicit ScopedShell(const std::string& shell) {
+    if (const char* old = std::getenv("SHELL")) old_ = old;
+    setenv("SHELL", shell.c_str(), 1);
+  }
+  ~ScopedShell() {
+    if (old_) {
+      setenv("SHELL", old_->c_str(), 1);
+    } else {
+      unsetenv("SHELL");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(RunShell, WithoutATerminalTheNoticeStandsUntilAKey) {
+  TestConsole t;
+  WriteProgram(t, "myshell", "touch ran.out");
+  ScopedShell shell((t.dir.path() / "myshell").string());
+  t.frontend.shell_unavailable = "No terminal for a shell: start pelmo from a terminal.";
+  t.console.SetColor(15, 1);
+  t.console.Locate(2, 3);
+  const double start = t.clock.MonotonicSeconds();
+  t.frontend.PushAt(start + 2.0, CharKey('x'));
+  t.console.RunShell();
+  EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 2.0, 0.02) << "waited for the key";
+  EXPECT_EQ(t.Row(4).substr(16, 53), "No terminal for a shell: start pelmo from a terminal.");
+  EXPECT_EQ(t.Row(5).substr(16, 23), "Press a key to go back.");
+  EXPECT_EQ(t.console.screen().CellAt(4, 17).fg, 15);
+  EXPECT_EQ(t.console.screen().cursor_row(), 2);
+  EXPECT_EQ(t.console.screen().cursor_col(), 3);
+  EXPECT_EQ(t.console.PollKey(), "") << "the key only closed the notice";
+  EXPECT_EQ(t.frontend.suspends, 0);
+  EXPECT_FALSE(t.FileExists("ran.out"));
+}
+
+TEST(RunShell, AFrontEndThatMustStayAliveIsKeptAliveUntilTheShellEnds) {
+  TestConsole t;
+  WriteProgram(t, "myshell", "sleep 0.3; touch ran.out");
+  ScopedShell shell((t.dir.path() / "myshell").string());
+  t.frontend.keeps_alive = true;
+  t.console.RunShell();
+  EXPECT_TRUE(t.FileExists("ran.out"));
+  EXPECT_GT(t.frontend.keep_alives, 1);
   EXPECT_EQ(t.frontend.resumes, 1);
 }
 

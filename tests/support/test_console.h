@@ -56,7 +56,13 @@ class ScriptedFrontend : public Frontend {
     if (on_suspend) on_suspend();
   }
   void Resume() override { ++resumes; }
+  std::optional<std::string> ShellUnavailable() const override { return shell_unavailable; }
+  bool KeepAlive(int) override {
+    ++keep_alives;
+    return keeps_alive;
+  }
   void Finish(const ScreenModel& screen, std::string_view message) override;
+  void Bell() override { ++bells; }
 
   bool one_per_read = false;
   // Runs on every Present: a look at the screen also where the program waits without polling.
@@ -67,6 +73,12 @@ class ScriptedFrontend : public Frontend {
   int reads = 0;
   int suspends = 0;
   int resumes = 0;
+  int bells = 0;
+  // As a window without a terminal says it: no shell can run.
+  std::optional<std::string> shell_unavailable;
+  // As a window does: KeepAlive is called while the shell runs.
+  bool keeps_alive = false;
+  int keep_alives = 0;
   std::optional<std::string> finish_message;  // set by Finish
   std::string finish_screen;                  // the screen's Dump() at Finish
 

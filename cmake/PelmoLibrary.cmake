@@ -23,7 +23,8 @@ function(pelmo_test_folder name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # Every test gets the build and the source tree in its environment. A list of variables does
+  # Every test gets the build and the source tree in its environment, and LeakSanitizer the
+  # libraries' leaks it is to pass over (tests/lsan-suppressions.txt). A list of variables does
   # not survive gtest_discover_tests' PROPERTIES (its ";" splits the value), so a file that CTest
   # reads after the discovered tests sets them on all of them. The program's sound goes to SDL's
   # silent driver, as on a machine without a sound card: tests run at a desk with speakers stay
@@ -32,7 +33,11 @@ function(pelmo_test_folder name)
   file(CONFIGURE OUTPUT ${environment_file} CONTENT [=[
 if(DEFINED @name@_TESTS)
   set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT
-    "PELMO_BUILD_DIR=@PROJECT_BINARY_DIR@;PELMO_SOURCE_DIR=@PROJECT_SOURCE_DIR@;SDL_AUDIODRIVER=dummy")
+    "PELMO_BUILD_DIR=@PROJECT_BINARY_DIR@;PELMO_SOURCE_DIR=@PROJECT_SOURCE_DIR@;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=@PROJECT_SOURCE_DIR@/tests/lsan-suppressions.txt:print_suppressions=0")
+  # No test finds the desktop's display: the window tests start a display server of their own,
+  # and the others must not open windows on it (--ui auto would).
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT_MODIFICATION
+    "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
 endif()
 ]=] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})

@@ -5,10 +5,15 @@
 
 namespace pelmo {
 
-std::optional<PcKey> PcKeyFor(SDL_Scancode scancode) {
+const ScancodeRow* ScancodeRowFor(SDL_Scancode scancode) {
   const auto row = std::find_if(std::begin(kSdlScancodeMap), std::end(kSdlScancodeMap),
                                 [&](const ScancodeRow& r) { return r.sdl == scancode; });
-  if (row == std::end(kSdlScancodeMap)) return std::nullopt;
+  return row == std::end(kSdlScancodeMap) ? nullptr : &*row;
+}
+
+std::optional<PcKey> PcKeyFor(SDL_Scancode scancode) {
+  const ScancodeRow* row = ScancodeRowFor(scancode);
+  if (row == nullptr) return std::nullopt;
   return row->pc;
 }
 

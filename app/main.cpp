@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ini_file.h"
@@ -43,21 +44,20 @@ int main(int argc, char** argv) {
     case pelmo::OptionsAction::kRun:
       break;
   }
-  if (options.ui == pelmo::UiKind::kWindow) {
-    return Fail(
-        "the window front-end (--ui window) is not part of this build (not built yet); use --ui "
-        "terminal or --ui headless");
-  }
   std::error_code error;
   if (!std::filesystem::is_directory(options.station_dir, error)) {
     return Fail("the station directory " + pelmo::VisibleText(options.station_dir.string()) +
                 " is not a directory");
   }
   options.station_dir = std::filesystem::absolute(options.station_dir, error);
-  if (!options.trace_path.empty()) {
-    // The trace starts its file anew: it must not wipe out the station's own files.
-    if (const auto fault = pelmo::TraceFileFault(options.trace_path, options.station_dir)) {
-      return Fail("the trace file " + pelmo::VisibleText(options.trace_path.string()) + " " +
+  // The trace and the screenshot start their files anew: they must not wipe out the station's
+  // own files.
+  const std::pair<const char*, const std::filesystem::path*> written[] = {
+      {"trace", &options.trace_path}, {"screenshot", &options.screenshot_path}};
+  for (const auto& [what, path] : written) {
+    if (path->empty()) continue;
+    if (const auto fault = pelmo::OutputFileFault(*path, options.station_dir)) {
+      return Fail(std::string("the ") + what + " file " + pelmo::VisibleText(path->string()) + " " +
                   *fault + "; name another file");
     }
   }

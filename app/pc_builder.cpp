@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -10,6 +11,10 @@
 #include "device/headless_frontend.h"
 #include "device/square_wave_speaker.h"
 #include "device/terminal_frontend.h"
+#include "device/visible_text.h"
+#if PELMO_HAVE_WINDOW
+#include "device/window/window_frontend.h"
+#endif
 #ifdef PELMO_HAVE_SOUND
 #include "device/sound/sdl_audio.h"
 #endif
@@ -17,9 +22,49 @@
 namespace pelmo {
 namespace {
 
-std::unique_ptr<Frontend> MakeFrontend(UiKind ui) {
-  if (ui == UiKind::kHeadless) return std::make_unique<HeadlessFrontend>(STDIN_FILENO);
+#if PELMO_HAVE_WINDOW
+std::unique_ptr<Frontend> MakeWindow() {
+  // The title bar shows the title screen's title, without the blank that leads it there.
+  std::string_view title = kTitleText;
+  title.remove_prefix(std::min(title.find_first_not_of(' '), title.size()));
+  WindowOptions window;
+  window.title = std::string(title);
+  return std::make_unique<WindowFrontend>(window);
+}
+#endif
+
+// A window where one can be opened, else the terminal.
+std::unique_ptr<Frontend> MakeAutoFrontend() {
+#if PELMO_HAVE_WINDOW
+  if (WindowFrontend::DisplayNamed()) {
+    try {
+      return MakeWindow();
+    } catch (const DeviceError&) {
+      // The display named cannot be reached: the terminal serves as well.
+    }
+  }
+#endif
   return std::make_unique<TerminalFrontend>();
+}
+
+std::unique_ptr<Frontend> MakeFrontend(UiKind ui) {
+  switch (ui) {
+    case UiKind::kHeadless:
+      return std::make_unique<HeadlessFrontend>(STDIN_FILENO);
+    case UiKind::kTerminal:
+      return std::make_unique<TerminalFrontend>();
+    case UiKind::kWindow:
+#if PELMO_HAVE_WINDOW
+      return MakeWindow();
+#else
+      throw DeviceError(kErrDeviceUnavailable,
+                        "the window front-end is not part of this build (SDL2 was not found); "
+                        "use --ui terminal or --ui headless");
+#endif
+    case UiKind::kAuto:
+      break;
+  }
+  return MakeAutoFrontend();
 }
 
 // The sound output: SDL's audio where the build has it (which falls back to a silent driver that
@@ -80,6 +125,26 @@ Pc::Pc(const PlatformOptions& options)
   if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
 }
 
+namespace {
+
+// The end of every run: the radio line closed, the last screen's picture written when asked
+// for, the terminal given back (or the window's last look) with the message below the screen,
+// and the voice player's faults below that.
+int EndStation(Pc& pc, const PlatformOptions& options, int exit_code, std::string_view message) {
+  pc.link().CloseLink();
+  if (!options.screenshot_path.empty() &&
+      !pc.console().screen().SavePng(options.screenshot_path.string())) {
+    std::fprintf(stderr, "pelmo: the screenshot %s could not be written\n",
+                 VisibleText(options.screenshot_path.string()).c_str());
+    if (exit_code == 0) exit_code = 1;
+  }
+  pc.frontend().Finish(pc.console().screen(), message);
+  ReportVoiceProblems(pc);
+  return exit_code;
+}
+
+}  // namespace
+
 int RunStation(const PlatformOptions& options) {
   std::unique_ptr<Pc> pc;
   try {
@@ -91,25 +156,18 @@ int RunStation(const PlatformOptions& options) {
   try {
     RunProgram(pc->station());
   } catch (const ProgramEnd& end) {
-    pc->link().CloseLink();
-    pc->frontend().Finish(pc->console().screen(), end.message);
-    ReportVoiceProblems(*pc);
-    return end.exit_code;
+    return EndStation(*pc, options, end.exit_code, end.message);
   } catch (const std::exception& e) {
     // The program has switched a transmitting radio to receive on its way out already.
-    pc->link().CloseLink();
-    pc->frontend().Finish(pc->console().screen(), "");
-    ReportVoiceProblems(*pc);
+    const int exit_code = EndStation(*pc, options, 1, "");
     std::fprintf(stderr, "pelmo: %s\n", Describe(e).c_str());
-    return 1;
+    return exit_code;
   } catch (...) {
     // Not one of ours, but the terminal must still come back before the program goes; the radio
     // was switched to receive on the way out of the program.
-    pc->link().CloseLink();
-    pc->frontend().Finish(pc->console().screen(), "");
-    ReportVoiceProblems(*pc);
+    const int exit_code = EndStation(*pc, options, 1, "");
     std::fprintf(stderr, "pelmo: stopped by an unexpected failure\n");
-    return 1;
+    return exit_code;
   }
 }
 

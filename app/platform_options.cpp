@@ -112,13 +112,13 @@ constexpr std::array kOptions = {
                 o.sim_seed = seed;
                 return std::optional<std::string>();
               }},
-    // The window front-end is not part of this build: the help offers only what works.
-    OptionRow{"ui", ValueKind::kValue, true, "terminal|headless",
-              "where the screen is shown (default terminal)",
+    OptionRow{"ui", ValueKind::kValue, true, "auto|window|terminal|headless",
+              "where the screen is shown (default auto)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                constexpr std::array<std::pair<std::string_view, UiKind>, 3> kUis = {{
-                    {"terminal", UiKind::kTerminal},
+                constexpr std::array<std::pair<std::string_view, UiKind>, 4> kUis = {{
+                    {"auto", UiKind::kAuto},
                     {"window", UiKind::kWindow},
+                    {"terminal", UiKind::kTerminal},
                     {"headless", UiKind::kHeadless},
                 }};
                 for (const auto& [name, kind] : kUis) {
@@ -128,7 +128,7 @@ constexpr std::array kOptions = {
                   }
                 }
                 return std::optional<std::string>(s.where + ": '" + VisibleText(s.value) +
-                                                  "' is not terminal or headless");
+                                                  "' is not auto, window, terminal or headless");
               }},
     OptionRow{"mute", ValueKind::kFlag, true, "",
               "no sound: tones are silent, a beep rings the terminal's bell",
@@ -148,6 +148,12 @@ constexpr std::array kOptions = {
               "log every byte on the radio line, time-stamped",
               [](PlatformOptions& o, const Setting& s, const Source& src) {
                 o.trace_path = FromSource(src, s.value);
+                return std::optional<std::string>();
+              }},
+    OptionRow{"screenshot", ValueKind::kValue, true, "FILE",
+              "writes the last screen as a PNG picture on exit",
+              [](PlatformOptions& o, const Setting& s, const Source& src) {
+                o.screenshot_path = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
     OptionRow{"time", ValueKind::kValue, true, "HH:MM:SS",
@@ -417,10 +423,12 @@ std::string UsageText() {
     text += left + " " + std::string(row.help) + "\n";
   }
   text +=
-      "\nPORT is a device path, tcp:HOST:PORT (a serial server) or sim. With\n"
-      "--ui headless the keys come from standard input. --time and --date set\n"
-      "the clock as DOS's TIME and DATE did; it runs on from there, and the one\n"
-      "not given is the host's.\n"
+      "\nPORT is a device path, tcp:HOST:PORT (a serial server) or sim. --ui auto\n"
+      "opens a window when there is a display, else it uses the terminal. With\n"
+      "--ui headless the keys come from standard input. F12 writes the screen's\n"
+      "picture as pelmo-screen-N.png (the first free N from 1) into the station\n"
+      "directory. --time and --date set the clock as DOS's TIME and DATE did; it\n"
+      "runs on from there, and the one not given is the host's.\n"
       "\nThe same keys, without the dashes, may stand in pelmo.ini in the station\n"
       "directory as 'key = value' lines (flags as 'sim = yes'; '#' starts a comment\n"
       "line). The command line wins over the file. dir, help and version are\n"

@@ -14,8 +14,9 @@
 
 namespace pelmo {
 
-// Where the screen is shown and the keys come from.
-enum class UiKind { kTerminal, kWindow, kHeadless };
+// Where the screen is shown and the keys come from. Auto: a window when a display is there (and
+// the window front-end is built), else the terminal.
+enum class UiKind { kAuto, kTerminal, kWindow, kHeadless };
 
 // What pelmo is asked to do once the options are read.
 enum class OptionsAction { kRun, kShowHelp, kShowVersion };
@@ -29,10 +30,11 @@ struct PlatformOptions {
   std::string com2 = "/dev/ttyS1";
   bool sim_fast = false;  // the simulated radio answers at once instead of at the line rate
   uint32_t sim_seed = 1;
-  UiKind ui = UiKind::kTerminal;
+  UiKind ui = UiKind::kAuto;
   bool mute = false;  // no sound at all: tones are silent and a beep rings the terminal's bell
   std::vector<std::string> printer_command = {"lp"};
-  std::filesystem::path trace_path;  // empty: no trace
+  std::filesystem::path trace_path;       // empty: no trace
+  std::filesystem::path screenshot_path;  // the last screen's picture on exit; empty: none
   // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the
   // host's when not given.
   std::optional<TimeOfDay> start_time;

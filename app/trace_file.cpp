@@ -35,9 +35,9 @@ bool IsStationFileName(std::string_view name) {
                      [&](std::string_view ending) { return EndsWithIgnoringCase(name, ending); });
 }
 
-std::optional<std::string> TraceFileFault(const std::filesystem::path& trace,
-                                          const std::filesystem::path& station_dir) {
-  const std::filesystem::path file = Resolved(trace);
+std::optional<std::string> OutputFileFault(const std::filesystem::path& output,
+                                           const std::filesystem::path& station_dir) {
+  const std::filesystem::path file = Resolved(output);
   const std::filesystem::path station = Resolved(station_dir);
   if (file == station) return "is the station directory";
   std::error_code error;

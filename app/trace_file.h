@@ -11,11 +11,11 @@ namespace pelmo {
 // pelmo.ini, CALSIGN.db, calpre.pdb, or a name ending in .SCF, .MEM, .VOC or .WAV.
 bool IsStationFileName(std::string_view name);
 
-// Why the link trace must not be written to `trace` (the trace starts the file anew): it would
-// overwrite one of the station's own files, or it is the station directory or another directory.
-// Paths are compared with their symlinks resolved, so another name for the same file is caught.
-// Nothing when the trace may go there.
-std::optional<std::string> TraceFileFault(const std::filesystem::path& trace,
-                                          const std::filesystem::path& station_dir);
+// Why a file that pelmo starts anew (the link trace, the screenshot on exit) must not be written
+// to `file`: it would overwrite one of the station's own files, or it is the station directory
+// or another directory. Paths are compared with their symlinks resolved, so another name for the
+// same file is caught. Nothing when the file may go there.
+std::optional<std::string> OutputFileFault(const std::filesystem::path& file,
+                                           const std::filesystem::path& station_dir);
 
 }  // namespace pelmo

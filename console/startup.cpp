@@ -67,7 +67,7 @@ void TitleKeyWait(Session& session) {
 void ShowTitleScreen(Console& console) {
   console.SetColor(ega::kBlue, ega::kWhite);
   console.ClearScreen();
-  console.WriteAt(8, 23, " PELMO - C.A.T.  System Control v1.0b");
+  console.WriteAt(8, 23, kTitleText);
   console.WriteAt(11, 31, " Yeasu FT - 1000/&D ");
   console.WriteAt(20, 17, " Press   S   to Set-Up   or   Enter  to Continue ");
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 #include "device/console.h"
 #include "link/station.h"
 #include "operator/session.h"
 
 namespace pelmo {
+
+// The program's title as the title screen shows it (a window's title bar shows it too).
+inline constexpr std::string_view kTitleText = " PELMO - C.A.T.  System Control v1.0b";
 
 // The program: title screen, configuration, radio link and identification, then the main loop.
 // It never returns; the program ends by throwing ProgramEnd (quit, link error screen, stop, a

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libfreetype-dev fonts-pc zlib1g-dev libpng-dev
   libhamlib-utils tmux valgrind
-  libsdl2-dev espeak-ng sox cups-client
+  libsdl2-dev espeak-ng sox cups-client xvfb xdotool libx11-dev
   clang-format clang-tidy python3 git
   cups hamradio-files
 )

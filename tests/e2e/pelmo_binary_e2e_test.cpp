@@ -23,7 +23,6 @@ TEST(PelmoBinary, BadOptionsEndWithOneLineAndExitCodeTwo) {
   const Case cases[] = {
       {{"--bogus"}, "", "unknown option --bogus"},
       {{"--com1"}, "", "--com1 needs a value"},
-      {{"--ui", "window"}, "", "not built yet"},
       {{}, "com1 = sim\nspeed = 9600\n", "pelmo.ini line 2: unknown key 'speed'"},
       {{"--dir", "/nonexistent/station"}, "", "/nonexistent/station is not a directory"},
   };

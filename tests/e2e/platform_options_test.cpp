@@ -49,19 +49,36 @@ TEST(PlatformOptions, DefaultsWithoutArgumentsOrFile) {
   EXPECT_EQ(o.com2, "/dev/ttyS1");
   EXPECT_FALSE(o.sim_fast);
   EXPECT_EQ(o.sim_seed, 1u);
-  EXPECT_EQ(o.ui, UiKind::kTerminal);
+  EXPECT_EQ(o.ui, UiKind::kAuto);
   EXPECT_FALSE(o.mute);
   EXPECT_EQ(o.printer_command, std::vector<std::string>{"lp"});
   EXPECT_TRUE(o.trace_path.empty());
+  EXPECT_TRUE(o.screenshot_path.empty());
   EXPECT_FALSE(o.start_time);
   EXPECT_FALSE(o.start_date);
 }
 
 TEST(PlatformOptions, CommandLineSetsEveryKey) {
-  const PlatformOptions o =
-      Ok({"--dir", "/st", "--com1", "tcp:radio:4532", "--com2=/dev/ttyUSB1", "--sim-fast",
-          "--sim-seed", "4294967295", "--ui", "headless", "--mute", "--printer", "  lp  -d  shack ",
-          "--trace", "line.log", "--time", "12:59:55", "--date=02-29-2096"});
+  const PlatformOptions o = Ok({"--dir",
+                                "/st",
+                                "--com1",
+                                "tcp:radio:4532",
+                                "--com2=/dev/ttyUSB1",
+                                "--sim-fast",
+                                "--sim-seed",
+                                "4294967295",
+                                "--ui",
+                                "headless",
+                                "--mute",
+                                "--printer",
+                                "  lp  -d  shack ",
+                                "--trace",
+                                "line.log",
+                                "--time",
+                                "12:59:55",
+                                "--date=02-29-2096",
+                                "--screenshot",
+                                "last.png"});
   EXPECT_EQ(o.station_dir, "/st");
   EXPECT_EQ(o.com1, "tcp:radio:4532");
   EXPECT_EQ(o.com2, "/dev/ttyUSB1");
@@ -72,6 +89,7 @@ TEST(PlatformOptions, CommandLineSetsEveryKey) {
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lp", "-d", "shack"}));
   // A relative trace path on the command line is the user's, counted from where pelmo started.
   EXPECT_EQ(o.trace_path, "line.log");
+  EXPECT_EQ(o.screenshot_path, "last.png");
   ASSERT_TRUE(o.start_time);
   EXPECT_EQ(o.start_time->hour, 12);
   EXPECT_EQ(o.start_time->minute, 59);
@@ -90,6 +108,7 @@ TEST(PlatformOptions, SimSetsBothPortsAndLaterOptionsWin) {
   EXPECT_EQ(o.com2, "/dev/ttyUSB0");
   EXPECT_EQ(Ok({"--com1", "/dev/a", "--com1", "/dev/b"}).com1, "/dev/b");
   EXPECT_EQ(Ok({"--ui", "window"}).ui, UiKind::kWindow);
+  EXPECT_EQ(Ok({"--ui", "headless", "--ui", "auto"}).ui, UiKind::kAuto);
 }
 
 TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
@@ -101,12 +120,11 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   const std::string usage = UsageText();
   for (const char* key :
        {"--dir DIR", "--com1 PORT", "--com2 PORT", "--sim ", "--sim-fast", "--sim-seed N",
-        "--ui terminal|headless", "--mute", "--printer CMD", "--trace FILE", "--time HH:MM:SS",
-        "--date MM-DD-YYYY", "--help", "--version", "pelmo.ini"}) {
+        "--ui auto|window|terminal|headless", "--mute", "--printer CMD", "--trace FILE",
+        "--screenshot FILE", "--time HH:MM:SS", "--date MM-DD-YYYY", "--help", "--version",
+        "pelmo.ini", "F12", "pelmo-screen-N.png"}) {
     EXPECT_NE(usage.find(key), std::string::npos) << key;
   }
-  // The window front-end is not part of this build, so the help does not offer it.
-  EXPECT_EQ(usage.find("window"), std::string::npos) << usage;
 }
 
 TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
@@ -124,7 +142,7 @@ TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
       {{"--com1="}, "--com1 needs a value"},
       {{"--sim=yes"}, "--sim takes no value"},
       {{"--mute=no"}, "--mute takes no value"},
-      {{"--ui", "curses"}, "--ui: 'curses' is not terminal or headless"},
+      {{"--ui", "curses"}, "--ui: 'curses' is not auto, window, terminal or headless"},
       {{"--sim-seed", "-1"}, "--sim-seed: '-1' is not a number from 0 to 4294967295"},
       {{"--sim-seed", "12x"}, "--sim-seed: '12x' is not a number from 0 to 4294967295"},
       {{"--sim-seed", "4294967296"},
@@ -164,6 +182,7 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
                  "mute = on\n"
                  "printer = lpr -P shack\n"
                  "trace = logs/line.log\n"
+                 "screenshot = last.png\n"
                  "time = 00:00:00\n"
                  "date = 01-01-1980\n"}}};
   const PlatformOptions o = Ok({"--dir", "/st"}, ini);
@@ -176,6 +195,7 @@ TEST(PlatformOptions, IniFileInTheStationDirectory) {
   EXPECT_EQ(o.printer_command, (std::vector<std::string>{"lpr", "-P", "shack"}));
   // A relative path in the file is counted from the directory that holds the file.
   EXPECT_EQ(o.trace_path, std::filesystem::path("/st/logs/line.log"));
+  EXPECT_EQ(o.screenshot_path, std::filesystem::path("/st/last.png"));
   ASSERT_TRUE(o.start_time);
   EXPECT_EQ(o.start_time->hour, 0);
   EXPECT_EQ(o.start_time->minute, 0);
@@ -227,7 +247,7 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"# x\ncom1\n", "pelmo.ini line 2: expected key = value"},
       {"com1 =\n", "pelmo.ini line 1: com1 needs a value"},
       {"sim = maybe\n", "pelmo.ini line 1: sim takes yes or no"},
-      {"ui = window95\n", "pelmo.ini line 1: 'window95' is not terminal or headless"},
+      {"ui = window95\n", "pelmo.ini line 1: 'window95' is not auto, window, terminal or headless"},
       {"sim-seed = lots\n", "pelmo.ini line 1: 'lots' is not a number from 0 to 4294967295"},
       {"dir = /elsewhere\n", "pelmo.ini line 1: dir can be given only on the command line"},
       {"help = yes\n", "pelmo.ini line 1: help can be given only on the command line"},
@@ -239,7 +259,8 @@ TEST(PlatformOptions, BadIniFilesGiveOneLineErrors) {
       {"date = 13-01-1995\n",
        "pelmo.ini line 1: date: '13-01-1995': the month must be from 01 to 12"},
       {"ui = " + std::string(100000, 'w') + "\n",
-       "pelmo.ini line 1: '" + std::string(60, 'w') + "...' is not terminal or headless"},
+       "pelmo.ini line 1: '" + std::string(60, 'w') +
+           "...' is not auto, window, terminal or headless"},
       // A byte order mark counts only before the first line.
       {"com1 = a\n\xEF\xBB\xBF"
        "com2 = b\n",

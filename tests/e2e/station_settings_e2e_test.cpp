@@ -51,7 +51,14 @@ TEST(StationSettings, RefusedWithOneLineAndExitCodeTwo) {
        [](TempDir&) {},
        {"--com1", "tcp:127.0.0.1:99999"},
        "the port must be a number from 1 to 65535"},
-      {"window front-end", [](TempDir&) {}, {"--ui", "window"}, "not part of this build"},
+      {"screenshot over VOLK.CFG",
+       [](TempDir&) {},
+       {"--screenshot", "STATION/volk.cfg"},
+       "the screenshot file"},
+      {"screenshot into the station directory",
+       [](TempDir&) {},
+       {"--screenshot", "STATION"},
+       "is the station directory"},
   };
   for (const Case& c : cases) {
     TempDir station;

@@ -55,7 +55,7 @@ TEST(TraceFile, RefusedOverTheStationsFilesAndDirectories) {
       {elsewhere.path() / "1.MEM", std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TraceFileFault(c.trace, dir), c.fault) << c.trace;
+    EXPECT_EQ(OutputFileFault(c.trace, dir), c.fault) << c.trace;
   }
   EXPECT_EQ(station.Read("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
 }

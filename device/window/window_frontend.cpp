@@ -23,6 +23,14 @@ bool Named(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+// SDL's video drivers for the displays the environment names, in SDL's own order.
+std::string DriversOfNamedDisplays() {
+  std::string drivers;
+  if (Named("DISPLAY")) drivers = "x11";
+  if (Named("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  return drivers;
+}
+
 // The first size: the picture at the largest whole factor that fits the desktop.
 int FirstScale() {
   SDL_Rect usable{};
@@ -65,6 +73,16 @@ WindowFrontend::WindowFrontend(WindowOptions options) : options_(std::move(optio
   // The picture is copied into the window's own pixels: a 3D driver would only add threads and
   // start-up time for a picture this small.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr) {
+    // Only the display the environment names: SDL would otherwise fall back on a window that
+    // nobody sees (its offscreen driver).
+    if (!DisplayNamed()) {
+      throw DeviceError(kErrDeviceUnavailable,
+                        "no window can be opened: no display is named (DISPLAY or "
+                        "WAYLAND_DISPLAY)");
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversOfNamedDisplays().c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw DeviceError(kErrDeviceUnavailable,
                       std::string("no window can be opened: ") + SDL_GetError());

@@ -37,7 +37,8 @@ struct WindowOptions {
 // close, so that it can be read.
 class WindowFrontend : public Frontend {
  public:
-  // Opens the window; throws DeviceError (device unavailable) when none can be opened (no
+  // Opens the window on the display the environment names (or with the video driver that
+  // SDL_VIDEODRIVER names); throws DeviceError (device unavailable) when none can be opened (no
   // display, or SDL's video fails).
   explicit WindowFrontend(WindowOptions options);
   ~WindowFrontend() override;

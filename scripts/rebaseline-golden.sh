@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Rewrites the golden screen texts in tests/golden/ from the screens the program draws now, then
-# shows what changed. Look at the difference before committing it.
+# Rewrites the golden screen texts (and the main frame's picture) in tests/golden/ from the
+# screens the program draws now, then shows what changed. Look at the difference before
+# committing it.
 #   scripts/rebaseline-golden.sh [BUILD]     BUILD defaults to build/test, the test command's tree
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

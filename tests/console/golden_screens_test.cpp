@@ -1,5 +1,6 @@
 // Whole screens against their golden texts in tests/golden/: every character, both colours of
-// every cell and, on the graphics screen, what was drawn over the text. A difference fails with
+// every cell and, on the graphics screen, what was drawn over the text; the main frame also
+// against its golden picture. A difference fails with
 // the rows that differ; with PELMO_REBASELINE=1 in the environment the test writes the files
 // instead (scripts/rebaseline-golden.sh does that for these tests alone).
 
@@ -32,6 +33,7 @@
 #include "scan/scan_graph.h"
 #include "scan/scan_state.h"
 #include "tests/console/station_fixture.h"
+#include "tests/support/png_picture.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -284,13 +286,16 @@ struct GoldenCase {
   const char* name;
   const char* file;  // tests/golden/FILE.txt
   std::function<void(TestConsole&)> show;
+  // Also a picture, tests/golden/FILE.png, compared pixel by pixel: a file to look at, and the
+  // one the window's screenshots are held against.
+  bool picture = false;
 };
 
 void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 const GoldenCase kCases[] = {
     {"TitleScreen", "title_screen", [](TestConsole& t) { ShowTitleScreen(t.console); }},
-    {"MainFrame", "main_frame", [](TestConsole& t) { DrawMainFrame(t.console); }},
+    {"MainFrame", "main_frame", [](TestConsole& t) { DrawMainFrame(t.console); }, true},
     // As the start-up reaches it: on the title screen's colours, when the radio refuses.
     {"LinkErrorScreen", "link_error_screen",
      [](TestConsole& t) {
@@ -316,6 +321,26 @@ const GoldenCase kCases[] = {
     {"MemoryView", "memory_view", ViewMemoryChannel},
 };
 
+// The golden picture against the screen, pixel by pixel, with the first difference and their
+// count when they differ.
+void ExpectPicture(const ScreenModel& screen, const std::filesystem::path& path) {
+  const PictureRead read = ReadPalettePng(path.string());
+  ASSERT_TRUE(read.picture) << read.error << "; scripts/rebaseline-golden.sh makes it";
+  const PalettePicture& golden = *read.picture;
+  ASSERT_EQ(golden.width, ScreenModel::kWidth);
+  ASSERT_EQ(golden.height, ScreenModel::kHeight);
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < ScreenModel::kHeight; ++y) {
+    for (int x = 0; x < ScreenModel::kWidth; ++x) {
+      if (golden.ColourAt(x, y) == kEgaPalette[screen.PixelAt(x, y)]) continue;
+      if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels differ from " << path << ", the first at " << first
+                          << "; if the change is meant, scripts/rebaseline-golden.sh rewrites it";
+}
+
 class GoldenScreens : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenScreens, MatchTheirFiles) {
@@ -329,11 +354,18 @@ TEST_P(GoldenScreens, MatchTheirFiles) {
   ASSERT_FALSE(HasFatalFailure());
   const std::string actual = ScreenText(t.console.screen());
 
+  std::filesystem::path picture_path = path;
+  picture_path.replace_extension(".png");
   if (Rebaselining()) {
     WriteText(path, actual);
     std::printf("wrote %s\n", path.string().c_str());
+    if (GetParam().picture) {
+      ASSERT_TRUE(t.console.screen().SavePng(picture_path.string()));
+      std::printf("wrote %s\n", picture_path.string().c_str());
+    }
     return;
   }
+  if (GetParam().picture) ExpectPicture(t.console.screen(), picture_path);
   const std::optional<std::string> expected = ReadText(path);
   ASSERT_TRUE(expected) << "no golden file " << path << "; scripts/rebaseline-golden.sh makes it";
   if (*expected == actual) return;

@@ -1,0 +1,151 @@
+// pelmo --sim in a window on a private X server: what F12 writes is the screen model's own
+// picture and the window shows exactly that; keys typed into the window reach the program with
+// their scan codes and shift states; closing the window ends it as the quit question does.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "device/screen_model.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/window_e2e/window_e2e_support.h"
+
+namespace pelmo::e2e {
+namespace {
+
+constexpr uint32_t kBlue = 0x0000AA;  // the main screen's background
+
+bool ShowsMainScreen(const PalettePicture& picture) {
+  return RowText(picture, 20).starts_with("        Q    - Quit Program") &&
+         RowText(picture, 3).substr(2, 21).find('.') != std::string::npos;
+}
+
+class WindowE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateDisplay::Available()) {
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (apt-get install xvfb xdotool)";
+    }
+    display_ = std::make_unique<PrivateDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+  }
+
+  // pelmo started on the display, past the title screen, with the main screen up.
+  std::unique_ptr<WindowedPelmo> StartAtMainScreen(const std::vector<std::string>& options) {
+    auto pelmo = std::make_unique<WindowedPelmo>(*display_, options);
+    EXPECT_TRUE(pelmo->WaitForWindow(20)) << "no window: " << pelmo->ErrorOutput();
+    pelmo->Keys({"Return"});
+    EXPECT_TRUE(pelmo->WaitForScreen(ShowsMainScreen, 20)) << "no main screen";
+    return pelmo;
+  }
+
+  std::string GoldenPath(const std::string& name) const {
+    return (std::filesystem::path(std::getenv("PELMO_SOURCE_DIR")) / "tests" / "golden" / name)
+        .string();
+  }
+
+  std::unique_ptr<PrivateDisplay> display_;
+};
+
+TEST_F(WindowE2e, F12GivesTheModelsPictureAndTheWindowShowsItPixelForPixel) {
+  // No --ui: with a display there, the window is the default.
+  auto pelmo = StartAtMainScreen({"--sim", "--screenshot", "STATION/exit.png"});
+  ASSERT_FALSE(HasFailure());
+
+  // The main screen as F12 took it holds the whole golden main frame: every pixel the frame
+  // draws is there, around the values the poll writes in the frame's blank cells.
+  const std::optional<PalettePicture> main = pelmo->Screenshot();
+  ASSERT_TRUE(main);
+  const PictureRead golden = ReadPalettePng(GoldenPath("main_frame.png"));
+  ASSERT_TRUE(golden.picture) << golden.error;
+  for (int y = 0; y < ScreenModel::kHeight; ++y) {
+    for (int x = 0; x < ScreenModel::kWidth; ++x) {
+      const uint32_t frame = golden.picture->ColourAt(x, y);
+      if (frame == kBlue) continue;
+      ASSERT_EQ(main->ColourAt(x, y), frame) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(RowText(*main, 3).substr(2, 21), "Main Freq = 14.195.00");
+
+  // The shell's screen waits for a key without polling (pelmo has no terminal for a shell), so
+  // the window, F12's picture and the picture written on exit all show the same moment.
+  pelmo->Keys({"x"});
+  const std::optional<PalettePicture> still = pelmo->WaitForScreen(
+      [](const PalettePicture& p) {
+        return RowText(p, 4).find("No terminal") != std::string::npos;
+      },
+      10);
+  ASSERT_TRUE(still);
+  const WindowPixels shown = pelmo->ShownPixels();
+  ASSERT_EQ(shown.width, 1280) << "twice the picture fits the 1280x1024 screen";
+  ASSERT_EQ(shown.height, 700);
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      ASSERT_EQ(shown.At(x, y), still->ColourAt(x / 2, y / 2)) << x << "," << y;
+    }
+  }
+
+  pelmo->Close();
+  EXPECT_EQ(pelmo->ExitCode(20), 0) << pelmo->ErrorOutput();
+  const PictureRead at_exit = ReadPalettePng((pelmo->station.path() / "exit.png").string());
+  ASSERT_TRUE(at_exit.picture) << at_exit.error;
+  EXPECT_EQ(at_exit.picture->palette, still->palette);
+  EXPECT_TRUE(at_exit.picture->indices == still->indices) << "exit.png differs from F12's picture";
+}
+
+// The step keys act only from the cursor block with NumLock on and nothing held (0xA0); the
+// same key in another shift state is an ordinary key.
+TEST_F(WindowE2e, AStepKeyTypedIntoTheWindowMovesTheRadioOnlyInItsShiftState) {
+  auto pelmo = StartAtMainScreen({"--sim", "--ui", "window"});
+  ASSERT_FALSE(HasFailure());
+  pelmo->Keys({"Home"});                    // NumLock is off on a fresh X server: 0x80
+  pelmo->Keys({"Num_Lock", "shift+Home"});  // 0xA3
+  pelmo->Keys({"KP_Home"});                 // the keypad's 7 with NumLock on is the digit 7
+  pelmo->Keys({"Home"});                    // 0xA0: up 100 kHz
+  const auto stepped = [](const PalettePicture& p) {
+    return RowText(p, 3).substr(2, 21) == "Main Freq = 14.295.00";
+  };
+  ASSERT_TRUE(pelmo->WaitForScreen(stepped, 20));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const std::optional<PalettePicture> later = pelmo->Screenshot();
+  ASSERT_TRUE(later);
+  EXPECT_EQ(RowText(*later, 3).substr(2, 21), "Main Freq = 14.295.00") << "one step, no more";
+
+  // Letters with Shift: the quit question and its answer.
+  pelmo->Keys({"shift+q"});
+  ASSERT_TRUE(pelmo->WaitForScreen(
+      [](const PalettePicture& p) { return RowText(p, 20).find("QUIT") != std::string::npos; },
+      10));
+  pelmo->Keys({"shift+y"});
+  EXPECT_EQ(pelmo->ExitCode(20), 0) << pelmo->ErrorOutput();
+}
+
+TEST_F(WindowE2e, WithoutADisplayTheWindowIsRefusedInOneLine) {
+  TempDir station;
+  station.Write("VOLK.CFG", ConfigLine("1"));
+  TempDir files;
+  ChildSpec spec;
+  spec.program = PelmoBinary();
+  spec.argv = {PelmoBinary().string(), "--dir", station.path().string(), "--sim", "--ui", "window"};
+  spec.out = ChildStdio::kFile;
+  spec.out_file = files.path() / "out";
+  spec.err = ChildStdio::kFile;
+  spec.err_file = files.path() / "err";
+  spec.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  std::optional<ChildProcess> pelmo = ChildProcess::Start(spec);
+  ASSERT_TRUE(pelmo);
+  std::optional<int> status;
+  for (int waits = 0; waits < 200 && !(status = pelmo->TryWait()); ++waits) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(status, 1) << "still running: a window nobody sees";
+  const std::string err = files.Read("err").value_or("");
+  EXPECT_EQ(err.rfind("pelmo: no window can be opened", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
+}  // namespace pelmo::e2e

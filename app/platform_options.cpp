@@ -419,7 +419,10 @@ std::string UsageText() {
   for (const OptionRow& row : kOptions) {
     std::string left = "  --" + std::string(row.key);
     if (!row.value_name.empty()) left += " " + std::string(row.value_name);
-    if (left.size() < 32) left.resize(32, ' ');
+    // A name too long for the column puts its help on a line of its own.
+    constexpr size_t kHelpColumn = 32;
+    left = left.size() < kHelpColumn ? left + std::string(kHelpColumn - left.size(), ' ')
+                                     : left + "\n" + std::string(kHelpColumn, ' ');
     text += left + " " + std::string(row.help) + "\n";
   }
   text +=

@@ -9,8 +9,9 @@ those two; operator those three; the feature folders scan, memory, calldb and se
 them but not each other; console all of these; app everything. Sub-folders belong to their folder
 (sim/tool to sim, device/window to device), except that the stand-alone simulator in sim/tool, a
 program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
-device/window/ (built only where SDL2 is) is included only from itself, app/ and tests/;
-device/sound/ (likewise) only from itself, app/, tests/ and bench/. tests/, bench/ and tools/ may
+device/window/ and device/sound/ (built only where SDL2 is) are included only from themselves,
+app/, tests/ and bench/ (whose builds leave out what needs them where SDL2 is missing). tests/,
+bench/ and tools/ may
 include the rest.
 
 A source of the program (not tests/) longer than 600 lines says why at its top: a line beginning
@@ -43,7 +44,7 @@ MAY_INCLUDE = {
 UNRESTRICTED = {"tests", "bench", "tools", "cmake"}
 # Sub-folders that only some folders may include.
 GUARDED = {
-    "device/window": {"device/window", "app", "tests"},
+    "device/window": {"device/window", "app", "tests", "bench"},
     "device/sound": {"device/sound", "app", "tests", "bench"},
 }
 # Sub-folders that may include more than their folder: the stand-alone simulator is a program

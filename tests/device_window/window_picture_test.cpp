@@ -61,9 +61,10 @@ TEST(WindowPicture, EachPixelBecomesASquareAndTheBorderIsLeftAlone) {
     for (int x = 0; x < kPitch; ++x) {
       const bool inside = x >= 10 && x < 1290 && y >= 10 && y < 710;
       const uint32_t expected =
-          inside ? 0x100 + picture[static_cast<size_t>((y - 10) / 2) * ScreenModel::kWidth +
-                                   (x - 10) / 2]
-                 : 0;
+          inside
+              ? 0x100 +
+                    picture[static_cast<size_t>((y - 10) / 2) * ScreenModel::kWidth + (x - 10) / 2]
+              : 0;
       ASSERT_EQ(buffer[static_cast<size_t>(y) * kPitch + x], expected) << x << "," << y;
     }
   }

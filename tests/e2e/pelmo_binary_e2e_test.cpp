@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/png_picture.h"
 
 namespace pelmo::e2e {
 namespace {
@@ -77,6 +78,29 @@ TEST(PelmoBinary, HeadlessRunFromTheIniFileWithKeysOnStandardInput) {
   EXPECT_NE(identify, std::string::npos) << *trace;
   EXPECT_NE(start, std::string::npos) << *trace;
   EXPECT_LT(identify, start);
+}
+
+// Screenshots without a window: F12 among the keys on standard input writes the first free
+// pelmo-screen-N.png, and --screenshot the last screen (the quit question) on exit.
+TEST(PelmoBinary, HeadlessScreenshotsFromF12AndOnExit) {
+  TempDir station;
+  station.Write("VOLK.CFG", ConfigLine("1"));
+  station.Write("pelmo-screen-1.png", "someone else's");
+  const BinaryRun run =
+      RunBinary({PelmoBinary().string(), "--dir", station.path().string(), "--sim-fast", "--ui",
+                 "headless", "--screenshot", (station.path() / "last.png").string()},
+                "\r\x1b[24~qy", 30);
+  ASSERT_TRUE(run.exit_code) << "pelmo did not end";
+  EXPECT_EQ(*run.exit_code, 0) << run.err;
+  EXPECT_EQ(station.Read("pelmo-screen-1.png"), "someone else's");
+  for (const char* name : {"pelmo-screen-2.png", "last.png"}) {
+    const PictureRead read = ReadPalettePng((station.path() / name).string());
+    ASSERT_TRUE(read.picture) << read.error;
+    EXPECT_EQ(read.picture->width, 640) << name;
+    EXPECT_EQ(read.picture->height, 350) << name;
+  }
+  // The keys after F12 reached the program: it asked and ended.
+  EXPECT_NE(run.out.find(" Are You Sure You Want to QUIT  ( Y , N ) ?"), std::string::npos);
 }
 
 }  // namespace

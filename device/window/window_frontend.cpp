@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "device/device_error.h"
 #include "device/visible_text.h"
 #include "device/window/window_keys.h"
+#include "device/window/window_picture.h"
 
 namespace pelmo {
 namespace {

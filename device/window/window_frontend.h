@@ -1,9 +1,5 @@
 #pragma once
 
-#include <SDL_events.h>
-#include <SDL_video.h>
-
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +11,10 @@
 #include "device/key_press.h"
 #include "device/process_signals.h"
 #include "device/screen_model.h"
-#include "device/window/window_picture.h"
+
+// SDL's own types, named here so that SDL's headers stay in the front-end's source.
+struct SDL_Window;
+union SDL_Event;
 
 namespace pelmo {
 

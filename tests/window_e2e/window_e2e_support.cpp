@@ -112,17 +112,35 @@ ChildSpec PelmoSpec(const TempDir& station, const TempDir& files, const std::str
   return spec;
 }
 
+// The command line of a terminal that starts pelmo as its spec says, writes its exit status
+// to `exit_file` and then idles. The shell pelmo runs is sh, with the prompt "$ ".
+std::string TerminalCommand(const ChildSpec& spec, const std::filesystem::path& exit_file) {
+  std::string command = "PS1='$ ' SHELL=/bin/sh";
+  for (const auto& [name, value] : spec.set_env) command += " " + name + "=" + ShellQuote(value);
+  for (const std::string& word : spec.argv) command += " " + ShellQuote(word);
+  return command + "; echo $? >" + ShellQuote(exit_file.string()) + "; exec sleep 600";
+}
+
 }  // namespace
 
-WindowedPelmo::WindowedPelmo(const PrivateDisplay& display, const std::vector<std::string>& options)
-    : display_(display),
-      pelmo_(ChildProcess::Start(PelmoSpec(station, files, display.name(), options))) {}
+WindowedPelmo::WindowedPelmo(const PrivateDisplay& display, const std::vector<std::string>& options,
+                             StartedFrom from)
+    : display_(display) {
+  const ChildSpec spec = PelmoSpec(station, files, display.name(), options);
+  if (from == StartedFrom::kTerminal) {
+    terminal_ = std::make_unique<TmuxSession>(TerminalCommand(spec, files.path() / "exit"));
+  } else {
+    if (std::optional<ChildProcess> child = ChildProcess::Start(spec)) {
+      pelmo_.emplace(std::move(*child));
+    }
+  }
+}
 
 bool WindowedPelmo::WaitForWindow(double timeout_s) {
   const auto start = Clock::now();
-  while (pelmo_ && !Expired(start, timeout_s)) {
-    const std::string found =
-        display_.XdoTool({"search", "--pid", std::to_string(pelmo_->pid()), "--name", "PELMO"});
+  while (!Expired(start, timeout_s)) {
+    // pelmo's is the only window on the private display.
+    const std::string found = display_.XdoTool({"search", "--name", "PELMO"});
     if (!found.empty()) {
       window_ = found.substr(0, found.find('\n'));
       return true;
@@ -208,6 +226,11 @@ void WindowedPelmo::Close() const {
 }
 
 std::optional<int> WindowedPelmo::ExitCode(double timeout_s) {
+  if (terminal_) {
+    const std::optional<std::string> status = WaitForFile(files.path() / "exit", timeout_s);
+    if (!status) return std::nullopt;
+    return std::stoi(*status);
+  }
   const auto start = Clock::now();
   while (pelmo_) {
     if (const std::optional<int> status = pelmo_->TryWait()) return status;

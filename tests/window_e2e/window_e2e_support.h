@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "device/command_line.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/test_console.h"
 
@@ -44,11 +46,16 @@ struct WindowPixels {
   uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
+// Where pelmo is started from: with no terminal at all, or from a shell in a terminal (tmux,
+// 80x25), as a user starts it from a terminal window on a desktop.
+enum class StartedFrom { kNoTerminal, kTerminal };
+
 // pelmo with the given options on the display, in a fresh station directory (with VOLK.CFG
-// choosing COM1), with no terminal around it.
+// choosing COM1).
 class WindowedPelmo {
  public:
-  WindowedPelmo(const PrivateDisplay& display, const std::vector<std::string>& options);
+  WindowedPelmo(const PrivateDisplay& display, const std::vector<std::string>& options,
+                StartedFrom from = StartedFrom::kNoTerminal);
 
   // Waits until pelmo's window is there; false on time-out.
   bool WaitForWindow(double timeout_s);
@@ -66,13 +73,16 @@ class WindowedPelmo {
   // The exit status once pelmo has ended, nullopt when it runs on after timeout_s.
   std::optional<int> ExitCode(double timeout_s);
   std::string ErrorOutput() const { return files.Read("err").value_or(""); }
+  // The terminal pelmo was started from (StartedFrom::kTerminal), else nullptr.
+  const TmuxSession* terminal() const { return terminal_.get(); }
 
   TempDir station;
-  TempDir files;  // pelmo's standard output and error
+  TempDir files;  // pelmo's standard output and error, and its exit status from a terminal
 
  private:
   const PrivateDisplay& display_;
   std::optional<ChildProcess> pelmo_;
+  std::unique_ptr<TmuxSession> terminal_;
   std::string window_;
   int screenshots_ = 0;
 };

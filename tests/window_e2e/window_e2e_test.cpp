@@ -34,8 +34,9 @@ class WindowE2e : public ::testing::Test {
   }
 
   // pelmo started on the display, past the title screen, with the main screen up.
-  std::unique_ptr<WindowedPelmo> StartAtMainScreen(const std::vector<std::string>& options) {
-    auto pelmo = std::make_unique<WindowedPelmo>(*display_, options);
+  std::unique_ptr<WindowedPelmo> StartAtMainScreen(const std::vector<std::string>& options,
+                                                   StartedFrom from = StartedFrom::kNoTerminal) {
+    auto pelmo = std::make_unique<WindowedPelmo>(*display_, options, from);
     EXPECT_TRUE(pelmo->WaitForWindow(20)) << "no window: " << pelmo->ErrorOutput();
     pelmo->Keys({"Return"});
     EXPECT_TRUE(pelmo->WaitForScreen(ShowsMainScreen, 20)) << "no main screen";
@@ -121,6 +122,36 @@ TEST_F(WindowE2e, AStepKeyTypedIntoTheWindowMovesTheRadioOnlyInItsShiftState) {
       10));
   pelmo->Keys({"shift+y"});
   EXPECT_EQ(pelmo->ExitCode(20), 0) << pelmo->ErrorOutput();
+}
+
+// Started from a terminal, pelmo runs its shell there while the window stays with the shell's
+// header; a close of the window meanwhile ends pelmo only once the shell is left.
+TEST_F(WindowE2e, TheShellRunsInTheTerminalAndACloseMeanwhileWaitsForIt) {
+  if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+  auto pelmo = StartAtMainScreen({"--sim", "--ui", "window"}, StartedFrom::kTerminal);
+  ASSERT_FALSE(HasFailure());
+  pelmo->Keys({"x"});
+  ASSERT_TRUE(pelmo->terminal()->WaitForText("$ ", 10)) << "no shell in the terminal";
+  const WindowPixels shown = pelmo->ShownPixels();
+  ASSERT_EQ(shown.width, 1280);
+  // The window still shows pelmo's screen as the shell found it: the header on row 1 in bright
+  // white, the rest cleared (the main menu's row 20 all blue).
+  bool header = false;
+  for (int x = 0; x < shown.width && !header; ++x) header = shown.At(x, 2 * 5) == 0xFFFFFF;
+  EXPECT_TRUE(header) << "no header in the window";
+  for (int y = 2 * 19 * ScreenModel::kCellHeight; y < 2 * 20 * ScreenModel::kCellHeight; ++y) {
+    for (int x = 0; x < shown.width; ++x) ASSERT_EQ(shown.At(x, y), kBlue) << x << "," << y;
+  }
+
+  pelmo->Close();
+  EXPECT_EQ(pelmo->ExitCode(1.5), std::nullopt) << "ended while the shell ran";
+  const std::string marker = (pelmo->station.path() / "shell.out").string();
+  pelmo->terminal()->SendText("pwd >" + ShellQuote(marker) + "; exit");
+  pelmo->terminal()->SendKeys({"Enter"});
+  EXPECT_EQ(pelmo->ExitCode(20), 0);
+  EXPECT_EQ(pelmo->station.Read("shell.out"),
+            std::filesystem::canonical(pelmo->station.path()).string() + "\n")
+      << "the shell ran in the station directory";
 }
 
 TEST_F(WindowE2e, WithoutADisplayTheWindowIsRefusedInOneLine) {

@@ -11,8 +11,7 @@ them but not each other; console all of these; app everything. Sub-folders belon
 program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
 device/window/ and device/sound/ (built only where SDL2 is) are included only from themselves,
 app/, tests/ and bench/ (whose builds leave out what needs them where SDL2 is missing). tests/,
-bench/ and tools/ may
-include the rest.
+bench/ and tools/ may include the rest.
 
 A source of the program (not tests/) longer than 600 lines says why at its top: a line beginning
 with "// Long file:" among its first 10 lines.

@@ -417,13 +417,25 @@ std::string UsageText() {
       "Usage: pelmo [options]\n"
       "Station control for the Yaesu FT-1000 / FT-1000D over its CAT serial interface.\n\n";
   for (const OptionRow& row : kOptions) {
-    std::string left = "  --" + std::string(row.key);
-    if (!row.value_name.empty()) left += " " + std::string(row.value_name);
+    // Appended piece by piece: g++ 12 warns falsely about a chain of string concatenations.
+    std::string left = "  --";
+    left += row.key;
+    if (!row.value_name.empty()) {
+      left += ' ';
+      left += row.value_name;
+    }
     // A name too long for the column puts its help on a line of its own.
     constexpr size_t kHelpColumn = 32;
-    left = left.size() < kHelpColumn ? left + std::string(kHelpColumn - left.size(), ' ')
-                                     : left + "\n" + std::string(kHelpColumn, ' ');
-    text += left + " " + std::string(row.help) + "\n";
+    if (left.size() < kHelpColumn) {
+      left.append(kHelpColumn - left.size(), ' ');
+    } else {
+      left += '\n';
+      left.append(kHelpColumn, ' ');
+    }
+    text += left;
+    text += ' ';
+    text += row.help;
+    text += '\n';
   }
   text +=
       "\nPORT is a device path, tcp:HOST:PORT (a serial server) or sim. --ui auto\n"

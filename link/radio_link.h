@@ -20,7 +20,7 @@ inline constexpr double kLineByteSeconds = 11.0 / 4800.0;
 inline constexpr double kReplyGraceSeconds = 0.5;
 // After a late reply the line is drained until the bytes still missing have come or it has
 // been quiet this long; only then is the request sent again.
-inline constexpr double kDrainQuietSeconds = 0.2;
+inline constexpr double kDrainQuietSeconds = 0.3;
 
 // Which port each COM number means on this PC (options --com1 / --com2).
 struct ComPorts {

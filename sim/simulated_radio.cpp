@@ -72,7 +72,8 @@ struct SimulatedRadio::Impl {
     if (!frame_log.is_open()) return;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%.6f", now_s);
-    frame_log << stamp << "  (fault starts: " << why << ")\n" << std::flush;
+    // A note, not a frame: readers of the log pass over lines that start with "#".
+    frame_log << "# " << stamp << "  fault starts (" << why << ")\n" << std::flush;
   }
   // Whether the started fault hits this reply; counts it.
   bool HitsReply() {

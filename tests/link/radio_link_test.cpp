@@ -171,9 +171,9 @@ TEST_F(RadioLinkTest, SilentRadioIsAskedOnceMoreThenTimesOutAndEndsTheExchange) 
     EXPECT_EQ(e.number(), kErrDeviceTimeout);
   }
   // The meter request's 5 bytes and the reply's 5 at 11/4800 s each (22.92 ms), then 0.5 s;
-  // then 0.2 s of a quiet line before it is asked again, and the same deadline once more.
-  constexpr double ask_again_s = 0.722917;
-  constexpr double deadline_s = 1.245833;
+  // then 0.3 s of a quiet line before it is asked again, and the same deadline once more.
+  constexpr double ask_again_s = 0.822917;
+  constexpr double deadline_s = 1.345833;
   ASSERT_EQ(radio.FramesText(), (Strings{"00 00 00 00 F7", "00 00 00 00 F7"}));
   EXPECT_GE(radio.frames()[1].time_s, ask_again_s - 1e-6);
   EXPECT_LT(radio.frames()[1].time_s, ask_again_s + 0.021);
@@ -300,8 +300,8 @@ TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
   link.Send(StatusRequest(kStatusMemoryChannel));
   EXPECT_THROW(link.ReadReply(1), DeviceError);
   // 101 frames of 5 bytes and the 1-byte reply at 11/4800 s each (506 x 2.2917 ms = 1.1596 s),
-  // then 0.5 s, before the request is asked again after 0.2 s of a quiet line.
-  constexpr double ask_again_s = 1.859583;
+  // then 0.5 s, before the request is asked again after 0.3 s of a quiet line.
+  constexpr double ask_again_s = 1.959583;
   const std::vector<Frame> requests = radio.FramesWithOpcode(opcode::kStatusUpdate);
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_GE(radio.frames().back().time_s, ask_again_s - 1e-6);

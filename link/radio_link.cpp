@@ -1,7 +1,9 @@
 #include "link/radio_link.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "device/device_error.h"
@@ -12,6 +14,12 @@ namespace {
 
 // Keys are taken in at least this often while a reply is awaited.
 constexpr int kReadSliceMs = 20;
+// Bytes read at a time while a late reply is drained.
+constexpr size_t kDrainChunkBytes = 64;
+// A drain ends after this long even when bytes keep coming.
+constexpr double kDrainMaxSeconds = 1.0;
+// A drain that ends only when the line is quiet.
+constexpr size_t kUntilQuiet = std::numeric_limits<size_t>::max();
 
 struct ScreenLine {
   int row;
@@ -77,6 +85,25 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   console_.ServeKeyEvents();
 
   const Frame frame{b1, b2, b3, b4, opcode};
+  const int reply_length = ReplyLength(b4, opcode);
+  if (reply_length > 0 && stale_bytes_possible_) {
+    // A request asked again may have been answered twice, the late reply and the new one: what
+    // comes before this request is written cannot be part of its reply.
+    DrainLateReply(kUntilQuiet);
+    stale_bytes_possible_ = false;
+  }
+  WriteFrame(frame);
+  if (reply_length > 0) {
+    request_ = frame;
+    reply_length_ = reply_length;
+    asked_again_ = false;
+    bytes_owed_ = reply_length;
+    reply_deadline_s_ = line_free_at_s_ + reply_length * kLineByteSeconds + kReplyGraceSeconds;
+    console_.HoldKeyEvents();
+  }
+}
+
+void RadioLink::WriteFrame(const Frame& frame) {
   const double now_s = console_.MonotonicSeconds();
   try {
     port_->Write(frame);
@@ -89,13 +116,6 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   // request's last byte has reached the radio.
   line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
   console_.NoteActivity();
-
-  const int reply_length = ReplyLength(b4, opcode);
-  if (reply_length > 0) {
-    bytes_owed_ = reply_length;
-    reply_deadline_s_ = line_free_at_s_ + reply_length * kLineByteSeconds + kReplyGraceSeconds;
-    console_.HoldKeyEvents();
-  }
 }
 
 void RadioLink::WaitUntilSent() {
@@ -111,24 +131,17 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
                            std::to_string(bytes_owed_) + " are owed");
   }
   std::vector<uint8_t> reply(static_cast<size_t>(n));
-  size_t got = 0;
   try {
-    while (got < reply.size()) {
-      const double left_s = reply_deadline_s_ - console_.MonotonicSeconds();
-      const int wait_ms =
-          left_s <= 0 ? 0 : std::clamp(static_cast<int>(std::ceil(left_s * 1000)), 1, kReadSliceMs);
-      const size_t arrived = port_->Read(std::span(reply).subspan(got), wait_ms);
-      if (arrived > 0) {
-        TraceBytes('<', std::span(reply).subspan(got, arrived));
-        got += arrived;
-      }
-      console_.PumpInput(0);
-      if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
-        throw DeviceError(kErrDeviceTimeout, "no reply in time from the radio on " +
-                                                 VisibleText(port_->Describe()) + ": " +
-                                                 std::to_string(got) + " of " + std::to_string(n) +
-                                                 " bytes arrived");
-      }
+    size_t got = ReadUntilDeadline(reply);
+    if (got < reply.size()) {
+      if (asked_again_) ThrowLate(got, n);
+      // The late bytes must never be taken for the bytes of a reply that follows: they are
+      // drained, and the same request is asked again. Of its reply, the bytes the caller has
+      // read from the late one are dropped, so each byte keeps its place.
+      DrainLateReply(static_cast<size_t>(bytes_owed_) - got);
+      AskAgain(static_cast<size_t>(reply_length_ - bytes_owed_));
+      got = ReadUntilDeadline(reply);
+      if (got < reply.size()) ThrowLate(got, n);
     }
   } catch (const DeviceError& e) {
     trace_.Note(e.what());
@@ -142,6 +155,66 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
     console_.ServeKeyEvents();
   }
   return reply;
+}
+
+size_t RadioLink::ReadUntilDeadline(std::span<uint8_t> reply) {
+  size_t got = 0;
+  while (got < reply.size()) {
+    const double left_s = reply_deadline_s_ - console_.MonotonicSeconds();
+    const int wait_ms =
+        left_s <= 0 ? 0 : std::clamp(static_cast<int>(std::ceil(left_s * 1000)), 1, kReadSliceMs);
+    const size_t arrived = port_->Read(reply.subspan(got), wait_ms);
+    if (arrived > 0) {
+      TraceBytes('<', reply.subspan(got, arrived));
+      got += arrived;
+    }
+    console_.PumpInput(0);
+    if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
+      break;
+    }
+  }
+  return got;
+}
+
+void RadioLink::DrainLateReply(size_t missing) {
+  std::array<uint8_t, kDrainChunkBytes> scratch{};
+  size_t drained = 0;
+  const double start_s = console_.MonotonicSeconds();
+  double quiet_until_s = start_s + kDrainQuietSeconds;
+  while (drained < missing) {
+    // A line that never falls quiet (noise) is left after a while: the next reply will be late
+    // too, and the error handler takes over.
+    const double left_s =
+        std::min(quiet_until_s, start_s + kDrainMaxSeconds) - console_.MonotonicSeconds();
+    if (left_s <= 0) break;
+    const int wait_ms = std::clamp(static_cast<int>(std::ceil(left_s * 1000)), 1, kReadSliceMs);
+    const size_t want = std::min(scratch.size(), missing - drained);
+    const size_t arrived = port_->Read(std::span(scratch).first(want), wait_ms);
+    if (arrived > 0) {
+      TraceBytes('<', std::span(scratch).first(arrived));
+      drained += arrived;
+      quiet_until_s = console_.MonotonicSeconds() + kDrainQuietSeconds;
+    }
+    console_.PumpInput(0);
+  }
+  trace_.Note("late reply: " + std::to_string(drained) + " bytes drained");
+}
+
+void RadioLink::AskAgain(size_t skip) {
+  trace_.Note("asking again");
+  asked_again_ = true;
+  stale_bytes_possible_ = true;
+  WriteFrame(request_);
+  reply_deadline_s_ = line_free_at_s_ + reply_length_ * kLineByteSeconds + kReplyGraceSeconds;
+  std::vector<uint8_t> read_before(skip);
+  const size_t got = ReadUntilDeadline(read_before);
+  if (got < skip) ThrowLate(got, static_cast<int>(skip));
+}
+
+void RadioLink::ThrowLate(size_t got, int n) {
+  throw DeviceError(kErrDeviceTimeout,
+                    "no reply in time from the radio on " + VisibleText(port_->Describe()) + ": " +
+                        std::to_string(got) + " of " + std::to_string(n) + " bytes arrived");
 }
 
 bool RadioLink::IdentifyRadio() {

@@ -18,6 +18,9 @@ namespace pelmo {
 inline constexpr double kLineByteSeconds = 11.0 / 4800.0;
 // A reply is late when it has not arrived this long after its last byte could have arrived.
 inline constexpr double kReplyGraceSeconds = 0.5;
+// After a late reply the line is drained until the bytes still missing have come or it has
+// been quiet this long; only then is the request sent again.
+inline constexpr double kDrainQuietSeconds = 0.3;
 
 // Which port each COM number means on this PC (options --com1 / --com2).
 struct ComPorts {
@@ -45,8 +48,10 @@ class RadioLink {
   // unread when the next frame is sent are read and dropped first.
   void SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode);
   void Send(const Frame& frame) { SendCommand(frame[0], frame[1], frame[2], frame[3], frame[4]); }
-  // Reads exactly n reply bytes; error 24 when they do not arrive in time. While it waits it
-  // takes in the keys, but step keys pressed meanwhile go out only after the reply's last byte.
+  // Reads exactly n reply bytes. While it waits it takes in the keys, but step keys pressed
+  // meanwhile go out only after the reply's last byte. A reply that is late is never used: the
+  // line is drained, the request is sent once more and these n bytes are taken from the same
+  // place in the new reply. Error 24 when that one is late too.
   std::vector<uint8_t> ReadReply(int n);
   uint8_t ReadByte() { return ReadReply(1)[0]; }
   // Waits (taking in keys meanwhile) until the last byte written has left the line, so that a
@@ -76,6 +81,16 @@ class RadioLink {
  private:
   void EndExchange();
   void TraceBytes(char direction, std::span<const uint8_t> bytes);
+  // Reads until `reply` is full or the reply is late; returns how many bytes came.
+  size_t ReadUntilDeadline(std::span<uint8_t> reply);
+  // Reads and drops what a late reply still sends: until `missing` bytes have come or the line
+  // has been quiet for kDrainQuietSeconds.
+  void DrainLateReply(size_t missing);
+  // Writes the request of this exchange again and drops the first `skip` bytes of its reply,
+  // those the caller has already read from the late one.
+  void AskAgain(size_t skip);
+  void WriteFrame(const Frame& frame);
+  [[noreturn]] void ThrowLate(size_t got, int n);
 
   Console& console_;
   ComPorts ports_;
@@ -86,6 +101,13 @@ class RadioLink {
   double line_free_at_s_ = 0;
   // When the reply owed must have arrived in full.
   double reply_deadline_s_ = 0;
+  // The request of the exchange in progress, its reply's length, and whether it has been sent
+  // a second time already.
+  Frame request_{};
+  int reply_length_ = 0;
+  bool asked_again_ = false;
+  // A reply was late: bytes of it may still come after the exchange, and are no reply's.
+  bool stale_bytes_possible_ = false;
   bool showing_link_error_ = false;
   LinkTrace trace_;
 };

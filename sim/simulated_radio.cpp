@@ -59,6 +59,30 @@ struct SimulatedRadio::Impl {
   std::deque<TimedByte> outgoing;
   int exchanges = 0;
   std::ofstream frame_log;
+  std::optional<double> fault_started_s;
+  int fault_replies_hit = 0;
+
+  bool Triggers(const Frame& f) const {
+    const FaultTrigger& t = options.faults.trigger;
+    return t.opcode && f[4] == *t.opcode && (!t.byte4 || f[3] == *t.byte4);
+  }
+  void StartFault(double now_s, std::string_view why) {
+    if (options.faults.kind == FaultKind::kNone || fault_started_s) return;
+    fault_started_s = now_s;
+    if (!frame_log.is_open()) return;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%.6f", now_s);
+    // A note, not a frame: readers of the log pass over lines that start with "#".
+    frame_log << "# " << stamp << "  fault starts (" << why << ")\n" << std::flush;
+  }
+  // Whether the started fault hits this reply; counts it.
+  bool HitsReply() {
+    if (!fault_started_s) return false;
+    const int limit = options.faults.replies;
+    if (limit >= 0 && fault_replies_hit >= limit) return false;
+    ++fault_replies_hit;
+    return true;
+  }
 };
 
 void SimulatedRadio::Impl::Log(double time_s, std::string_view note,
@@ -82,14 +106,19 @@ void SimulatedRadio::Impl::LogDropped(double time_s) {
 }
 
 void SimulatedRadio::Impl::OnFrame(double complete_s) {
+  const Faults& faults = options.faults;
+  if (faults.trigger.after_s && complete_s >= *faults.trigger.after_s)
+    StartFault(complete_s, "time");
+  if (Triggers(frame)) StartFault(complete_s, "opcode");
   std::vector<uint8_t> reply = model.HandleFrame(frame, complete_s);
   if (reply.empty()) {
     Log(complete_s, "", reply);
     return;
   }
-  const Faults& faults = options.faults;
   const int exchange = exchanges++;
-  if (faults.silent_after >= 0 && exchange >= faults.silent_after) {
+  const FaultKind hit = HitsReply() ? faults.kind : FaultKind::kNone;
+  if (hit == FaultKind::kSilent || hit == FaultKind::kHangUp ||
+      (faults.silent_after >= 0 && exchange >= faults.silent_after)) {
     Log(complete_s, "silent", {});
     return;
   }
@@ -98,11 +127,11 @@ void SimulatedRadio::Impl::OnFrame(double complete_s) {
     return;
   }
   std::string_view note;
-  if (exchange == faults.short_reply_after) {
+  if (exchange == faults.short_reply_after || hit == FaultKind::kShort) {
     reply.pop_back();
     note = "short reply";
   }
-  if (exchange == faults.garbage_reply_after) {
+  if (exchange == faults.garbage_reply_after || hit == FaultKind::kGarbage) {
     for (size_t i = 0; i < reply.size(); ++i) {
       const auto noise = static_cast<uint8_t>(Mix(Mix(options.seed) ^ (exchange * 4096ull + i)));
       // Noise that happened to equal the true byte would hide the fault.
@@ -110,10 +139,12 @@ void SimulatedRadio::Impl::OnFrame(double complete_s) {
     }
     note = "garbage";
   }
+  const bool late = faults.kind == FaultKind::kLate ? hit == FaultKind::kLate : true;
+  if (hit == FaultKind::kLate) note = "late";
   Log(complete_s, note, reply);
 
-  const double start_s =
-      std::max(complete_s + options.turnaround_s + faults.late_reply_s, out_free_s);
+  const double late_s = late ? faults.late_reply_s : 0;
+  const double start_s = std::max(complete_s + options.turnaround_s + late_s, out_free_s);
   for (size_t i = 0; i < reply.size(); ++i) {
     // Each byte's deadline is counted from the start of the reply, so rounding never adds up.
     const double arrive_s = options.paced ? start_s + (i + 1) * kByteSeconds : start_s;
@@ -165,6 +196,20 @@ std::optional<double> SimulatedRadio::NextByteTime() const {
 }
 
 RadioModel& SimulatedRadio::model() { return impl_->model; }
+
+void SimulatedRadio::ArmFault(double now_s) { impl_->StartFault(now_s, "armed"); }
+
+bool SimulatedRadio::FaultStarted(double now_s) {
+  Impl& s = *impl_;
+  if (const auto due_s = FaultDueTime(); due_s && now_s >= *due_s) s.StartFault(now_s, "time");
+  return s.fault_started_s.has_value();
+}
+
+std::optional<double> SimulatedRadio::FaultDueTime() const {
+  const Impl& s = *impl_;
+  if (s.options.faults.kind == FaultKind::kNone || s.fault_started_s) return std::nullopt;
+  return s.options.faults.trigger.after_s;
+}
 
 void SimulatedRadio::ResetFrame() {
   impl_->frame_fill = 0;

@@ -47,11 +47,26 @@ constexpr std::string_view kUsage =
     "  --short-reply N       the reply to request N lacks its last byte\n"
     "  --garbage-reply N     the reply to request N is noise\n"
     "  --late-ms MS          every reply starts MS milliseconds late\n"
+    "a fault that starts at a moment, to land inside a given function of the client:\n"
+    "  --fault KIND          silent (no replies), late (replies start --late-ms late, default\n"
+    "                        1000), short (replies lack their last byte), garbage (replies are\n"
+    "                        noise) or hang-up (the line is closed, as when the cable is pulled)\n"
+    "  --fault-after-s S     the fault starts S seconds after the simulator started\n"
+    "  --fault-on-opcode OP[:B4]\n"
+    "                        the fault starts at the first frame with opcode OP (and fourth\n"
+    "                        byte B4), that frame's reply included, e.g. 0x10:0x04\n"
+    "  --fault-replies N     the fault hits only the first N replies, then all is well again\n"
+    "                        (without a trigger the fault starts at once; SIGUSR1 starts it\n"
+    "                        at any moment; the frame log notes when it starts)\n"
     "  --flags45 B4,B5       answer 0xFA with B4 and B5 as bytes 4 and 5 (default 0x10,0x00)\n"
     "  --help                show this text\n";
 
 // A state file's error is a line number and what is wrong, quoting a word of the file.
 constexpr size_t kStateErrorMaxChars = 120;
+
+// How late --fault late makes a reply when --late-ms does not say: twice the time the client
+// waits beyond a reply's line time.
+constexpr double kDefaultLateSeconds = 1.0;
 
 struct ToolOptions {
   SimOptions sim;
@@ -74,6 +89,49 @@ std::optional<long> ParseNumber(std::string_view text, long low, long high) {
   return value;
 }
 
+constexpr struct {
+  std::string_view name;
+  FaultKind kind;
+} kFaultKinds[] = {
+    {"silent", FaultKind::kSilent},   {"late", FaultKind::kLate},      {"short", FaultKind::kShort},
+    {"garbage", FaultKind::kGarbage}, {"hang-up", FaultKind::kHangUp},
+};
+
+std::optional<FaultKind> FaultKindNamed(std::string_view name) {
+  for (const auto& row : kFaultKinds) {
+    if (row.name == name) return row.kind;
+  }
+  return std::nullopt;
+}
+
+// Seconds with an optional fraction ("2", "0.5"), at most a day.
+std::optional<double> ParseSeconds(std::string_view text) {
+  constexpr double kMaxSeconds = 86400;
+  const std::string copy(text);
+  if (copy.empty() || copy.find_first_not_of("0123456789.") != std::string::npos) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (*end != '\0' || !(value >= 0 && value <= kMaxSeconds)) return std::nullopt;
+  return value;
+}
+
+// "OP" or "OP:B4", each a byte.
+bool ParseOpcodeTrigger(std::string_view text, FaultTrigger& trigger) {
+  const size_t colon = text.find(':');
+  const auto opcode = ParseNumber(text.substr(0, colon), 0, 255);
+  if (!opcode) return false;
+  std::optional<long> byte4;
+  if (colon != std::string_view::npos) {
+    byte4 = ParseNumber(text.substr(colon + 1), 0, 255);
+    if (!byte4) return false;
+  }
+  trigger.opcode = static_cast<uint8_t>(*opcode);
+  if (byte4) trigger.byte4 = static_cast<uint8_t>(*byte4);
+  return true;
+}
+
 // Returns the options, or the message to show and exit with.
 struct ParsedArgs {
   std::optional<ToolOptions> options;
@@ -94,10 +152,11 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
       options.sim.paced = false;
       continue;
     }
-    constexpr std::string_view kValued[] = {"--link",          "--tcp",           "--seed",
-                                            "--turnaround-ms", "--late-ms",       "--state",
-                                            "--frame-log",     "--drop-reply",    "--silent-after",
-                                            "--short-reply",   "--garbage-reply", "--flags45"};
+    constexpr std::string_view kValued[] = {
+        "--link",          "--tcp",       "--seed",       "--turnaround-ms", "--late-ms",
+        "--state",         "--frame-log", "--drop-reply", "--silent-after",  "--short-reply",
+        "--garbage-reply", "--flags45",   "--fault",      "--fault-after-s", "--fault-on-opcode",
+        "--fault-replies"};
     if (std::find(std::begin(kValued), std::end(kValued), arg) == std::end(kValued)) {
       return bad("unknown option " + VisibleText(arg));
     }
@@ -143,9 +202,37 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
       if (!b4 || !b5) return bad("--flags45 needs two bytes, e.g. 0x10,0x01");
       options.sim.faults.flags_byte4 = static_cast<uint8_t>(*b4);
       options.sim.faults.flags_byte5 = static_cast<uint8_t>(*b5);
+    } else if (arg == "--fault") {
+      const auto kind = FaultKindNamed(value);
+      if (!kind) return bad("--fault needs silent, late, short, garbage or hang-up");
+      options.sim.faults.kind = *kind;
+    } else if (arg == "--fault-after-s") {
+      const auto seconds = ParseSeconds(value);
+      if (!seconds) return bad("--fault-after-s needs seconds");
+      options.sim.faults.trigger.after_s = *seconds;
+    } else if (arg == "--fault-on-opcode") {
+      if (!ParseOpcodeTrigger(value, options.sim.faults.trigger)) {
+        return bad("--fault-on-opcode needs a byte, or two as OP:B4, e.g. 0x10:0x04");
+      }
+    } else if (arg == "--fault-replies") {
+      const auto n = number(1, 1000000000);
+      if (!n) return bad("--fault-replies needs a count from 1");
+      options.sim.faults.replies = static_cast<int>(*n);
     } else {
       return bad("unknown option " + VisibleText(arg));
     }
+  }
+  Faults& faults = options.sim.faults;
+  const bool timed = faults.trigger.after_s || faults.trigger.opcode || faults.replies >= 0;
+  if (timed && faults.kind == FaultKind::kNone) {
+    return bad("--fault-after-s, --fault-on-opcode and --fault-replies need --fault");
+  }
+  // A fault without a trigger is there from the start.
+  if (faults.kind != FaultKind::kNone && !faults.trigger.after_s && !faults.trigger.opcode) {
+    faults.trigger.after_s = 0;
+  }
+  if (faults.kind == FaultKind::kLate && faults.late_reply_s == 0) {
+    faults.late_reply_s = kDefaultLateSeconds;
   }
   if (options.tcp_port && !options.link_path.empty())
     return bad("--link serves a pseudo-terminal, not --tcp");
@@ -153,7 +240,9 @@ ParsedArgs ParseArgs(const std::vector<std::string_view>& args) {
 }
 
 volatile sig_atomic_t stop_requested = 0;
+volatile sig_atomic_t fault_requested = 0;
 void OnStopSignal(int) { stop_requested = 1; }
+void OnFaultSignal(int) { fault_requested = 1; }
 
 bool LoadState(const std::string& path, RadioModel& model) {
   std::ifstream file(path, std::ios::binary);
@@ -189,6 +278,13 @@ bool SaveState(const std::string& path, const RadioModel& model) {
   return true;
 }
 
+// Closes the line, so that the client sees its port hang up, then waits for a stop signal.
+void HangUp(std::unique_ptr<LineEndpoint>& line, const sigset_t& wait_mask) {
+  std::cerr << "ft1000d-sim: hanging up " << line->Describe() << "\n";
+  line.reset();
+  while (!stop_requested) sigsuspend(&wait_mask);
+}
+
 int Serve(const ToolOptions& options) {
   if (!options.sim.frame_log_path.empty() &&
       !std::ofstream(options.sim.frame_log_path, std::ios::app)) {
@@ -214,6 +310,7 @@ int Serve(const ToolOptions& options) {
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGHUP);
+  sigaddset(&stop_signals, SIGUSR1);
   sigset_t wait_mask;
   sigprocmask(SIG_BLOCK, &stop_signals, &wait_mask);
   struct sigaction action {};
@@ -221,6 +318,9 @@ int Serve(const ToolOptions& options) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  struct sigaction fault_action {};
+  fault_action.sa_handler = OnFaultSignal;
+  sigaction(SIGUSR1, &fault_action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   // The first line of the output is the address alone, for scripts; the rest goes to stderr.
@@ -234,7 +334,16 @@ int Serve(const ToolOptions& options) {
   };
   std::vector<uint8_t> unsent;
   std::array<uint8_t, 4096> buffer{};
+  const bool hangs_up = options.sim.faults.kind == FaultKind::kHangUp;
   while (!stop_requested) {
+    if (fault_requested) {
+      fault_requested = 0;
+      radio.ArmFault(now_s());
+    }
+    if (hangs_up && radio.FaultStarted(now_s())) {
+      HangUp(line, wait_mask);
+      break;
+    }
     const size_t due = radio.Transmit(buffer, now_s());
     unsent.insert(unsent.end(), buffer.begin(), buffer.begin() + due);
     if (!unsent.empty()) {
@@ -249,6 +358,10 @@ int Serve(const ToolOptions& options) {
       wait_s = 0.002;  // the client is not reading; try again shortly
     } else if (const auto next_s = radio.NextByteTime()) {
       wait_s = std::max(0.0, *next_s - now_s());
+    }
+    if (const auto fault_s = radio.FaultDueTime()) {
+      const double until_fault_s = std::max(0.0, *fault_s - now_s());
+      wait_s = wait_s < 0 ? until_fault_s : std::min(wait_s, until_fault_s);
     }
     if (wait_s >= 0) {
       wait.tv_sec = static_cast<time_t>(wait_s);

@@ -321,6 +321,10 @@ SimProcess::~SimProcess() {
   child_->Wait();
 }
 
+void SimProcess::Signal(int signal_number) {
+  if (child_) child_->Signal(signal_number);
+}
+
 bool SimProcess::Ready(double timeout_s) const {
   const auto start = Clock::now();
   while (true) {

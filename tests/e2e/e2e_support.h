@@ -153,6 +153,8 @@ class SimProcess {
   SimProcess& operator=(const SimProcess&) = delete;
   // Waits until the symlink to the pseudo-terminal is there.
   bool Ready(double timeout_s) const;
+  // Sends the simulator a signal (SIGUSR1 starts its fault, SIGKILL kills it).
+  void Signal(int signal_number);
 
  private:
   std::filesystem::path link_;

@@ -85,11 +85,12 @@ inline bool CatchesSignal(int pid, int sig) {
 // The frames of an ft1000d-sim frame log (--frame-log), in order, as "00 00 00 01 0F".
 inline std::vector<std::string> FrameLogFrames(const std::filesystem::path& log) {
   // Each line: the time, two blanks, the frame's five bytes, then maybe "  -> REPLY" or
-  // "  (NOTE)".
+  // "  (NOTE)"; a line that starts with "#" is a note of the simulator's own.
   constexpr size_t kFrameText = 14;
   std::vector<std::string> frames;
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("#")) continue;
     const size_t at = line.find("  ");
     if (at != std::string::npos && line.size() >= at + 2 + kFrameText) {
       frames.push_back(line.substr(at + 2, kFrameText));

@@ -181,7 +181,7 @@ TEST_F(PelmoStartup, ComPortThreeShowsTheLinkErrorScreenWithoutOpeningAPort) {
   EXPECT_FALSE(com2.WasOpened());
 }
 
-TEST_F(PelmoStartup, SilentRadioEndsOnTheLinkErrorScreenWithinAboutASecond) {
+TEST_F(PelmoStartup, SilentRadioIsAskedOnceMoreThenEndsOnTheLinkErrorScreen) {
   RadioScript script;
   script.answers = false;
   RecordingRadio radio(script);
@@ -195,11 +195,12 @@ TEST_F(PelmoStartup, SilentRadioEndsOnTheLinkErrorScreenWithinAboutASecond) {
   ASSERT_TRUE(exit_code) << "the program did not end";
   const double waited_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-  // About a second; the bound leaves room for a loaded machine and the sanitizers.
+  // Two deadlines of about half a second and a short drain between them; the bound leaves room
+  // for a loaded machine and the sanitizers.
   EXPECT_LT(waited_s, 3.0);
   EXPECT_NE(*exit_code, 0);
   ExpectLinkErrorScreenLeft(run);
-  EXPECT_EQ(Hex(radio.Frames()), Hex({kIdentify}));
+  EXPECT_EQ(Hex(radio.Frames()), Hex({kIdentify, kIdentify}));
 }
 
 }  // namespace

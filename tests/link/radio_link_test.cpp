@@ -150,20 +150,17 @@ TEST_F(RadioLinkTest, ReplyIsLateOnlyAfterTheLineTimeAndTheGrace) {
     link.Send(StatusRequest(kStatusBothVfos));
     if (c.in_time) {
       EXPECT_EQ(link.ReadReply(32).size(), 32u) << c.reply_delay_s;
+      EXPECT_EQ(radio.frames().size(), 1u) << "asked again after a reply in time";
       continue;
     }
-    try {
-      link.ReadReply(32);
-      ADD_FAILURE() << "no time-out with a reply " << c.reply_delay_s << " s late";
-    } catch (const DeviceError& e) {
-      EXPECT_EQ(e.number(), kErrDeviceTimeout);
-      EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
-      EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
-    }
+    // Every reply as late: the one asked again too.
+    EXPECT_THROW(link.ReadReply(32), DeviceError) << c.reply_delay_s;
+    ASSERT_EQ(radio.FramesText(), (Strings{"00 00 00 03 10", "00 00 00 03 10"}));
+    EXPECT_GE(radio.frames()[1].time_s, deadline_s - 1e-6) << "asked again before the deadline";
   }
 }
 
-TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
+TEST_F(RadioLinkTest, SilentRadioIsAskedOnceMoreThenTimesOutAndEndsTheExchange) {
   DefineStepKey();
   radio.SetSilent(true);
   link.Send(ReadMeter());
@@ -173,8 +170,13 @@ TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
   } catch (const DeviceError& e) {
     EXPECT_EQ(e.number(), kErrDeviceTimeout);
   }
-  // The meter request's 5 bytes and the reply's 5 at 11/4800 s each (22.92 ms), then 0.5 s.
-  constexpr double deadline_s = 0.522917;
+  // The meter request's 5 bytes and the reply's 5 at 11/4800 s each (22.92 ms), then 0.5 s;
+  // then 0.3 s of a quiet line before it is asked again, and the same deadline once more.
+  constexpr double ask_again_s = 0.822917;
+  constexpr double deadline_s = 1.345833;
+  ASSERT_EQ(radio.FramesText(), (Strings{"00 00 00 00 F7", "00 00 00 00 F7"}));
+  EXPECT_GE(radio.frames()[1].time_s, ask_again_s - 1e-6);
+  EXPECT_LT(radio.frames()[1].time_s, ask_again_s + 0.021);
   EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
   EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
   // The exchange is over: step keys are no longer held back.
@@ -182,6 +184,59 @@ TEST_F(RadioLinkTest, SilentRadioTimesOutAndEndsTheExchange) {
   t.frontend.Push(StepKey(scan::kPgUp));
   t.console.PollKey();
   EXPECT_EQ(radio.FramesWithOpcode(opcode::kFineStep).size(), 3u);
+}
+
+TEST_F(RadioLinkTest, AReplyThatStartsLateAndCompletesIsDrainedAndAskedAgain) {
+  radio.SetLinePaced(true);
+  radio.state().meter = {9, 8, 7, 6, 5};
+  // The late reply arrives while the line is drained; the radio answers the second asking at
+  // once.
+  radio.SetReplyDelay(0.7);
+  link.Send(StatusRequest(kStatusBothVfos));
+  radio.SetReplyDelay(0);
+  const std::vector<uint8_t> reply = link.ReadReply(32);
+  const std::optional<std::vector<uint8_t>> expected =
+      radio.DefaultReply(StatusRequest(kStatusBothVfos));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(reply, *expected);
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 03 10", "00 00 00 03 10"}));
+  EXPECT_EQ(radio.pending_bytes(), 0u);
+  // The next exchange starts at its own first byte.
+  link.Send(ReadMeter());
+  EXPECT_EQ(link.ReadReply(5), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+  EXPECT_EQ(radio.pending_bytes(), 0u);
+}
+
+TEST_F(RadioLinkTest, AReplyLateBeyondTheDrainIsNeverTakenForTheNextReply) {
+  radio.SetLinePaced(true);
+  radio.state().meter = {9, 8, 7, 6, 5};
+  // Late past the deadline and the quiet drain: it comes while the second asking is awaited, and
+  // the second reply after it. One of the two is read; the other must not become the meter's.
+  radio.SetReplyDelay(0.9);
+  link.Send(StatusRequest(kStatusBothVfos));
+  radio.SetReplyDelay(0);
+  EXPECT_EQ(link.ReadReply(32).size(), 32u);
+  link.Send(ReadMeter());
+  EXPECT_EQ(link.ReadReply(5), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+  EXPECT_EQ(radio.pending_bytes(), 0u);
+}
+
+TEST_F(RadioLinkTest, AShortReplyReadInPiecesKeepsEachByteInItsPlace) {
+  // The first answer lacks its last byte and is made of bytes no true reply has; the one asked
+  // again is the radio's own.
+  radio.QueueReply(std::vector<uint8_t>(31, 0xEE));
+  link.Send(StatusRequest(kStatusBothVfos));
+  const std::vector<uint8_t> first = link.ReadReply(16);
+  const std::vector<uint8_t> second = link.ReadReply(16);
+  EXPECT_EQ(first, std::vector<uint8_t>(16, 0xEE)) << "read before the reply was found short";
+  const std::optional<std::vector<uint8_t>> expected =
+      radio.DefaultReply(StatusRequest(kStatusBothVfos));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(second, std::vector<uint8_t>(expected->begin() + 16, expected->end()))
+      << "bytes 17 to 32 of the reply asked again";
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 03 10", "00 00 00 03 10"}));
+  EXPECT_EQ(link.bytes_owed(), 0);
+  EXPECT_EQ(radio.pending_bytes(), 0u);
 }
 
 TEST_F(RadioLinkTest, StepKeyDuringAReplyGoesOutAfterItsLastByte) {
@@ -245,10 +300,12 @@ TEST_F(RadioLinkTest, DeadlineCountsTheFramesStillOnTheLine) {
   link.Send(StatusRequest(kStatusMemoryChannel));
   EXPECT_THROW(link.ReadReply(1), DeviceError);
   // 101 frames of 5 bytes and the 1-byte reply at 11/4800 s each (506 x 2.2917 ms = 1.1596 s),
-  // then 0.5 s.
-  constexpr double deadline_s = 1.659583;
-  EXPECT_GE(t.clock.MonotonicSeconds(), deadline_s - 1e-6);
-  EXPECT_LT(t.clock.MonotonicSeconds(), deadline_s + 0.021);
+  // then 0.5 s, before the request is asked again after 0.3 s of a quiet line.
+  constexpr double ask_again_s = 1.959583;
+  const std::vector<Frame> requests = radio.FramesWithOpcode(opcode::kStatusUpdate);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_GE(radio.frames().back().time_s, ask_again_s - 1e-6);
+  EXPECT_LT(radio.frames().back().time_s, ask_again_s + 0.021);
 }
 
 TEST_F(RadioLinkTest, PortFailureEndsTheExchange) {

@@ -148,7 +148,8 @@ TEST(SaveAllMemories, ARadioThatStopsAnsweringLeavesTheOldFileAsItWas) {
     return x.s.radio.DefaultReply(frame);
   });
   EXPECT_EQ(ErrorNumberOf([&x] { SaveAllMemories(x.memory, "DX.MEM"); }), 24);
-  EXPECT_EQ(x.s.radio.FramesWithOpcode(opcode::kStatusUpdate).size(), 50u);
+  // Channel 50 is asked for once more before the save gives up.
+  EXPECT_EQ(x.s.radio.FramesWithOpcode(opcode::kStatusUpdate).size(), 51u);
   EXPECT_EQ(x.s.t.ReadFile("DX.MEM"), old_file);
   EXPECT_FALSE(x.s.t.FileExists("DX.MEM$"));
   EXPECT_FALSE(x.Seen(20, 25, "************ DONE ************"));

@@ -68,6 +68,9 @@ class Child {
   }
 
   int Wait() { return child_ ? child_->Wait() : -1; }
+  void Signal(int signal_number) {
+    if (child_) child_->Signal(signal_number);
+  }
 
  private:
   static ChildSpec WithPipedOutput(const std::vector<std::string>& args,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -151,6 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NegativeDelay", {"--late-ms", "-1"}, 2, "--late-ms needs milliseconds"},
         RefusedCase{"FaultCount", {"--drop-reply", "one"}, 2, "--drop-reply needs a count"},
         RefusedCase{"OneFlagByte", {"--flags45", "16"}, 2, "--flags45 needs two bytes"},
+        RefusedCase{"UnknownFaultKind",
+                    {"--fault", "noisy"},
+                    2,
+                    "--fault needs silent, late, short, garbage or hang-up"},
+        RefusedCase{"TriggerWithoutFault",
+                    {"--fault-after-s", "3"},
+                    2,
+                    "--fault-after-s, --fault-on-opcode and --fault-replies need --fault"},
+        RefusedCase{"NegativeSeconds",
+                    {"--fault", "silent", "--fault-after-s", "-1"},
+                    2,
+                    "--fault-after-s needs seconds"},
+        RefusedCase{"OpcodeTooBig",
+                    {"--fault", "late", "--fault-on-opcode", "0x100"},
+                    2,
+                    "--fault-on-opcode needs a byte"},
+        RefusedCase{"FourthByteMissing",
+                    {"--fault", "late", "--fault-on-opcode", "0x10:"},
+                    2,
+                    "--fault-on-opcode needs a byte"},
+        RefusedCase{"NoReplies",
+                    {"--fault", "short", "--fault-replies", "0"},
+                    2,
+                    "--fault-replies needs a count from 1"},
         RefusedCase{"FlagByteTooBig", {"--flags45", "16,256"}, 2, "--flags45 needs two bytes"},
         RefusedCase{"UnwritableFrameLog",
                     {"--frame-log", "/nonexistent/dir/frames.log"},
@@ -218,6 +243,48 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x08, 0x20, 0x00, 17, 0x00}},
         ServedCase{"StateFile", {}, "split 1\nkeypad 1\n", {41, 0x20, 0x00, 0x10, 0x00}}),
     [](const testing::TestParamInfo<ServedCase>& info) { return info.param.name; });
+
+// A simulator on a pseudo-terminal with these options, and a client on its line.
+struct ServedLine {
+  explicit ServedLine(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {SimulatorPath()};
+    args.insert(args.end(), options.begin(), options.end());
+    sim.emplace(args, temp.path() / "stderr.txt");
+    address = sim->ReadOutput(std::chrono::seconds(10), true);
+    if (!address.empty()) address.pop_back();
+    if (!address.empty()) line.emplace(address);
+  }
+  bool ready() const { return line && line->open(); }
+
+  TempDir temp;
+  std::optional<Child> sim;
+  std::string address;
+  std::optional<Line> line;
+};
+
+TEST(Ft1000dSimOptions, SigUsr1StartsTheFaultAtThatMoment) {
+  ServedLine served({"--no-pacing", "--fault", "silent", "--fault-after-s", "3600"});
+  ASSERT_TRUE(served.ready()) << ReadFile(served.temp.path() / "stderr.txt");
+  EXPECT_EQ(served.line->Exchange(kFlagsRequest, 5).size(), 5u);
+  served.sim->Signal(SIGUSR1);
+  // The signal is taken while the simulator waits; a request after it finds the fault on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(served.line->Exchange(kFlagsRequest, 5), Bytes{});
+  EXPECT_EQ(served.sim->Stop(), 0);
+}
+
+TEST(Ft1000dSimOptions, AHangUpOnAnOpcodeClosesTheLineAtThatFrame) {
+  ServedLine served({"--fault", "hang-up", "--fault-on-opcode", "0x8E"});
+  ASSERT_TRUE(served.ready()) << ReadFile(served.temp.path() / "stderr.txt");
+  EXPECT_EQ(served.line->Exchange(kFlagsRequest, 5).size(), 5u) << "hung up before the trigger";
+  ASSERT_TRUE(served.line->Write({0, 0, 0, 0, 0x8E}));
+  // The client's end sees the hang-up: a read ends at once with nothing.
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(served.line->Exchange(kFlagsRequest, 5), Bytes{});
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_NE(ReadFile(served.temp.path() / "stderr.txt").find("hanging up"), std::string::npos);
+  EXPECT_EQ(served.sim->Stop(), 0);
+}
 
 TEST(Ft1000dSimOptions, ANewTcpClientGetsNoneOfTheLastOnesReply) {
   const TempDir temp;

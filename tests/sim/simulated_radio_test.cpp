@@ -199,6 +199,125 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"ShortReply", {.short_reply_after = 3}, {5, 5, 5, 4}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
+// A fault that starts at a moment: each case sends four meter requests at 0, 1, 2 and 3 s with
+// a fine step (0x8E) or a memory-channel request (0x10 with byte 4 = 1) before the third.
+struct TriggeredCase {
+  std::string name;
+  Faults faults;
+  bool arm_at_1_5_s = false;  // the owner arms the fault at 1.5 s
+  std::vector<size_t> reply_sizes;
+};
+
+void PrintTo(const TriggeredCase& c, std::ostream* os) { *os << c.name; }
+
+class TriggeredFaultTest : public testing::TestWithParam<TriggeredCase> {};
+
+TEST_P(TriggeredFaultTest, StartsAtItsMomentAndHitsTheRepliesFromThere) {
+  SimOptions options = Unpaced();
+  options.faults = GetParam().faults;
+  SimulatedRadio radio(options);
+  const Bytes meter_request{0, 0, 0, 0, 0xF7};
+  std::vector<size_t> sizes;
+  for (int i = 0; i < 4; ++i) {
+    const double now_s = i;
+    if (GetParam().arm_at_1_5_s && i == 2) radio.ArmFault(1.5);
+    if (i == 2) {
+      radio.Receive(Bytes{0, 0, 0, 0, 0x8E}, now_s);
+      radio.Receive(Bytes{0, 0, 0, 1, 0x10}, now_s);
+      TakeAll(radio, now_s);
+    }
+    radio.Receive(meter_request, now_s);
+    sizes.push_back(TakeAll(radio, now_s + 5).size());
+  }
+  EXPECT_EQ(sizes, GetParam().reply_sizes);
+}
+
+Faults Triggered(FaultKind kind, FaultTrigger trigger, int replies = -1) {
+  Faults faults;
+  faults.kind = kind;
+  faults.trigger = trigger;
+  faults.replies = replies;
+  return faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TriggeredFaultTest,
+    testing::Values(
+        TriggeredCase{"NoTriggerNoFault", Triggered(FaultKind::kSilent, {}), false, {5, 5, 5, 5}},
+        TriggeredCase{"SilentAfterSeconds",
+                      Triggered(FaultKind::kSilent, {.after_s = 1.0}),
+                      false,
+                      {5, 0, 0, 0}},
+        TriggeredCase{"SilentAfterAFraction",
+                      Triggered(FaultKind::kSilent, {.after_s = 2.5}),
+                      false,
+                      {5, 5, 5, 0}},
+        // A frame without a reply starts it too: the next reply is hit.
+        TriggeredCase{
+            "ShortOnAnOpcode", Triggered(FaultKind::kShort, {.opcode = 0x8E}), false, {5, 5, 4, 4}},
+        TriggeredCase{"ShortOnOpcodeAndFourthByte",
+                      Triggered(FaultKind::kShort, {.opcode = 0x10, .byte4 = 1}),
+                      false,
+                      {5, 5, 4, 4}},
+        TriggeredCase{"FourthByteMustMatch",
+                      Triggered(FaultKind::kShort, {.opcode = 0x10, .byte4 = 4}),
+                      false,
+                      {5, 5, 5, 5}},
+        TriggeredCase{"OnlySoManyReplies",
+                      Triggered(FaultKind::kSilent, {.opcode = 0x8E}, 2),
+                      false,
+                      {5, 5, 0, 5}},
+        TriggeredCase{"ArmedByTheOwner", Triggered(FaultKind::kSilent, {}), true, {5, 5, 0, 0}},
+        TriggeredCase{"HangUpAnswersNothing",
+                      Triggered(FaultKind::kHangUp, {.after_s = 1.0}),
+                      false,
+                      {5, 0, 0, 0}},
+        TriggeredCase{
+            "NoKindNoFault", Triggered(FaultKind::kNone, {.after_s = 0}), true, {5, 5, 5, 5}}),
+    [](const testing::TestParamInfo<TriggeredCase>& info) { return info.param.name; });
+
+TEST(SimulatedRadioFaults, TriggeredGarbageAndLateHitOnlyTheRepliesFromTheTrigger) {
+  const Bytes meter_request{0, 0, 0, 0, 0xF7};
+  {
+    SimOptions options = Unpaced();
+    options.faults = Triggered(FaultKind::kGarbage, {.after_s = 1.0}, 1);
+    SimulatedRadio radio(options);
+    Bytes replies[3];
+    for (int i = 0; i < 3; ++i) {
+      radio.Receive(kMainRequest, i);
+      replies[i] = TakeAll(radio, i);
+      ASSERT_EQ(replies[i].size(), 16u);
+    }
+    EXPECT_EQ(replies[0], replies[2]);
+    EXPECT_NE(replies[1], replies[0]);
+  }
+  {
+    SimOptions options = Paced();
+    options.faults = Triggered(FaultKind::kLate, {.opcode = 0x8E});
+    options.faults.late_reply_s = 0.8;
+    SimulatedRadio radio(options);
+    radio.Receive(meter_request, 0);
+    ASSERT_TRUE(radio.NextByteTime());
+    EXPECT_NEAR(*radio.NextByteTime(), 6 * kByteSeconds, 1e-9) << "late before the trigger";
+    TakeAll(radio, 1);
+    radio.Receive(Bytes{0, 0, 0, 0, 0x8E}, 2);
+    radio.Receive(meter_request, 2);
+    ASSERT_TRUE(radio.NextByteTime());
+    EXPECT_NEAR(*radio.NextByteTime(), 2 + 11 * kByteSeconds + 0.8, 1e-9);
+  }
+}
+
+TEST(SimulatedRadioFaults, ATimedFaultSaysWhenItIsDueUntilItStarts) {
+  SimOptions options = Unpaced();
+  options.faults = Triggered(FaultKind::kHangUp, {.after_s = 2.0});
+  SimulatedRadio radio(options);
+  EXPECT_EQ(radio.FaultDueTime(), std::optional<double>(2.0));
+  EXPECT_FALSE(radio.FaultStarted(1.9));
+  EXPECT_TRUE(radio.FaultStarted(2.0));
+  EXPECT_FALSE(radio.FaultDueTime());
+  EXPECT_TRUE(radio.FaultStarted(0)) << "once started it stays";
+}
+
 TEST(SimulatedRadioFaults, GarbageReplacesEveryByteOfThatReplyOnly) {
   SimOptions options = Unpaced();
   options.faults.garbage_reply_after = 1;

@@ -1,10 +1,15 @@
 #include "setup/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "tests/setup/file_size_limit.h"
 #include "tests/support/test_console.h"
@@ -96,6 +101,35 @@ TEST(ConfigFileWriter, ADiskFullHalfWayLeavesTheOldFileByteForByteAndNoTemporary
     // Nothing stays open: the next write starts afresh and succeeds.
     WriteConfigFile(t.console, {"2", "8", "N", "Y"});
     EXPECT_EQ(t.ReadFile("VOLK.CFG"), "\"2\",\"8\",\"N\",\"Y\"\r\n") << c.name;
+  }
+}
+
+// A station killed while it writes the settings again and again (power cut, kill -9) leaves a
+// VOLK.CFG that is one of the settings it wrote, whole: never a mix, never a short line.
+TEST(ConfigFileWriter, AKillDuringTheWritesLeavesOneWholeSettingsLine) {
+  TestConsole t;
+  const ConfigFields first{"1", "3", "N", "N"};
+  const ConfigFields second{"2", "8", "Y", "Y"};
+  WriteConfigFile(t.console, first);
+  const std::set<std::string> whole = {"\"1\",\"3\",\"N\",\"N\"\r\n",
+                                       "\"2\",\"8\",\"Y\",\"Y\"\r\n"};
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (int n = 0;; ++n) WriteConfigFile(t.console, n % 2 == 0 ? second : first);
+      } catch (...) {
+      }
+      _exit(2);
+    }
+    // Long enough for the child to be in the middle of one of its writes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * round));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped writing before it was killed";
+    EXPECT_EQ(whole.count(t.ReadFile("VOLK.CFG")), 1u) << "round " << round;
   }
 }
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/fuzz/fuzz_properties.h"
+#include "tests/fuzz/fuzz_properties.h"
 
 namespace pelmo {
 namespace {

@@ -1,6 +1,6 @@
 // One check per parser of outside input, kept together so that the seeded tests and the
 // libFuzzer programs run exactly the same properties.
-#include "tools/fuzz/fuzz_properties.h"
+#include "tests/fuzz/fuzz_properties.h"
 
 #include <algorithm>
 #include <array>

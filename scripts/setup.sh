@@ -10,6 +10,7 @@ packages=(
   libhamlib-utils tmux valgrind
   libsdl2-dev espeak-ng sox cups-client xvfb xdotool libx11-dev
   clang-format clang-tidy python3 git
+  clang libclang-rt-14-dev
   cups hamradio-files
 )
 

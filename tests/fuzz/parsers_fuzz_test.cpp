@@ -1,34 +1,29 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <functional>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/platform_options.h"
-#include "device/device_error.h"
-#include "device/screen_model.h"
-#include "device/terminal_keys.h"
-#include "device/voc_file.h"
-#include "device/wav_file.h"
-#include "link/command_set.h"
-#include "link/status_decoding.h"
-#include "memory/memory_file.h"
-#include "setup/config_file.h"
-#include "sim/radio_model.h"
-#include "sim/state_file.h"
-#include "tests/support/voice_files.h"
+#include "tests/fuzz/fuzz_properties.h"
 
 namespace pelmo {
 namespace {
 
-// Every parser of outside input is fed inputs grown from a few good ones: bytes flipped,
+namespace fs = std::filesystem;
+
+// Every parser of outside input is fed inputs grown from its seed corpus: bytes flipped,
 // inserted, dropped, cut short, with the characters that parsers stumble over (quotes, commas,
-// CR, LF, ESC, NUL, high bytes) mixed in. The sanitizers turn any overrun into a failure; each
-// target also checks what must hold whatever the input.
+// CR, LF, ESC, NUL, high bytes) mixed in. The checks are the libFuzzer programs' own
+// (tools/fuzz), so a seeded run here and a long run there hold the parsers to the same
+// properties; the sanitizers turn any overrun into a failure. Every input a long run found at
+// fault is kept as a regression case and runs here too.
 constexpr int kRunsPerTarget = 4000;
 constexpr std::string_view kAwkwardBytes = "\"\",\r\n\x1b\x00[~;O=#\xff\x80 9-.";
 
@@ -60,223 +55,77 @@ std::string Mutate(std::string input, std::mt19937& random) {
   return input;
 }
 
-struct FuzzTarget {
-  const char* name;
-  std::vector<std::string> seeds;
-  std::function<void(std::string_view input)> run;
+fs::path FuzzFolder() {
+  const char* source = std::getenv("PELMO_SOURCE_DIR");
+  return fs::path(source != nullptr ? source : ".") / "tests" / "fuzz";
+}
+
+struct Case {
+  fs::path path;
+  std::string bytes;
 };
 
-void CheckTerminalKeys(std::string_view input) {
-  TerminalKeyDecoder decoder;
-  double now_s = 0;
-  std::vector<KeyPress> keys;
-  for (const char byte : input) {
-    // Every few bytes a pause longer than the ESC time-out, as a slow typist makes.
-    now_s += (static_cast<uint8_t>(byte) % 7 == 0) ? 0.2 : 0.001;
-    for (const KeyPress& k : decoder.Flush(now_s)) keys.push_back(k);
-    for (const KeyPress& k : decoder.Feed(static_cast<uint8_t>(byte), now_s)) keys.push_back(k);
+// The files of a corpus folder, in name order; none when there is no such folder.
+std::vector<Case> CorpusFiles(const fs::path& folder) {
+  std::vector<Case> cases;
+  if (!fs::is_directory(folder)) return cases;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    cases.push_back({entry.path(), std::string(std::istreambuf_iterator<char>(in), {})});
   }
-  for (const KeyPress& k : decoder.Finish()) keys.push_back(k);
-  for (const KeyPress& k : keys) {
-    // A press is a character or an extended key with its scan code, never neither.
-    ASSERT_TRUE(k.ch != 0 || k.scan != 0);
-  }
-  ASSERT_LE(keys.size(), input.size());
+  std::sort(cases.begin(), cases.end(),
+            [](const Case& a, const Case& b) { return a.path < b.path; });
+  return cases;
 }
 
-void CheckConfigLine(std::string_view input) {
-  const ConfigFields fields = ParseConfigLine(input);
-  for (const std::string* field :
-       {&fields.com_port, &fields.meter_reset, &fields.voice, &fields.sam}) {
-    ASSERT_LE(field->size(), input.size());
+std::set<std::string> FolderNames(const fs::path& folder) {
+  std::set<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
   }
-  const double value = LeadingNumber(fields.meter_reset);
-  ASSERT_FALSE(value != value) << "NaN from " << fields.meter_reset;
+  return names;
 }
 
-void CheckIniFile(std::string_view input) {
-  const std::vector<std::string> args = {"--dir", "/nonexistent-station"};
-  const OptionsResult result =
-      ParsePlatformOptions(args, [&](const std::filesystem::path&) { return std::string(input); });
-  if (const auto* error = std::get_if<OptionsError>(&result)) {
-    // One line for standard error, whatever the file held.
-    ASSERT_EQ(error->message.find('\n'), std::string::npos) << error->message;
+// The libFuzzer programs are made one per seed folder: a target without seeds would have no
+// program, a folder without a target a program that aborts.
+TEST(FuzzCorpus, EveryTargetHasSeedsAndEverySeedFolderATarget) {
+  std::set<std::string> targets;
+  for (const fuzz::Target& target : fuzz::Targets()) {
+    targets.insert(std::string(target.name));
+    EXPECT_FALSE(CorpusFiles(FuzzFolder() / "corpus" / target.name).empty()) << target.name;
   }
+  EXPECT_EQ(FolderNames(FuzzFolder() / "corpus"), targets);
+  const std::set<std::string> regressions = FolderNames(FuzzFolder() / "regressions");
+  EXPECT_TRUE(
+      std::includes(targets.begin(), targets.end(), regressions.begin(), regressions.end()));
 }
 
-void CheckStateFile(std::string_view input) {
-  const sim::StateParse parsed = sim::ParseState(input);
-  if (!parsed.state) {
-    ASSERT_FALSE(parsed.error.empty());
-    return;
-  }
-  // What was accepted writes back to a file that reads as the same state.
-  const std::string text = sim::StateText(*parsed.state);
-  const sim::StateParse again = sim::ParseState(text);
-  ASSERT_TRUE(again.state) << again.error;
-  ASSERT_EQ(sim::StateText(*again.state), text);
-}
+class ParserFuzz : public testing::TestWithParam<size_t> {
+ protected:
+  const fuzz::Target& target() const { return fuzz::Targets()[GetParam()]; }
+};
 
-void CheckRadioFrames(std::string_view input) {
-  sim::RadioModel radio;
-  double now_s = 0;
-  for (size_t at = 0; at + sim::kFrameBytes <= input.size(); at += sim::kFrameBytes) {
-    Frame frame{};
-    for (size_t i = 0; i < sim::kFrameBytes; ++i) frame[i] = static_cast<uint8_t>(input[at + i]);
-    now_s += 0.05;
-    const std::vector<uint8_t> reply = radio.HandleFrame(frame, now_s);
-    // The program reads replies by length alone: the radio must answer exactly that many.
-    ASSERT_EQ(static_cast<int>(reply.size()), ReplyLength(frame)) << FrameText(frame);
+TEST_P(ParserFuzz, KeepsItsPropertiesOnRegressionCases) {
+  for (const Case& regression : CorpusFiles(FuzzFolder() / "regressions" / target().name)) {
+    EXPECT_EQ(target().check(regression.bytes), std::nullopt) << regression.path;
   }
 }
 
-void CheckReplyRecord(std::string_view input) {
-  std::array<uint8_t, 16> record{};
-  for (size_t i = 0; i < record.size() && i < input.size(); ++i) {
-    record[i] = static_cast<uint8_t>(input[i]);
-  }
-  for (const StripForm form : {StripForm::kMain, StripForm::kSub}) {
-    const DecodedRecord decoded = DecodeRecord(record, form);
-    ASSERT_EQ(decoded.strip_text.size(), 10u);
-    ASSERT_GE(FrequencyFieldText(decoded.shown_freq_10hz()).size(), 9u);
-  }
-  const DecodedFlags flags = DecodeFlags(record[0], record[1], record[2]);
-  ASSERT_EQ(flags.dual_text.size(), 21u);
-}
-
-void CheckMemoryFile(std::string_view input) {
-  MemoryRecordReader reader{std::string(input), "FUZZ.MEM"};
-  for (;;) {
-    MemoryFileRecord record;
-    try {
-      record = reader.Next();
-    } catch (const DeviceError& error) {
-      const int number = error.number();
-      ASSERT_TRUE(number == kErrPastEndOfFile || number == kErrTypeMismatch ||
-                  number == kErrIllegalFunctionCall)
-          << number;
-      return;
-    }
-    // Only a record fit for the radio's commands is handed out, and its line reads back the same.
-    ASSERT_GE(record.channel, 1);
-    ASSERT_LE(record.channel, kMemoryChannels);
-    MemoryRecordReader again{MemoryFileLine(record.channel, record.record) + "\r\n", "LINE.MEM"};
-    ASSERT_EQ(again.Next(), record);
-    ASSERT_TRUE(again.AtEnd());
-  }
-}
-
-void CheckScreenText(std::string_view input) {
-  ScreenModel screen;
-  screen.SetGraphicsMode();
-  for (size_t at = 0; at < input.size(); at += 7) {
-    const auto byte = static_cast<uint8_t>(input[at]);
-    screen.Locate(1 + byte % 25, 1 + byte % 80);
-    screen.PutText(input.substr(at, 7), byte % 2 == 0);
-    screen.Draw(input.substr(at, 7));
-    ASSERT_GE(screen.cursor_row(), 1);
-    ASSERT_LE(screen.cursor_row(), ScreenModel::kRows);
-    ASSERT_GE(screen.cursor_col(), 1);
-    ASSERT_LE(screen.cursor_col(), ScreenModel::kCols + 1);
-  }
-}
-
-// A decoded voice file plays at a rate a sound output can take, for no longer than a prompt may
-// last; a refused one says why.
-void CheckDecodedSound(const SoundDecode& decoded) {
-  if (const auto* fault = std::get_if<DecodeFault>(&decoded)) {
-    ASSERT_FALSE(fault->message.empty());
-    return;
-  }
-  const DecodedSound& sound = std::get<DecodedSound>(decoded);
-  ASSERT_GE(sound.rate_hz, kMinSoundRateHz);
-  ASSERT_LE(sound.rate_hz, kMaxSoundRateHz);
-  ASSERT_LE(sound.samples.size(), MaxSoundSamples(sound.rate_hz));
-}
-
-void CheckVocFile(std::string_view input) {
-  CheckDecodedSound(DecodeVocFile(input));
-  // Most mutations spoil the header; with a good one in its place they reach the blocks.
-  constexpr size_t kHeaderBytes = 26;
-  if (input.size() > kHeaderBytes) {
-    CheckDecodedSound(DecodeVocFile(VocHeader() + std::string(input.substr(kHeaderBytes))));
-  }
-}
-
-void CheckWavFile(std::string_view input) {
-  const SoundDecode decoded = DecodeWavFile(input);
-  CheckDecodedSound(decoded);
-  // Every sample of a WAV file takes at least one byte of it.
-  if (const auto* sound = std::get_if<DecodedSound>(&decoded)) {
-    ASSERT_LE(sound->samples.size(), input.size());
-  }
-}
-
-// Voice files with every block type: sound data of the original and the later cards, a
-// continuation, silence, a repeat loop, the extended block, a marker and a text.
-std::vector<std::string> VocSeeds() {
-  const std::string sound8 = VocBlock(1, Bytes({131, 0, 0x80, 0xff, 0x00, 0x81}));
-  return {
-      VocFile({sound8, VocBlock(2, Bytes({0x10, 0x20})), VocBlock(3, Bytes({9, 0, 131})),
-               VocBlock(6, Bytes({2, 0})), sound8, VocBlock(7, ""), VocBlock(4, Bytes({1, 0})),
-               VocBlock(5, "text")}),
-      VocFile({VocBlock(8, Bytes({0x80, 0xc1, 0, 1})), sound8,
-               VocBlock(9, LittleEndianBytes(22050, 4) + Bytes({16, 2, 4, 0, 0, 0, 0, 0}) +
-                               Pcm16({1000, -1000, 32767, -32768}))}),
-  };
-}
-
-const std::vector<FuzzTarget>& Targets() {
-  static const std::vector<FuzzTarget> targets = {
-      {"TerminalKeys",
-       {"\x1b[2~\x1b[6~q\r\x7f\x08", "\x1bOP\x1b[15;2~\x1b[1;5A", "\x1b\x1b[[A\x1b[H\x1bOF"},
-       CheckTerminalKeys},
-      {"ConfigLine", {"\"1\",\"3\",\"Y\",\"N\"\r\n", " 2 , 5x,N,\"Y", "\"\",,,"}, CheckConfigLine},
-      {"IniFile",
-       {"com1 = /dev/ttyUSB0\nsim = yes\n# note\nprinter = lp -d q\n",
-        "trace=/tmp/t\nui = headless\n"},
-       CheckIniFile},
-      {"StateFile",
-       {"vfo_a freq_10hz=1419500 mode=1 filter=0 rx_clarifier=0 tx_clarifier=0 offset_10hz=0 "
-        "shift=0\ndial memory\nchannel 7\nmemory 7,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0\n",
-        "dual 1\nsplit 1\nmain_lock 1\n# x\n"},
-       CheckStateFile},
-      {"RadioFrames",
-       {std::string("\0\0\0\x02\x10\0\0\0\x03\x10\0\0\0\0\xfa\0\0\0\0\xf7\x0c\0\0\x04\x10", 25),
-        std::string("\0\x50\x42\x01\x0a\0\0\0\x81\x0c\0\0\x01\x07\x03\0\0\0\x01\x04", 20)},
-       CheckRadioFrames},
-      {"ReplyRecord",
-       {std::string("\0\x15\xa9\x38\x02\xff\x9c\x01\x04\0\0\0\0\0\0\0", 16)},
-       CheckReplyRecord},
-      {"MemoryFile",
-       {"1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0\r\n7,255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n",
-        "2,0,10,193,\r\n 40,5,255,6,5,128,0,0,0,0,0,3,0"},
-       CheckMemoryFile},
-      {"ScreenText", {"Main Freq = \b \b\t\x07 d58 r375 u58 l375 c4 U=x;"}, CheckScreenText},
-      {"VocFile", VocSeeds(), CheckVocFile},
-      {"WavFile",
-       {WavFile({.channels = 2, .rate_hz = 22050}, Pcm16({1, 2, 3, 4, -5, -6})),
-        WavFile({.bits = 8}, Bytes({0x80, 0xff, 0x00}), 0x7FFFF000)},
-       CheckWavFile},
-  };
-  return targets;
-}
-
-class ParserFuzz : public testing::TestWithParam<size_t> {};
-
-TEST_P(ParserFuzz, SurvivesMutatedInput) {
-  const FuzzTarget& target = Targets()[GetParam()];
+TEST_P(ParserFuzz, KeepsItsPropertiesOnMutatedSeeds) {
+  const std::vector<Case> seeds = CorpusFiles(FuzzFolder() / "corpus" / target().name);
+  ASSERT_FALSE(seeds.empty());
+  for (const Case& seed : seeds) ASSERT_EQ(target().check(seed.bytes), std::nullopt) << seed.path;
   std::mt19937 random(20261224 + static_cast<unsigned>(GetParam()));
-  for (const std::string& seed : target.seeds) target.run(seed);
-  for (int run = 0; run < kRunsPerTarget && !HasFatalFailure(); ++run) {
-    const std::string& seed = target.seeds[run % target.seeds.size()];
-    target.run(Mutate(seed, random));
+  for (int run = 0; run < kRunsPerTarget; ++run) {
+    const std::string input = Mutate(seeds[run % seeds.size()].bytes, random);
+    ASSERT_EQ(target().check(input), std::nullopt) << testing::PrintToString(input);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, 10),
+INSTANTIATE_TEST_SUITE_P(Parsers, ParserFuzz, testing::Range<size_t>(0, fuzz::Targets().size()),
                          [](const testing::TestParamInfo<size_t>& info) {
-                           return std::string(Targets()[info.param].name);
+                           return std::string(fuzz::Targets()[info.param].name);
                          });
 
 }  // namespace

@@ -133,6 +133,8 @@ class KeyMix {
         return {CharKey(Choose(kDigits))};
       case Kind::kText:
         return {CharKey(static_cast<char>(Uniform(' ', '~')))};
+      case Kind::kOddByte:  // Alt and the keypad type any code; Ctrl the control characters
+        return {CharKey(static_cast<char>(Uniform(0, 1) ? Uniform(128, 255) : Uniform(1, 31)))};
       case Kind::kEnter:
         return {CharKey('\r')};
       case Kind::kBackspace:
@@ -156,6 +158,7 @@ class KeyMix {
     kLetter,
     kDigit,
     kText,
+    kOddByte,
     kEnter,
     kBackspace,
     kEsc,
@@ -169,8 +172,9 @@ class KeyMix {
   // Per thousand keys.
   static constexpr Weighted kWeights[] = {
       {Kind::kStep, 180},     {Kind::kArrow, 30},  {Kind::kFunction, 59}, {Kind::kScreenshot, 1},
-      {Kind::kLetter, 230},   {Kind::kDigit, 140}, {Kind::kText, 90},     {Kind::kEnter, 120},
+      {Kind::kLetter, 230},   {Kind::kDigit, 140}, {Kind::kText, 80},     {Kind::kEnter, 120},
       {Kind::kBackspace, 40}, {Kind::kEsc, 70},    {Kind::kQuitNo, 10},   {Kind::kYes, 30},
+      {Kind::kOddByte, 10},
   };
   static constexpr uint8_t kStepScans[] = {scan::kIns, scan::kDel,  scan::kHome,
                                            scan::kEnd, scan::kPgUp, scan::kPgDn};
@@ -381,7 +385,8 @@ class RandomKeyFrontend : public Frontend {
     const KeyPress key = pending_.front();
     pending_.pop_front();
     findings_.NoteKey(KeyName(key));
-    next_key_s_ = clock_.MonotonicSeconds() + NextGap();
+    // The rest of an Esc storm (or the N after Q) follows at once.
+    next_key_s_ = clock_.MonotonicSeconds() + (pending_.empty() ? NextGap() : 0);
     return {key};
   }
 
@@ -510,6 +515,19 @@ class WallWatchdog {
   std::thread thread_;
 };
 
+// The configuration varies with the seed (meter reset, voice prompts, call-sign database), and a
+// small prefix file gives the call book something to find.
+void WriteStationFiles(const fs::path& station, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const auto yes_no = [&rng] { return std::uniform_int_distribution<int>(0, 1)(rng) ? "Y" : "N"; };
+  const int meter_reset = std::uniform_int_distribution<int>(1, 8)(rng);
+  std::ofstream(station / "VOLK.CFG", std::ios::binary)
+      << "\"1\",\"" << meter_reset << "\",\"" << yes_no() << "\",\"" << yes_no() << "\"\r\n";
+  std::ofstream(station / "calpre.pdb", std::ios::binary)
+      << "\"W\",\"United States\"\r\n\"G\",\"England\"\r\n\"DL\",\"Germany\"\r\n"
+         "\"JA\",\"Japan\"\r\n\"EOF\"\r\n";
+}
+
 struct RunResult {
   std::optional<std::string> finding;
   std::string last_keys;
@@ -533,7 +551,7 @@ RunResult RunRandomKeys(uint32_t seed, long keys) {
   // The voice player and the call-sign finder would run programs: here they only answer.
   console.RegisterBuiltinCommand("vplay", [](std::span<const std::string>) { return 0; });
   console.RegisterBuiltinCommand("findcall", [](std::span<const std::string>) { return 1; });
-  std::ofstream(sandbox.station() / "VOLK.CFG") << "\"1\",\"3\",\"N\",\"N\"\r\n";
+  WriteStationFiles(sandbox.station(), seed);
   CheckedSimLine line(clock, watchdog, findings, seed);
   RadioLink link(console, ComPorts{},
                  [&line](const std::string&) { return std::make_unique<CheckedSimPort>(line); });

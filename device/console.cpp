@@ -75,6 +75,7 @@ int Console::IdleWaitMs() {
 }
 
 std::string Console::PollKey() {
+  ++key_looks_;
   PumpInput(key_buffer_.empty() ? IdleWaitMs() : 0);
   ServeKeyEvents();
   if (key_buffer_.empty()) return "";
@@ -213,6 +214,7 @@ void Console::ShowNoShellNotice(const std::string& why) {
   WriteAt(kNoticeRow + 1, kNoticeCol, "Press a key to go back.");
   screen_.RestoreCursor(cursor);
   while (key_buffer_.empty()) {
+    ++key_looks_;
     PumpInput(kWaitSliceMs);
     ServeKeyEvents();
   }

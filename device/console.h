@@ -75,6 +75,9 @@ class Console {
   // type-ahead buffer keeps 16 presses. Polled again and again with no NoteActivity between,
   // each empty poll after the first waits about a millisecond, so a key wait does not spin.
   std::string PollKey();
+  // How often the program has looked for a key (PollKey, and the wait for a key after the notice
+  // that no shell can run): a program that has stopped counting up no longer reads the keyboard.
+  uint64_t key_looks() const { return key_looks_; }
   // Slots 15 to 20. An enabled event takes every press with exactly its scan code and shift
   // state (0xA0: cursor block, NumLock on, nothing else); such a press never reaches PollKey and
   // waits, one per slot at most, until its handler runs. Other presses, the same key in another
@@ -201,6 +204,7 @@ class Console {
   CommandProcessor commands_;
   bool running_shell_ = false;
   int idle_polls_ = 0;
+  uint64_t key_looks_ = 0;
   uint64_t presented_generation_ = 0;
   bool presented_once_ = false;
 };

@@ -44,6 +44,7 @@ void ScreenModel::SetColor(int fg, int bg) {
 // Positions outside the screen are held to its edge: the program only uses fixed positions, and
 // no write may land outside the grid.
 void ScreenModel::Locate(int row, int col) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) ++overruns_.locates_outside;
   cursor_row_ = std::clamp(row, 1, kRows);
   cursor_col_ = std::clamp(col, 1, kCols);
 }
@@ -72,6 +73,7 @@ void ScreenModel::PutText(std::string_view text, bool newline) {
 // move yet. Only a character that must go there wraps it, and only that can scroll row 25.
 void ScreenModel::PutChar(uint8_t ch) {
   if (cursor_col_ > kCols) {
+    ++overruns_.wraps;
     cursor_col_ = 1;
     if (++cursor_row_ > kRows) {
       ScrollUp();
@@ -106,6 +108,7 @@ void ScreenModel::WriteCell(int row, int col, uint8_t ch) {
 }
 
 void ScreenModel::ScrollUp() {
+  ++overruns_.scrolls;
   std::copy(cells_.begin() + kCols, cells_.end(), cells_.begin());
   std::copy(drawn_over_.begin() + kCols, drawn_over_.end(), drawn_over_.begin());
   const size_t band = static_cast<size_t>(kWidth) * kCellHeight;

@@ -100,6 +100,17 @@ class ScreenModel {
   CursorState SaveCursor() const { return {cursor_row_, cursor_col_, fg_, bg_}; }
   void RestoreCursor(const CursorState& s);
 
+  // Where the program's screen layout went past the 80x25 grid: a Locate outside it (taken to
+  // the nearest cell), a text that ran past column 80 onto the next row, and the screen scrolled
+  // by a text at the bottom. Every screen of the program has fixed places, so a count that grows
+  // shows a text beyond its room.
+  struct LayoutOverruns {
+    uint64_t locates_outside = 0;
+    uint64_t wraps = 0;
+    uint64_t scrolls = 0;
+  };
+  const LayoutOverruns& layout_overruns() const { return overruns_; }
+
  private:
   void PutChar(uint8_t ch);
   void EraseBeforeCursor();
@@ -124,6 +135,7 @@ class ScreenModel {
   int pen_y_ = 0;
   int draw_colour_ = 7;
   uint64_t generation_ = 0;
+  LayoutOverruns overruns_;
 };
 
 // The standard 16-colour EGA palette as 0xRRGGBB.

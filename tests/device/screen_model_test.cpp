@@ -304,6 +304,38 @@ TEST(ScreenModelCursor, SavedCursorComesBackWithItsColours) {
   EXPECT_EQ(screen.CellAt(20, 1), (Cell{'y', 14, 1}));
 }
 
+// Each way a layout can run past the grid is counted once, and text that fits counts nothing:
+// a full row 80 characters long, the cursor resting behind it, and a newline above row 25.
+TEST(ScreenModelCursor, LayoutOverrunsCountTextBeyondTheGrid) {
+  struct Case {
+    const char* name;
+    int row, col;
+    const char* text;
+    bool newline;
+    ScreenModel::LayoutOverruns expected;
+  };
+  const std::string full_row(80, 'x');
+  const Case cases[] = {
+      {"fits", 12, 1, full_row.c_str(), false, {0, 0, 0}},
+      {"newline above the last row", 24, 70, "abc", true, {0, 0, 0}},
+      {"row 0", 0, 5, "a", false, {1, 0, 0}},
+      {"row 26", 26, 5, "a", false, {1, 0, 0}},
+      {"column 81", 3, 81, "", false, {1, 0, 0}},
+      {"past column 80", 3, 79, "abc", false, {0, 1, 0}},
+      {"newline on the last row", 25, 1, "abc", true, {0, 0, 1}},
+      {"past column 80 of the last row", 25, 80, "ab", false, {0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    ScreenModel screen;
+    screen.Locate(c.row, c.col);
+    screen.PutText(c.text, c.newline);
+    const ScreenModel::LayoutOverruns& got = screen.layout_overruns();
+    EXPECT_EQ(got.locates_outside, c.expected.locates_outside) << c.name;
+    EXPECT_EQ(got.wraps, c.expected.wraps) << c.name;
+    EXPECT_EQ(got.scrolls, c.expected.scrolls) << c.name;
+  }
+}
+
 // Reads a screen picture back through libpng; fails the test on a broken file.
 PalettePicture ReadPicture(const std::string& path) {
   PictureRead read = ReadPalettePng(path);

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/peer_line.h"
 #include "console/main_frame.h"
 #include "device/clock.h"
@@ -64,10 +65,7 @@ constexpr int kStartupWaitMs = 10000;
 // The status update's selector that reads the record of the memory channel in its first byte.
 constexpr uint8_t kMemoryRecordRead = 4;
 
-class NullPrinter : public Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using bench::NullPrinter;
 
 // pelmo's console and link in this process, on the simulator's pseudo-terminal through the
 // real serial port code, headless and silent, the main screen drawn.
@@ -487,11 +485,7 @@ int main(int argc, char** argv) {
   }
   std::optional<pelmo::Tools> tools = pelmo::FindTools();
   if (!tools) return 1;
-  std::string command;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) command += ' ';
-    command += argv[i];
-  }
+  const std::string command = pelmo::bench::CommandLine(argc, argv);
   std::printf("command: %s\n\n", command.c_str());
   try {
     const pelmo::WorkDirectory work;

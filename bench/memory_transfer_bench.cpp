@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "console/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
@@ -34,16 +35,13 @@
 namespace pelmo {
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using bench::Steady;
 
 double SteadySeconds() {
   return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
 }
 
-class NullPrinter : public Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using bench::NullPrinter;
 
 // The system clock, keeping the time the console spends asleep on it: with the headless
 // front-end, which never waits, that is every pause and tone of the program.
@@ -310,11 +308,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--runs N]\n", argv[0]);
     return 2;
   }
-  std::string command;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) command += ' ';
-    command += argv[i];
-  }
+  const std::string command = pelmo::bench::CommandLine(argc, argv);
   std::printf("command:  %s\n", command.c_str());
   try {
     pelmo::Transfers(runs);

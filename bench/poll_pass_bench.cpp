@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "console/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
@@ -34,16 +35,11 @@
 namespace pelmo {
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using bench::Steady;
 
-double SecondsSince(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
+using bench::SecondsSince;
 
-class NullPrinter : public Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using bench::NullPrinter;
 
 // Counts the bytes each way of the port it wraps: the real bytes of a pass.
 class CountingPort : public SerialPort {
@@ -284,8 +280,7 @@ Parts ReadArgs(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const pelmo::Parts parts = pelmo::ReadArgs(argc, argv);
-  std::string command;
-  for (int i = 0; i < argc; ++i) command += (i ? " " : "") + std::string(argv[i]);
+  const std::string command = pelmo::bench::CommandLine(argc, argv);
   std::printf("command:  %s\n", command.c_str());
   if (parts.paced) pelmo::PacedPasses(parts.paced_seconds);
   if (parts.unpaced) pelmo::UnpacedPasses(parts.unpaced_passes);

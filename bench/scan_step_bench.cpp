@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "console/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
@@ -28,16 +29,11 @@
 namespace pelmo {
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using bench::Steady;
 
-double SecondsSince(Steady::time_point start) {
-  return std::chrono::duration<double>(Steady::now() - start).count();
-}
+using bench::SecondsSince;
 
-class NullPrinter : public Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using bench::NullPrinter;
 
 // Counts the bytes of the port it wraps both ways and marks the start of every scan step (its
 // dial lock). After `seconds` of steps it types ESC, which the step's key test takes.
@@ -164,11 +160,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--seconds S]\n", argv[0]);
     return 2;
   }
-  std::string command;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) command += ' ';
-    command += argv[i];
-  }
+  const std::string command = pelmo::bench::CommandLine(argc, argv);
   std::printf("command:  %s\n", command.c_str());
   pelmo::ScanSteps(seconds);
   return 0;

@@ -38,12 +38,7 @@ std::string Extended(int rate_hz, int channels, int codec = 0) {
   return VocBlock(8, LittleEndianBytes(time_constant, 2) + Bytes({codec, channels - 1}));
 }
 
-struct Case {
-  const char* what;
-  std::string file;
-  Samples samples;
-  int rate_hz;
-};
+using Case = SoundCase;
 
 TEST(VocFile, EveryBlockTypeDecodesToItsSamples) {
   const std::string ramp = Bytes({0x80, 0xff, 0x00, 0x81});
@@ -125,20 +120,10 @@ TEST(VocFile, EveryBlockTypeDecodesToItsSamples) {
        {5, 6},
        8000},
   };
-  for (const Case& c : cases) {
-    const SoundDecode decoded = DecodeVocFile(c.file);
-    const auto* sound = std::get_if<DecodedSound>(&decoded);
-    ASSERT_NE(sound, nullptr) << c.what << ": " << std::get<DecodeFault>(decoded).message;
-    EXPECT_EQ(sound->samples, c.samples) << c.what;
-    EXPECT_EQ(sound->rate_hz, c.rate_hz) << c.what;
-  }
+  ExpectDecodes(DecodeVocFile, cases);
 }
 
-struct Refusal {
-  const char* what;
-  std::string file;
-  std::string reason;  // a part of the message
-};
+using Refusal = SoundRefusal;
 
 TEST(VocFile, BadFilesAreRefusedWithTheirReason) {
   const std::string ramp = Bytes({0x80, 0xff, 0x00, 0x81});
@@ -191,13 +176,7 @@ TEST(VocFile, BadFilesAreRefusedWithTheirReason) {
        }(),
        "more than 60 seconds"},
   };
-  for (const Refusal& r : refusals) {
-    const SoundDecode decoded = DecodeVocFile(r.file);
-    const auto* fault = std::get_if<DecodeFault>(&decoded);
-    ASSERT_NE(fault, nullptr) << r.what << " was taken";
-    EXPECT_NE(fault->message.find(r.reason), std::string::npos)
-        << r.what << ": \"" << fault->message << "\"";
-  }
+  ExpectRefusals(DecodeVocFile, refusals);
 }
 
 // sox, a sound tool of its own, writes voice files as the Sound Blaster's software did; what it

@@ -34,12 +34,7 @@ std::string ExtensibleFmt(int channels, int rate_hz, int bits, int sub_format) {
          std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
 }
 
-struct Case {
-  const char* what;
-  std::string file;
-  Samples samples;
-  int rate_hz;
-};
+using Case = SoundCase;
 
 TEST(WavFile, PcmFilesDecodeToMonoSamples) {
   const Case cases[] = {
@@ -72,20 +67,10 @@ TEST(WavFile, PcmFilesDecodeToMonoSamples) {
        {1, 2},
        8000},
   };
-  for (const Case& c : cases) {
-    const SoundDecode decoded = DecodeWavFile(c.file);
-    const auto* sound = std::get_if<DecodedSound>(&decoded);
-    ASSERT_NE(sound, nullptr) << c.what << ": " << std::get<DecodeFault>(decoded).message;
-    EXPECT_EQ(sound->samples, c.samples) << c.what;
-    EXPECT_EQ(sound->rate_hz, c.rate_hz) << c.what;
-  }
+  ExpectDecodes(DecodeWavFile, cases);
 }
 
-struct Refusal {
-  const char* what;
-  std::string file;
-  std::string reason;
-};
+using Refusal = SoundRefusal;
 
 TEST(WavFile, FilesThatAreNotPlainPcmAreRefused) {
   const std::string good = WavFile({}, Pcm16({1, 2, 3, 4}));
@@ -111,13 +96,7 @@ TEST(WavFile, FilesThatAreNotPlainPcmAreRefused) {
        WavFile({.rate_hz = 1000, .bits = 8}, std::string(60 * 1000 + 1, '\x80')),
        "more than 60 seconds"},
   };
-  for (const Refusal& r : refusals) {
-    const SoundDecode decoded = DecodeWavFile(r.file);
-    const auto* fault = std::get_if<DecodeFault>(&decoded);
-    ASSERT_NE(fault, nullptr) << r.what << " was taken";
-    EXPECT_NE(fault->message.find(r.reason), std::string::npos)
-        << r.what << ": \"" << fault->message << "\"";
-  }
+  ExpectRefusals(DecodeWavFile, refusals);
 }
 
 }  // namespace

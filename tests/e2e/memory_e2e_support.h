@@ -127,6 +127,14 @@ class MemoryUser {
     }
     return Keys({"Enter"}, kViewHelp);
   }
+  // ESC from the memory menu, then Q and Y on the main screen: the program's own way out.
+  bool QuitFromTheMemoryMenu() const {
+    tmux_->SendKeys({"Escape"});
+    if (!Until([](const auto& s) { return Shows(s, kMainMenuQuit); })) return false;
+    tmux_->SendKeys({"q"});
+    tmux_->SendKeys({"y"});
+    return true;
+  }
   std::string Text(int row, int col, size_t length) const {
     return TextAt(tmux_->Screen(), row, col, length);
   }

@@ -27,10 +27,7 @@ class MemoryFunctionsOnSim : public TerminalTest {
   }
 
   void QuitFromTheMemoryMenu() {
-    run_.tmux->SendKeys({"Escape"});
-    ASSERT_TRUE(user_.Until([](const auto& s) { return Shows(s, kMainMenuQuit); }));
-    run_.tmux->SendKeys({"q"});
-    run_.tmux->SendKeys({"y"});
+    ASSERT_TRUE(user_.QuitFromTheMemoryMenu());
     EXPECT_EQ(run_.ExitCode(kMemoryScreenTimeoutS), 0);
   }
 

@@ -1,11 +1,34 @@
 #include "tests/support/voice_files.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <variant>
 
 #include "device/command_line.h"
 
 namespace pelmo {
+
+void ExpectDecodes(SoundDecoder decode, std::span<const SoundCase> cases) {
+  for (const SoundCase& c : cases) {
+    const SoundDecode decoded = decode(c.file);
+    const auto* sound = std::get_if<DecodedSound>(&decoded);
+    ASSERT_NE(sound, nullptr) << c.what << ": " << std::get<DecodeFault>(decoded).message;
+    EXPECT_EQ(sound->samples, c.samples) << c.what;
+    EXPECT_EQ(sound->rate_hz, c.rate_hz) << c.what;
+  }
+}
+
+void ExpectRefusals(SoundDecoder decode, std::span<const SoundRefusal> refusals) {
+  for (const SoundRefusal& r : refusals) {
+    const SoundDecode decoded = decode(r.file);
+    const auto* fault = std::get_if<DecodeFault>(&decoded);
+    ASSERT_NE(fault, nullptr) << r.what << " was taken";
+    EXPECT_NE(fault->message.find(r.reason), std::string::npos)
+        << r.what << ": \"" << fault->message << "\"";
+  }
+}
 
 std::string LittleEndianBytes(uint32_t value, int width) {
   std::string out;

@@ -12,12 +12,31 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/audio_output.h"
 #include "device/clock.h"
+#include "device/pcm_samples.h"
 
 namespace pelmo {
+
+// A row of the decoders' tables: a file and the mono samples and rate it decodes to.
+struct SoundCase {
+  const char* what;
+  std::string file;
+  std::vector<int16_t> samples;
+  int rate_hz;
+};
+// A file the decoder must refuse, and a part of the message that says why.
+struct SoundRefusal {
+  const char* what;
+  std::string file;
+  std::string reason;
+};
+using SoundDecoder = SoundDecode (*)(std::string_view bytes);
+void ExpectDecodes(SoundDecoder decode, std::span<const SoundCase> cases);
+void ExpectRefusals(SoundDecoder decode, std::span<const SoundRefusal> refusals);
 
 // `value` as `width` little-endian bytes.
 std::string LittleEndianBytes(uint32_t value, int width);

@@ -92,24 +92,23 @@ void ViewChannel(MemoryState& memory) {
 }
 
 // The file functions: the lower area cleared, a name chosen, and the function run on it.
-std::optional<std::string> ChooseFileFor(MemoryState& memory, FileFunction function) {
+std::optional<std::string> ClearAndChooseFile(MemoryState& memory) {
   ClearLowerArea(memory.console(), memory.graph_x);
-  memory.file_function = function;
   return ChooseMemoryFile(memory);
 }
 
 void SaveToFile(MemoryState& memory) {
-  if (const auto name = ChooseFileFor(memory, FileFunction::kSave)) SaveAllMemories(memory, *name);
+  if (const auto name = ClearAndChooseFile(memory)) SaveAllMemories(memory, *name);
 }
 
 void ProgramFromFile(MemoryState& memory) {
-  if (const auto name = ChooseFileFor(memory, FileFunction::kProgram)) {
+  if (const auto name = ClearAndChooseFile(memory)) {
     ProgramMemoriesFromFile(memory, *name);
   }
 }
 
 void ScanFromFile(MemoryState& memory) {
-  if (const auto name = ChooseFileFor(memory, FileFunction::kScanToSub)) {
+  if (const auto name = ClearAndChooseFile(memory)) {
     ScanFileToSub(memory, *name);
   }
 }
@@ -117,7 +116,6 @@ void ScanFromFile(MemoryState& memory) {
 // A name that is no memory file is refused and asked for again, until a file goes or ESC.
 void DeleteNamedFile(MemoryState& memory) {
   ClearLowerArea(memory.console(), memory.graph_x);
-  memory.file_function = FileFunction::kDelete;
   for (;;) {
     const std::optional<std::string> name = ChooseMemoryFile(memory);
     if (!name || DeleteMemoryFile(memory, *name)) return;

@@ -13,9 +13,6 @@ namespace pelmo {
 // What the memory menu is doing; the numbers are the ones the program has always kept.
 enum class MemoryOp : int { kMenu = 0, kGoTo = 1, kWrite = 2, kView = 3, kScan = 5 };
 
-// The four file functions of the memory menu, chosen with S, P, D and B.
-enum class FileFunction { kSave, kProgram, kDelete, kScanToSub };
-
 // Everything the memory functions keep while they run. It starts afresh each time M is pressed
 // (and when the error handler runs them again after a failure) and is dropped when they return.
 struct MemoryState {
@@ -46,7 +43,6 @@ struct MemoryState {
   // The memory scan's dwell passes and the blinking of the box outline (1 to 10).
   int dwell_count = 0;
   int memory_blink_count = 0;
-  FileFunction file_function = FileFunction::kSave;
 };
 
 // One pass of the memory functions' polling: PollStep on their own poll state.

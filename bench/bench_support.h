@@ -3,9 +3,14 @@
 // What the benches share: a printer that prints nothing, wall-clock seconds, and the command line
 // each prints beside its figures so that they can be made again.
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "device/frontend.h"
 #include "device/printer.h"
 
 namespace pelmo::bench {
@@ -19,6 +24,19 @@ inline double SecondsSince(Steady::time_point start) {
 class NullPrinter : public Printer {
  public:
   void PrintJob(const std::string&) override {}
+};
+
+// A terminal with no one typing: each read waits its time out, as poll() on the keyboard does.
+class QuietFrontend : public Frontend {
+ public:
+  void Present(ScreenModel&) override {}
+  std::vector<KeyPress> ReadKeys(int wait_ms) override {
+    if (wait_ms > 0) poll(nullptr, 0, wait_ms);
+    return {};
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  void Finish(const ScreenModel&, std::string_view) override {}
 };
 
 // The words the bench was started with, one blank between them.

@@ -3,8 +3,6 @@
 //
 //   build/bench/console_idle_bench [seconds]
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
@@ -20,23 +19,9 @@
 
 namespace {
 
-// A terminal with no one typing: each read waits its time out, as poll() on the keyboard does.
-class QuietFrontend : public pelmo::Frontend {
- public:
-  void Present(pelmo::ScreenModel&) override {}
-  std::vector<pelmo::KeyPress> ReadKeys(int wait_ms) override {
-    if (wait_ms > 0) poll(nullptr, 0, wait_ms);
-    return {};
-  }
-  void Suspend() override {}
-  void Resume() override {}
-  void Finish(const pelmo::ScreenModel&, std::string_view) override {}
-};
+using pelmo::bench::QuietFrontend;
 
-class NoPrinter : public pelmo::Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using pelmo::bench::NullPrinter;
 
 double CpuSeconds() {
   timespec ts{};
@@ -51,7 +36,7 @@ int main(int argc, char** argv) {
   QuietFrontend frontend;
   pelmo::SystemClock clock;
   pelmo::SilentSpeaker speaker;
-  NoPrinter printer;
+  NullPrinter printer;
   pelmo::Console console({frontend, clock, speaker, printer, "."});
 
   // A key wait that does nothing but poll the keyboard.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
@@ -81,10 +82,7 @@ class NoKeys : public pelmo::Frontend {
   void Finish(const pelmo::ScreenModel&, std::string_view) override {}
 };
 
-class NoPrinter : public pelmo::Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using pelmo::bench::NullPrinter;
 
 // The hour chime, the longest run of tones back to back that the program plays.
 constexpr struct {
@@ -98,7 +96,7 @@ double LeastSlackMs(pelmo::SdlAudio& audio, pelmo::SquareWaveSpeaker& speaker) {
   SlackSpeaker slack(audio, speaker);
   NoKeys frontend;
   pelmo::SystemClock clock;
-  NoPrinter printer;
+  NullPrinter printer;
   pelmo::Console console({frontend, clock, slack, printer, "."});
   for (const auto& tone : kChime) console.Tone(tone.hz, tone.ticks);
   return *std::min_element(slack.slack_s.begin() + 1, slack.slack_s.end()) * 1000.0;

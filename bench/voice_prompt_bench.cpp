@@ -4,7 +4,6 @@
 //
 //   build/bench/bench/voice_prompt_bench [runs]
 
-#include <poll.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "device/audio_output.h"
 #include "device/clock.h"
 #include "device/command_line.h"
@@ -27,22 +27,9 @@
 
 namespace {
 
-class QuietFrontend : public pelmo::Frontend {
- public:
-  void Present(pelmo::ScreenModel&) override {}
-  std::vector<pelmo::KeyPress> ReadKeys(int wait_ms) override {
-    if (wait_ms > 0) poll(nullptr, 0, wait_ms);
-    return {};
-  }
-  void Suspend() override {}
-  void Resume() override {}
-  void Finish(const pelmo::ScreenModel&, std::string_view) override {}
-};
+using pelmo::bench::QuietFrontend;
 
-class NoPrinter : public pelmo::Printer {
- public:
-  void PrintJob(const std::string&) override {}
-};
+using pelmo::bench::NullPrinter;
 
 // Notes when the first samples arrive; nothing stays queued, so the player does not wait.
 class StartWatch : public pelmo::AudioOutput {
@@ -97,7 +84,7 @@ int main(int argc, char** argv) {
   QuietFrontend frontend;
   pelmo::SystemClock clock;
   pelmo::SilentSpeaker speaker;
-  NoPrinter printer;
+  NullPrinter printer;
   pelmo::Console console({frontend, clock, speaker, printer, dir / "station"});
   StartWatch audio;
   const auto espeak = pelmo::FindOnPath("espeak-ng");

@@ -3,9 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "device/console.h"
 #include "memory/memory_record.h"
+#include "operator/replacing_file.h"
 
 namespace pelmo {
 
@@ -58,30 +60,21 @@ class MemoryRecordReader {
 // again before this returns: error 53 when the file does not exist.
 MemoryRecordReader ReadMemoryFile(Console& console, std::string_view name);
 
-// Writes a new memory file without ever putting the old one at risk: the lines go to a temporary
-// file beside it, which takes the old file's name only at Commit, after everything was written
-// and forced to the disk. A writer dropped before Commit (a link failure, a disk error) removes
-// its temporary file and leaves the old file byte for byte as it was.
+// Writes a new memory file line by line through a ReplacingFile on the memory file channel: the
+// old file of that name is replaced only at Commit, and stays byte for byte as it was when the
+// writer is dropped before.
 class MemoryFileWriter {
  public:
-  MemoryFileWriter(Console& console, std::string name);
-  ~MemoryFileWriter();
-  MemoryFileWriter(const MemoryFileWriter&) = delete;
-  MemoryFileWriter& operator=(const MemoryFileWriter&) = delete;
+  MemoryFileWriter(Console& console, std::string name)
+      : file_(console, kMemoryFileChannel, std::move(name)) {}
 
-  void Write(int channel, const MemoryChannelRecord& record);
-  void Commit();
-
-  // The temporary file in which the lines for NAME are collected. "$" is never a name
-  // character, so it can be no other memory file, and "*.MEM" does not list it.
-  static std::string TemporaryName(std::string_view name);
+  void Write(int channel, const MemoryChannelRecord& record) {
+    file_.Write(MemoryFileLine(channel, record), true);
+  }
+  void Commit() { file_.Commit(); }
 
  private:
-  void Abandon();
-
-  Console& console_;
-  std::string name_;
-  bool open_ = false;
+  ReplacingFile file_;
 };
 
 }  // namespace pelmo

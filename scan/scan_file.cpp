@@ -77,12 +77,6 @@ bool ScanFileUsable(const Console& console, std::string_view name) {
 
 void DeleteScanFile(Console& console, std::string_view name) { console.DeleteFiles(name); }
 
-std::string ScanFile::TemporaryName(std::string_view name) {
-  // "$" is never a name character, so the temporary cannot be another scan file, and "*.SCF"
-  // does not list it.
-  return std::string(name) + "$";
-}
-
 ScanFile::~ScanFile() {
   if (!is_open()) return;
   try {
@@ -94,14 +88,13 @@ ScanFile::~ScanFile() {
 
 void ScanFile::OpenForWriting(std::string_view name) {
   Close();
-  console_.OpenFile(kScanFileChannel, TemporaryName(name), FileMode::kOutput);
+  writing_.emplace(console_, kScanFileChannel, std::string(name));
   mode_ = Mode::kWriting;
-  name_ = std::string(name);
   entries_written_ = 0;
 }
 
 void ScanFile::Append(const ScanEntry& entry) {
-  console_.WriteText(kScanFileChannel, FormatScanLine(entry), false);
+  writing_->Write(FormatScanLine(entry), false);
   ++entries_written_;
 }
 
@@ -109,7 +102,6 @@ void ScanFile::OpenForReading(std::string_view name) {
   Close();
   console_.OpenFile(kScanFileChannel, name, FileMode::kInput);
   mode_ = Mode::kReading;
-  name_ = std::string(name);
 }
 
 std::optional<ScanEntry> ScanFile::ReadNext() {
@@ -131,23 +123,15 @@ void ScanFile::Finish(bool keep) {
     console_.CloseFile(kScanFileChannel);
     return;
   }
-  const std::string temporary = TemporaryName(name_);
-  const bool put_in_place = keep && entries_written_ > 0;
-  try {
-    // The entries must be on the disk before the new file takes the old one's name.
-    if (put_in_place) console_.FlushFile(kScanFileChannel);
-    console_.CloseFile(kScanFileChannel);
-  } catch (const DeviceError&) {
-    // A file that could not be finished never replaces the old one (the channel is closed
-    // whatever happened, so a retry can open it again).
-    console_.CloseFile(kScanFileChannel);
-    console_.DeleteFiles(temporary);
-    throw;
-  }
-  if (put_in_place) {
-    console_.ReplaceFile(temporary, name_);
+  // Gone whatever the file system says, so that a retry can start a new file.
+  struct Drop {
+    std::optional<ReplacingFile>& file;
+    ~Drop() { file.reset(); }
+  } drop{writing_};
+  if (keep && entries_written_ > 0) {
+    writing_->Commit();
   } else {
-    console_.DeleteFiles(temporary);
+    writing_->Abandon();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "device/console.h"
+#include "operator/replacing_file.h"
 #include "scan/scan_digits.h"
 
 namespace pelmo {
@@ -88,9 +89,6 @@ class ScanFile {
   // when no file is open.
   void Close();
 
-  // The name of the temporary file in which the entries of NAME are collected.
-  static std::string TemporaryName(std::string_view name);
-
  private:
   enum class Mode { kClosed, kReading, kWriting };
   // Closes the channel; a write is put in place only when `keep` and an entry was written.
@@ -98,7 +96,8 @@ class ScanFile {
 
   Console& console_;
   Mode mode_ = Mode::kClosed;
-  std::string name_;
+  // The file being written, while the mode is kWriting.
+  std::optional<ReplacingFile> writing_;
   int entries_written_ = 0;
 };
 

@@ -112,7 +112,7 @@ TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
     // Dropped before Commit, as a link failure in the middle of a save would drop it.
   }
   EXPECT_EQ(t.ReadFile("OLD.MEM"), "the old backup\r\n");
-  EXPECT_FALSE(t.FileExists(MemoryFileWriter::TemporaryName("OLD.MEM")));
+  EXPECT_FALSE(t.FileExists(ReplacingFile::TemporaryName("OLD.MEM")));
 
   MemoryFileWriter writer(t.console, "OLD.MEM");
   writer.Write(1, kTwentyMetres);
@@ -121,7 +121,7 @@ TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
   writer.Commit();
   EXPECT_EQ(t.ReadFile("OLD.MEM"),
             std::string(kTwentyMetresLine) + "\r\n2" + std::string(kTwentyMetresLine + 1) + "\r\n");
-  EXPECT_FALSE(t.FileExists(MemoryFileWriter::TemporaryName("OLD.MEM")));
+  EXPECT_FALSE(t.FileExists(ReplacingFile::TemporaryName("OLD.MEM")));
 }
 
 TEST(MemoryFileTest, ReadMemoryFileReadsWhatTheWriterWrote) {

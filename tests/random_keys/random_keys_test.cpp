@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -67,6 +69,61 @@ const std::set<uint8_t> kTableOpcodes = {
     opcode::kFineStep,        opcode::kMainLoopStart, opcode::kReadMeter,
     opcode::kLevel,           opcode::kReadFlags,
 };
+
+constexpr int kMemoryChannels = 99;
+
+bool IsBcd(uint8_t byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
+// Channels 1 to 99; the channel entry also takes 00 as it stands and sends it.
+bool IsChannel(uint8_t byte) { return byte <= kMemoryChannels; }
+// A code of the main VFO, or of the sub VFO with 128 added.
+bool IsVfoCode(uint8_t byte, std::initializer_list<uint8_t> codes) {
+  return std::find(codes.begin(), codes.end(), byte & 0x7F) != codes.end();
+}
+bool IsClarifierCode(uint8_t byte) {
+  return byte == kClarifierRxOff || byte == kClarifierRxOn || byte == kClarifierTxOff ||
+         byte == kClarifierTxOn || byte == kClarifierOffset;
+}
+
+// What is wrong with the parameter bytes of a frame of the table, or nothing.
+std::optional<std::string> ParameterFault(const Frame& f) {
+  switch (f[4]) {
+    case opcode::kSetMainFrequency:
+    case opcode::kSetSubFrequency:
+      if (!std::all_of(f.begin(), f.begin() + 4, IsBcd)) return "a frequency not in BCD";
+      break;
+    case opcode::kClarifier:
+      if (!IsClarifierCode(f[3])) return "no clarifier code";
+      if (f[3] == kClarifierOffset &&
+          (!IsBcd(f[0]) || !IsBcd(f[1]) || (f[2] != 0 && f[2] != 0xFF))) {
+        return "a clarifier offset not in BCD with its sign";
+      }
+      break;
+    case opcode::kSubClarifier:
+      if (!IsClarifierCode(f[3])) return "no clarifier code";
+      break;
+    case opcode::kSetMode:
+      if (!IsVfoCode(f[3], {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11})) return "no mode code";
+      break;
+    case opcode::kSetBandwidth:
+      if (!IsVfoCode(f[3], {0, 1, 2, 3})) return "no bandwidth code";
+      break;
+    case opcode::kRepeaterOffset:
+      if (!IsVfoCode(f[3], {0, 1, 2})) return "no repeater shift code";
+      break;
+    case opcode::kRecallMemory:
+    case opcode::kWriteMemory:
+    case opcode::kMemorySkip:
+      if (!IsChannel(f[3])) return "no memory channel";
+      break;
+    case opcode::kStatusUpdate:
+      if (ReplyLength(f) == 0) return "a status request of no known kind";
+      if (f[3] == kStatusChannelRecord && !IsChannel(f[0])) return "no memory channel";
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
 
 // Thrown through the program to end a run: all keys typed, or a check failed (the failure is
 // recorded first). Not a DeviceError, so no error handler of the program takes it.
@@ -317,9 +374,7 @@ class CheckedSimLine {
     const uint8_t op = frame[4];
     const std::string text = FrameText(frame);
     if (!kTableOpcodes.contains(op)) findings_.Add("frame " + text + ": opcode not in the table");
-    if (op == opcode::kStatusUpdate && ReplyLength(frame) == 0) {
-      findings_.Add("frame " + text + ": a status request of no known kind");
-    }
+    if (const auto fault = ParameterFault(frame)) findings_.Add("frame " + text + ": " + *fault);
     // The way out of the program unkeys the radio without reading a reply still owed.
     const bool unkey = frame == Transmit(false);
     if (unread_ > 0 && !unkey) {
@@ -531,6 +586,7 @@ void WriteStationFiles(const fs::path& station, uint32_t seed) {
 struct RunResult {
   std::optional<std::string> finding;
   std::string last_keys;
+  std::string screen;  // the screen's text when the run ended
   int program_ends = 0;
   uint64_t frames = 0;
   std::vector<std::string> strays;
@@ -578,6 +634,9 @@ RunResult RunRandomKeys(uint32_t seed, long keys) {
   link.CloseLink();
   result.finding = findings.first();
   result.last_keys = findings.LastKeys();
+  for (int row = 1; row <= ScreenModel::kRows; ++row) {
+    result.screen += console.screen().RowText(row) + "\n";
+  }
   result.frames = line.frames();
   result.strays = sandbox.Strays();
   return result;
@@ -595,7 +654,8 @@ TEST_P(RandomKeys, ProgramStaysSoundUnderRandomKeys) {
   std::printf("random keys: seed %u: %llu frames, %d program ends\n", seed,
               static_cast<unsigned long long>(result.frames), result.program_ends);
   EXPECT_FALSE(result.finding) << "seed " << seed << ": " << result.finding.value_or("")
-                               << "\nlast keys: " << result.last_keys;
+                               << "\nlast keys: " << result.last_keys << "\nscreen:\n"
+                               << result.screen;
   EXPECT_TRUE(result.strays.empty())
       << "seed " << seed
       << ": touched outside the station: " << testing::PrintToString(result.strays);

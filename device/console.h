@@ -152,6 +152,8 @@ class Console {
   std::string ReadLine(int channel) { return files_.ReadLine(channel); }
   // One comma-separated field, quotes removed; error 62 past the end.
   std::string ReadField(int channel) { return files_.ReadField(channel); }
+  // The rest of the file, line ends and all; empty at the end.
+  std::string ReadRest(int channel) { return files_.ReadRest(channel); }
   void WriteText(int channel, std::string_view text, bool newline) {
     files_.Write(channel, text, newline);
   }

@@ -279,6 +279,16 @@ std::string DosFiles::ReadLine(int channel) {
   return line;
 }
 
+std::string DosFiles::ReadRest(int channel) {
+  Channel& c = At(channel);
+  if (c.mode != FileMode::kInput || c.printer) {
+    throw DeviceError(kErrBadFileMode, "file #" + std::to_string(channel) + " is not for input");
+  }
+  std::string rest = c.content.substr(c.pos);
+  c.pos = c.content.size();
+  return rest;
+}
+
 std::string DosFiles::ReadField(int channel) {
   Channel& c = At(channel);
   if (c.mode != FileMode::kInput || c.printer) {

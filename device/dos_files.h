@@ -41,6 +41,9 @@ class DosFiles {
   // closing quote, an unquoted one to the next comma or line end without trailing blanks; the
   // separator after the field is consumed. Error 62 at the end of the file.
   std::string ReadField(int channel);
+  // The rest of the file as it stands, line ends and all (BASIC's INPUT$ of the length left):
+  // for files whose records are counted in bytes rather than in lines. Empty at the end.
+  std::string ReadRest(int channel);
   // With `newline` the text is followed by CR LF.
   void Write(int channel, std::string_view text, bool newline);
   // Writes what is buffered and forces it to the disk, so that a failure shows now.

@@ -70,6 +70,19 @@ TEST(DosFiles, LinesComeWithoutTheirEndsAndStopAtTheEnd) {
   EXPECT_EQ(ErrorOf([&] { t.console.ReadLine(2); }), kErrPastEndOfFile);
 }
 
+TEST(DosFiles, TheRestOfAFileComesWithItsLineEndsAsTheyStand) {
+  TestConsole t;
+  t.WriteFile("f.txt", "first\r\nsecond\rthird\nlast");
+  t.console.OpenFile(1, "f.txt", FileMode::kInput);
+  EXPECT_EQ(t.console.ReadLine(1), "first");
+  EXPECT_EQ(t.console.ReadRest(1), "second\rthird\nlast");
+  EXPECT_TRUE(t.console.AtEndOfFile(1));
+  EXPECT_EQ(t.console.ReadRest(1), "");
+  t.console.CloseFile(1);
+  t.console.OpenFile(1, "f.txt", FileMode::kOutput);
+  EXPECT_EQ(ErrorOf([&] { t.console.ReadRest(1); }), kErrBadFileMode);
+}
+
 TEST(DosFiles, EmptyFileIsAtItsEndAtOnce) {
   TestConsole t;
   t.WriteFile("DUMMY.SCF", "");

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// ADIF, the file format in which logging programs exchange their contacts: a header of free
+// text and fields ended by <EOH>, then records of fields <NAME:LENGTH>DATA ended by <EOR>. The
+// length counts the bytes of the data, so the data may hold any byte; field names are matched
+// without regard to case, fields come in any order and the ones pelmo does not know are passed
+// over. pelmo writes version 3.1.4 with CR LF line ends, as its own files have.
+
+// A contact as the contact log holds it: the six texts of its record, in the order of the file.
+struct LoggedContact {
+  std::string call;          // "XY1Z"
+  std::string freq_text;     // the main VFO's frequency in MHz as the status area keeps it: " 14.25"
+  std::string mode_text;     // five characters: "USB  "
+  std::string time;          // "HH:MM:SS", the station clock's
+  std::string date;          // "MM-DD-YYYY", the station clock's
+  std::string station_info;  // the operator's note
+
+  bool operator==(const LoggedContact&) const = default;
+};
+
+// A record of the log holds exactly these six fields.
+inline constexpr size_t kLoggedFieldCount = 6;
+// The fields of a record of the log, in their order; `fields` has kLoggedFieldCount of them.
+LoggedContact ContactOfFields(std::span<const std::string> fields);
+std::vector<std::string> FieldsOfContact(const LoggedContact& contact);
+
+// The start of every file pelmo writes: a line of text, the version and the program, <EOH>.
+std::string AdifHeaderText();
+
+// Why a contact cannot go into an ADIF file (no call sign, a time or a date not of the log's
+// form, which ADIF must have); nullopt when it can.
+std::optional<std::string> AdifFaultOf(const LoggedContact& contact);
+
+// The ADIF record of a contact that AdifFaultOf passes, on one line: CALL, QSO_DATE, TIME_ON,
+// FREQ and BAND when the frequency text is a frequency, MODE (and SUBMODE) when the mode text is
+// a mode of ADIF's list, COMMENT when there is station information, and <EOR>. The date and time
+// are the station clock's as logged: pelmo cannot know which zone the clock was set to. A text
+// the standard fields cannot give back exactly ("14.250", a mode ADIF does not list, a note with
+// bytes outside printable ASCII) travels byte for byte in a field of pelmo's own as well
+// (APP_PELMO_CALL, _FREQ, _MODE, _INFO), so that a contact read back is the contact written.
+std::string AdifRecordText(const LoggedContact& contact);
+
+// The ADIF band of a frequency in MHz, from the bands the FT-1000D reaches (2190m to 10m); none
+// outside every band.
+std::optional<std::string_view> BandOfFrequency(double freq_mhz);
+
+// Why an ADIF text could not be read: the line (counted from 1) and the reason.
+struct AdifFault {
+  size_t line = 0;
+  std::string reason;
+};
+
+// What reading an ADIF text gives: every record as a contact of the log, or the first fault.
+struct AdifRead {
+  std::vector<LoggedContact> contacts;
+  std::optional<AdifFault> fault;
+};
+
+// Reads the records of an ADIF text into contacts of the log. A record needs CALL, QSO_DATE
+// (YYYYMMDD) and TIME_ON (HHMM or HHMMSS); FREQ, when there, must be a number of MHz. The log's
+// texts are made as the program makes them (the call in upper case, the frequency as the status
+// area writes it, the mode text five characters wide, "SSB" with a SUBMODE of USB or LSB as that
+// side band), pelmo's own fields taking their place where they stand. A field whose text the
+// log's quoted fields cannot hold (a double quote, a line end, a control character), a length
+// past the end of the text, a broken tag, a field given twice or a record without its <EOR> is a
+// fault, and then no contact is given.
+AdifRead ReadAdif(std::string_view text);
+
+}  // namespace pelmo

@@ -1,0 +1,105 @@
+#include "calldb/adif_transfer.h"
+
+#include <vector>
+
+#include "calldb/contact_log.h"
+#include "operator/record_syntax.h"
+#include "operator/replacing_file.h"
+
+namespace pelmo {
+
+namespace {
+
+// The log's channel, and the channel of the log written anew; no other file is open meanwhile.
+constexpr int kLogChannel = 1;
+constexpr int kNewLogChannel = 2;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The lines of a text as the PC reads a file's lines: split at CR, LF or CR LF, no line after a
+// final line end.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+std::string LogLineFault(size_t line_number, std::string_view reason) {
+  return std::string(kLogFileName) + " line " + std::to_string(line_number) + ": " +
+         std::string(reason);
+}
+
+}  // namespace
+
+AdifExport AdifOfLogText(std::string_view log_text) {
+  AdifExport out;
+  out.text = AdifHeaderText();
+  const std::vector<std::string_view> lines = LinesOf(log_text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (IsBlank(lines[i])) continue;
+    const std::vector<std::string> fields = ParseRecord(lines[i]);
+    if (fields.size() != kLoggedFieldCount) {
+      return {"", 0,
+              LogLineFault(i + 1, std::to_string(fields.size()) + " fields where a contact has " +
+                                      std::to_string(kLoggedFieldCount))};
+    }
+    const LoggedContact contact = ContactOfFields(fields);
+    if (const std::optional<std::string> fault = AdifFaultOf(contact)) {
+      return {"", 0, LogLineFault(i + 1, *fault)};
+    }
+    out.text += AdifRecordText(contact);
+    ++out.contacts;
+  }
+  return out;
+}
+
+std::string LogTextWithContacts(std::string_view log_text,
+                                std::span<const LoggedContact> contacts) {
+  std::string text(log_text);
+  if (!text.empty() && text.back() != '\n') text += kLineEnd;
+  for (const LoggedContact& contact : contacts) {
+    text += FormatRecord(FieldsOfContact(contact));
+    text += kLineEnd;
+  }
+  return text;
+}
+
+std::string StationFileText(Console& console, int channel, std::string_view name) {
+  if (!console.FileSize(name)) return {};
+  console.CloseFile(channel);
+  console.OpenFile(channel, name, FileMode::kInput);
+  std::string text = console.ReadRest(channel);
+  console.CloseFile(channel);
+  return text;
+}
+
+AdifExport ExportLogAsAdif(Console& console) {
+  return AdifOfLogText(StationFileText(console, kLogChannel, kLogFileName));
+}
+
+AdifImport ImportAdifIntoLog(Console& console, std::string_view adif_text) {
+  const AdifRead read = ReadAdif(adif_text);
+  if (read.fault) {
+    return {0, "line " + std::to_string(read.fault->line) + ": " + read.fault->reason};
+  }
+  if (read.contacts.empty()) return {};
+  const std::string old_log = StationFileText(console, kLogChannel, kLogFileName);
+  ReplacingFile new_log(console, kNewLogChannel, std::string(kLogFileName));
+  new_log.Write(LogTextWithContacts(old_log, read.contacts), false);
+  new_log.Commit();
+  return {read.contacts.size(), std::nullopt};
+}
+
+}  // namespace pelmo

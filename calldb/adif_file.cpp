@@ -335,7 +335,7 @@ void AddField(Record& record, std::string_view name, std::string data) {
 // The standard fields of a contact that AdifFaultOf passes.
 Record StandardFields(const LoggedContact& contact) {
   Record record;
-  AddField(record, kCall, PrintableAscii(contact.call));
+  AddField(record, kCall, UpperedAscii(PrintableAscii(contact.call)));
   const std::optional<Date> date = LogDate(contact.date);
   AddField(record, kQsoDate,
            FourDigits(date->year) + TwoDigits(date->month) + TwoDigits(date->day));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calldb/adif_screens.h"
 #include "device/ascii_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
@@ -50,19 +51,24 @@ void WriteOptions(Console& console) {
   console.WriteAt(24, 16, "P  - Print Call Log File Options");
 }
 
-enum class LogChoice { kBack, kLogContact, kPrintLog };
+enum class LogChoice { kBack, kLogContact, kPrintLog, kExportAdif, kImportAdif };
 
 struct OptionKey {
   char key;
   LogChoice choice;
 };
 
-constexpr std::array<OptionKey, 5> kOptionKeys = {{
+// A and I, the ADIF export and import, are not among the lines the options show.
+constexpr std::array<OptionKey, 9> kOptionKeys = {{
     {kEsc, LogChoice::kBack},
     {'F', LogChoice::kLogContact},
     {'f', LogChoice::kLogContact},
     {'P', LogChoice::kPrintLog},
     {'p', LogChoice::kPrintLog},
+    {'A', LogChoice::kExportAdif},
+    {'a', LogChoice::kExportAdif},
+    {'I', LogChoice::kImportAdif},
+    {'i', LogChoice::kImportAdif},
 }};
 
 std::optional<LogChoice> ChoiceOfKey(char key) {
@@ -180,6 +186,8 @@ void LogOptions(CallBookPoll& poll, std::string_view call_sign) {
     }
     if (*choice == LogChoice::kLogContact) LogContact(poll, call_sign);
     if (*choice == LogChoice::kPrintLog) PrintLog(poll);
+    if (*choice == LogChoice::kExportAdif) ExportLogToAdifFile(poll);
+    if (*choice == LogChoice::kImportAdif) ImportAdifFileIntoLog(poll);
     return;
   }
 }

@@ -11,7 +11,8 @@ namespace pelmo {
 inline constexpr std::string_view kLogFileName = "CALSIGN.db";
 
 // The log options after a look-up ("L"): log the call, print the log, or back to the call book's
-// start. Every way returns to the call book, which then starts again.
+// start; A and I (not shown) export the log as an ADIF file and import one into it. Every way
+// returns to the call book, which then starts again.
 void LogOptions(CallBookPoll& poll, std::string_view call_sign);
 // Asks for the station information and appends one record for the call sign with the radio's
 // frequency and mode as the polling last read them.

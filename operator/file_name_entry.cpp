@@ -8,12 +8,7 @@ namespace pelmo {
 
 namespace {
 
-constexpr int kNameRow = 13;
-constexpr int kPromptColumn = 5;
-// Name character n (1 to 8) shows at this column plus n.
-constexpr int kNameColumnBefore = 42;
-
-int ColumnOf(size_t position) { return kNameColumnBefore + static_cast<int>(position); }
+constexpr FileNamePrompt kFilePrompt = {13, 5, "Enter File Name (without extention) >"};
 
 bool IsAsciiLetterOrDigit(char key) {
   return (key >= '0' && key <= '9') || (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z');
@@ -27,27 +22,39 @@ std::optional<char> FileNameCharacter(char key) {
 }
 
 std::optional<std::string> EnterFileName(Session& session, PollState& poll) {
-  Console& console = session.console();
-  console.Locate(kNameRow, kPromptColumn);
-  console.PutText("Enter File Name (without extention) >", true);
+  return EnterFileNameAt(session.console(), kFilePrompt, [&session, &poll] {
+    return PollForKey(session, poll, session.settings.meter_reset_limit);
+  });
+}
+
+std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePrompt& prompt,
+                                           const std::function<char()>& wait_for_key) {
+  const int row = prompt.row;
+  // Name character n (1 to 8) shows at this column plus n.
+  const int column_before = prompt.column + static_cast<int>(prompt.text.size());
+  const auto column_of = [column_before](size_t position) {
+    return column_before + static_cast<int>(position);
+  };
+  console.Locate(row, prompt.column);
+  console.PutText(prompt.text, true);
   std::string typed;
   for (;;) {
-    const char key = PollForKey(session, poll, session.settings.meter_reset_limit);
+    const char key = wait_for_key();
     if (key == kEsc) return std::nullopt;
     // A name is never empty: Enter and Backspace act only once a character was taken.
     const bool have_first = !typed.empty();
     if (have_first && key == kEnter) return typed;
     if (have_first && key == kBackspace) {
-      const int column = ColumnOf(typed.size());
+      const int column = column_of(typed.size());
       typed.pop_back();
-      console.WriteAt(kNameRow, column, " ");
-      console.Locate(kNameRow, column);
+      console.WriteAt(row, column, " ");
+      console.Locate(row, column);
       continue;
     }
     const std::optional<char> name_character = FileNameCharacter(key);
     if (name_character && typed.size() < kMostFileNameCharacters) {
       typed += *name_character;
-      console.WriteAt(kNameRow, ColumnOf(typed.size()), std::string(1, *name_character));
+      console.WriteAt(row, column_of(typed.size()), std::string(1, *name_character));
       continue;
     }
     console.Beep();

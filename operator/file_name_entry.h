@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "link/poll_state.h"
 #include "operator/session.h"
@@ -27,5 +29,17 @@ std::optional<char> FileNameCharacter(char key);
 //   - After the eighth: Enter, Backspace and ESC as before; any other key beeps.
 // Returns the characters taken (upper case), or nothing when the operator left with ESC.
 std::optional<std::string> EnterFileName(Session& session, PollState& poll);
+
+// Where a file-name prompt stands: its text at (row, column), ended with a newline, and the n-th
+// name character at column + the text's length + n.
+struct FileNamePrompt {
+  int row = 0;
+  int column = 0;
+  std::string_view text;
+};
+
+// The same entry for a prompt of another screen, its keys from that screen's key wait.
+std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePrompt& prompt,
+                                           const std::function<char()>& wait_for_key);
 
 }  // namespace pelmo

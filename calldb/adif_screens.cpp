@@ -1,0 +1,84 @@
+#include "calldb/adif_screens.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calldb/adif_transfer.h"
+#include "operator/file_name_entry.h"
+#include "operator/replacing_file.h"
+
+namespace pelmo {
+
+namespace {
+
+// The ADIF file's channel; the log's own channel stays free for the transfer.
+constexpr int kAdifChannel = 2;
+// What every ADIF file of the station directory is called by; no station file ends so.
+constexpr std::string_view kAdifExtension = ".ADI";
+
+constexpr FileNamePrompt kExportPrompt = {22, 15, "Export Log to ADIF File (.ADI added) >"};
+constexpr FileNamePrompt kImportPrompt = {22, 15, "Add to Log from ADIF File (.ADI added) >"};
+
+// The short pause with "*** Done ***" on the screen, as after logging a contact.
+constexpr long kDonePasses = 2000;
+constexpr int kFaultRow = 24;
+// Row 24 from column 2 to 79: the fault is cut there, so it never runs onto the next row.
+constexpr size_t kFaultWidth = 78;
+constexpr size_t kBlankRowWidth = 79;
+
+std::optional<std::string> AdifFileName(CallBookPoll& poll, const FileNamePrompt& prompt) {
+  const std::optional<std::string> name =
+      EnterFileNameAt(poll.session().console(), prompt, [&poll] { return poll.WaitForKey(); });
+  if (!name) return std::nullopt;
+  return *name + std::string(kAdifExtension);
+}
+
+void ShowDone(Console& console) {
+  console.WriteAt(25, 34, "*** Done ***");
+  console.Pause(kDonePasses);
+}
+
+void ShowFault(CallBookPoll& poll, const std::string& fault) {
+  Console& console = poll.session().console();
+  for (const int row : {23, 24, 25}) console.WriteAt(row, 1, std::string(kBlankRowWidth, ' '));
+  console.WriteAt(kFaultRow, 2, fault.substr(0, kFaultWidth));
+  console.WriteAt(25, 27, "Press Any Key To Continue");
+  poll.WaitForKey();
+}
+
+}  // namespace
+
+void ExportLogToAdifFile(CallBookPoll& poll) {
+  Console& console = poll.session().console();
+  const std::optional<std::string> name = AdifFileName(poll, kExportPrompt);
+  if (!name) return;
+  const AdifExport exported = ExportLogAsAdif(console);
+  if (exported.fault) {
+    ShowFault(poll, *exported.fault);
+    return;
+  }
+  ReplacingFile file(console, kAdifChannel, *name);
+  file.Write(exported.text, false);
+  file.Commit();
+  ShowDone(console);
+}
+
+void ImportAdifFileIntoLog(CallBookPoll& poll) {
+  Console& console = poll.session().console();
+  const std::optional<std::string> name = AdifFileName(poll, kImportPrompt);
+  if (!name) return;
+  if (!console.FileSize(*name)) {
+    ShowFault(poll, *name + " is not in the station directory");
+    return;
+  }
+  const AdifImport imported =
+      ImportAdifIntoLog(console, StationFileText(console, kAdifChannel, *name));
+  if (imported.fault) {
+    ShowFault(poll, *name + " " + *imported.fault);
+    return;
+  }
+  ShowDone(console);
+}
+
+}  // namespace pelmo

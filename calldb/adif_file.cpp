@@ -45,12 +45,12 @@ constexpr std::array<std::string_view, 2> kSideBands = {"LSB", "USB"};
 
 // ADIF's modes (its Mode enumeration); a mode text of the log that is one of them goes into MODE.
 constexpr auto kAdifModes = std::to_array<std::string_view>({
-    "AM",     "ARDOP",  "ATV",   "CHIP", "CLO",    "CONTESTI", "CW",   "DIGITALVOICE",
-    "DOMINO", "DYNAMIC", "FAX",  "FM",   "FSK441", "FT8",      "HELL", "ISCAT",
-    "JT4",    "JT6M",   "JT9",   "JT44", "JT65",   "MFSK",     "MSK144", "MT63",
-    "OLIVIA", "OPERA",  "PAC",   "PAX",  "PKT",    "PSK",      "PSK2K", "Q15",
-    "QRA64",  "ROS",    "RTTY",  "RTTYM", "SSB",   "SSTV",     "T10",  "THOR",
-    "THRB",   "TOR",    "V4",    "VOI",  "WINMOR", "WSPR",
+    "AM",     "ARDOP",   "ATV",  "CHIP",  "CLO",    "CONTESTI", "CW",     "DIGITALVOICE",
+    "DOMINO", "DYNAMIC", "FAX",  "FM",    "FSK441", "FT8",      "HELL",   "ISCAT",
+    "JT4",    "JT6M",    "JT9",  "JT44",  "JT65",   "MFSK",     "MSK144", "MT63",
+    "OLIVIA", "OPERA",   "PAC",  "PAX",   "PKT",    "PSK",      "PSK2K",  "Q15",
+    "QRA64",  "ROS",     "RTTY", "RTTYM", "SSB",    "SSTV",     "T10",    "THOR",
+    "THRB",   "TOR",     "V4",   "VOI",   "WINMOR", "WSPR",
 });
 
 // ADIF's bands within the FT-1000D's reach (100 kHz to 30 MHz), their edges in MHz, both edges
@@ -341,7 +341,8 @@ Record StandardFields(const LoggedContact& contact) {
            FourDigits(date->year) + TwoDigits(date->month) + TwoDigits(date->day));
   AddField(record, kTimeOn, *AdifTimeOfLog(contact.time));
   if (const std::optional<std::string> freq = AdifFreqOfLog(contact.freq_text)) {
-    if (const auto band = BandOfFrequency(*MhzOf(*freq))) AddField(record, kBand, std::string(*band));
+    if (const auto band = BandOfFrequency(*MhzOf(*freq)))
+      AddField(record, kBand, std::string(*band));
     AddField(record, kFreq, *freq);
   }
   std::string mode = contact.mode_text;
@@ -364,8 +365,18 @@ std::string FieldText(std::string_view name, std::string_view data) {
 
 // The order in which a record's fields are written.
 constexpr auto kWrittenOrder = std::to_array<std::string_view>({
-    kCall, kQsoDate, kTimeOn, kFreq, kBand, kMode, kSubmode, kComment, kOwnCall, kOwnFreq,
-    kOwnMode, kOwnInfo,
+    kCall,
+    kQsoDate,
+    kTimeOn,
+    kFreq,
+    kBand,
+    kMode,
+    kSubmode,
+    kComment,
+    kOwnCall,
+    kOwnFreq,
+    kOwnMode,
+    kOwnInfo,
 });
 
 // ---- Reading

@@ -17,11 +17,11 @@ namespace pelmo {
 
 // A contact as the contact log holds it: the six texts of its record, in the order of the file.
 struct LoggedContact {
-  std::string call;          // "XY1Z"
-  std::string freq_text;     // the main VFO's frequency in MHz as the status area keeps it: " 14.25"
-  std::string mode_text;     // five characters: "USB  "
-  std::string time;          // "HH:MM:SS", the station clock's
-  std::string date;          // "MM-DD-YYYY", the station clock's
+  std::string call;       // "XY1Z"
+  std::string freq_text;  // the main VFO's frequency in MHz as the status area keeps it: " 14.25"
+  std::string mode_text;  // five characters: "USB  "
+  std::string time;       // "HH:MM:SS", the station clock's
+  std::string date;       // "MM-DD-YYYY", the station clock's
   std::string station_info;  // the operator's note
 
   bool operator==(const LoggedContact&) const = default;

@@ -30,19 +30,19 @@ struct Band {
 
 // The bands of ADIF's enumeration up to 2 m.
 inline const Band kBands[] = {
-    {"2190m", .1357, .1378}, {"630m", .472, .479},     {"560m", .501, .504}, {"160m", 1.8, 2.0},
-    {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},      {"40m", 7.0, 7.3},    {"30m", 10.1, 10.15},
-    {"20m", 14.0, 14.35},    {"17m", 18.068, 18.168},  {"15m", 21.0, 21.45}, {"12m", 24.89, 24.99},
-    {"10m", 28.0, 29.7},     {"6m", 50, 54},           {"4m", 70, 71},       {"2m", 144, 148},
+    {"2190m", .1357, .1378}, {"630m", .472, .479},    {"560m", .501, .504}, {"160m", 1.8, 2.0},
+    {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},     {"40m", 7.0, 7.3},    {"30m", 10.1, 10.15},
+    {"20m", 14.0, 14.35},    {"17m", 18.068, 18.168}, {"15m", 21.0, 21.45}, {"12m", 24.89, 24.99},
+    {"10m", 28.0, 29.7},     {"6m", 50, 54},          {"4m", 70, 71},       {"2m", 144, 148},
 };
 
 inline const std::set<std::string> kModes = {
-    "AM",    "ARDOP", "ATV",  "CHIP",   "CLO",    "CONTESTI", "CW",     "DIGITALVOICE",
-    "DOMINO", "DYNAMIC", "FAX", "FM",   "FSK441", "FT8",      "HELL",   "ISCAT",
-    "JT4",   "JT6M",  "JT9",  "JT44",   "JT65",   "MFSK",     "MSK144", "MT63",
-    "OLIVIA", "OPERA", "PAC", "PAX",    "PKT",    "PSK",      "PSK2K",  "Q15",
-    "QRA64", "ROS",   "RTTY", "RTTYM",  "SSB",    "SSTV",     "T10",    "THOR",
-    "THRB",  "TOR",   "V4",   "VOI",    "WINMOR", "WSPR"};
+    "AM",     "ARDOP",   "ATV",  "CHIP",  "CLO",    "CONTESTI", "CW",     "DIGITALVOICE",
+    "DOMINO", "DYNAMIC", "FAX",  "FM",    "FSK441", "FT8",      "HELL",   "ISCAT",
+    "JT4",    "JT6M",    "JT9",  "JT44",  "JT65",   "MFSK",     "MSK144", "MT63",
+    "OLIVIA", "OPERA",   "PAC",  "PAX",   "PKT",    "PSK",      "PSK2K",  "Q15",
+    "QRA64",  "ROS",     "RTTY", "RTTYM", "SSB",    "SSTV",     "T10",    "THOR",
+    "THRB",   "TOR",     "V4",   "VOI",   "WINMOR", "WSPR"};
 
 inline bool Digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -95,9 +95,8 @@ inline void CheckRecord(const std::map<std::string, std::string>& f, size_t n,
   if (const std::string* band = get("BAND")) {
     const std::string* freq = get("FREQ");
     const double mhz = freq == nullptr ? -1 : std::atof(freq->c_str());
-    const auto match = std::find_if(std::begin(kBands), std::end(kBands), [&](const Band& b) {
-      return Upper(b.name) == Upper(*band);
-    });
+    const auto match = std::find_if(std::begin(kBands), std::end(kBands),
+                                    [&](const Band& b) { return Upper(b.name) == Upper(*band); });
     if (match == std::end(kBands)) {
       breaks.push_back(where + "BAND " + *band + " is not a band");
     } else if (mhz < match->lowest_mhz || mhz > match->highest_mhz) {

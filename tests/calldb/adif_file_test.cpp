@@ -100,10 +100,10 @@ TEST(AdifFile, BandsFollowTheFrequency) {
     std::optional<std::string_view> band;
   };
   const Case cases[] = {
-      {0.1, std::nullopt},  {0.1357, "2190m"}, {0.475, "630m"}, {0.502, "560m"},
-      {1.799, std::nullopt}, {1.8, "160m"},    {3.75, "80m"},   {5.3305, "60m"},
-      {7.3, "40m"},          {7.31, std::nullopt}, {10.12, "30m"}, {14.35, "20m"},
-      {18.1, "17m"},         {21.2, "15m"},    {24.95, "12m"},  {28.0, "10m"},
+      {0.1, std::nullopt},   {0.1357, "2190m"},    {0.475, "630m"}, {0.502, "560m"},
+      {1.799, std::nullopt}, {1.8, "160m"},        {3.75, "80m"},   {5.3305, "60m"},
+      {7.3, "40m"},          {7.31, std::nullopt}, {10.12, "30m"},  {14.35, "20m"},
+      {18.1, "17m"},         {21.2, "15m"},        {24.95, "12m"},  {28.0, "10m"},
       {29.71, std::nullopt}, {30.0, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(BandOfFrequency(c.mhz), c.band) << c.mhz;
@@ -179,8 +179,8 @@ TEST(AdifFile, ABadRecordStopsTheReadingWithItsLineAndGivesNoContact) {
        "the data of COMMENT runs past the end of the file"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200\r\n<COMMENT:6>say \"a\" <EOR>", 3,
        "COMMENT holds a double quote or a line end, which the log cannot hold"},
-      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO:4>a\r\nb <EOR>",
-       2, "APP_PELMO_INFO holds a double quote or a line end, which the log cannot hold"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO:4>a\r\nb <EOR>", 2,
+       "APP_PELMO_INFO holds a double quote or a line end, which the log cannot hold"},
       {good + "<CALL:2>K2 <CALL:2>K3 <EOR>", 2, "CALL is given twice in one record"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200", 2, "the record has no <EOR>"},
       {good + "<CALL>K2 <EOR>", 2, "the field CALL has no length"},

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/adif_action.h"
 #include "app/ini_file.h"
 #include "app/pc_builder.h"
 #include "app/platform_options.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
       std::printf("%s\n", std::string(pelmo::kVersionText).c_str());
       return 0;
     case pelmo::OptionsAction::kRun:
+    case pelmo::OptionsAction::kExportAdif:
+    case pelmo::OptionsAction::kImportAdif:
       break;
   }
   std::error_code error;
@@ -50,6 +53,10 @@ int main(int argc, char** argv) {
                 " is not a directory");
   }
   options.station_dir = std::filesystem::absolute(options.station_dir, error);
+  if (options.action == pelmo::OptionsAction::kExportAdif ||
+      options.action == pelmo::OptionsAction::kImportAdif) {
+    return pelmo::RunAdifAction(options);
+  }
   // The trace and the screenshot start their files anew: they must not wipe out the station's
   // own files.
   const std::pair<const char*, const std::filesystem::path*> written[] = {

@@ -75,6 +75,17 @@ std::optional<std::string> SetClockStart(std::optional<Value>& start, const Sett
   return std::nullopt;
 }
 
+// --export-adif or --import-adif: the action and its file; the two cannot be asked for at once.
+std::optional<std::string> SetAdifAction(PlatformOptions& o, OptionsAction action, const Setting& s,
+                                         const Source& source) {
+  const OptionsAction other = action == OptionsAction::kExportAdif ? OptionsAction::kImportAdif
+                                                                   : OptionsAction::kExportAdif;
+  if (o.action == other) return "--export-adif and --import-adif cannot be given together";
+  o.action = action;
+  o.adif_path = FromSource(source, s.value);
+  return std::nullopt;
+}
+
 constexpr std::array kOptions = {
     OptionRow{"dir", ValueKind::kValue, false, "DIR",
               "station directory (default: current directory)",
@@ -165,6 +176,16 @@ constexpr std::array kOptions = {
               "the clock starts on this date, 1980 to 2099 (default: today)",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 return SetClockStart(o.start_date, s, ParseCalendarDate(s.value));
+              }},
+    OptionRow{"export-adif", ValueKind::kValue, false, "FILE",
+              "writes the contact log as an ADIF file, then ends",
+              [](PlatformOptions& o, const Setting& s, const Source& src) {
+                return SetAdifAction(o, OptionsAction::kExportAdif, s, src);
+              }},
+    OptionRow{"import-adif", ValueKind::kValue, false, "FILE",
+              "adds the contacts of an ADIF file to the log, then ends",
+              [](PlatformOptions& o, const Setting& s, const Source& src) {
+                return SetAdifAction(o, OptionsAction::kImportAdif, s, src);
               }},
     OptionRow{"help", ValueKind::kFlag, false, "", "show this text",
               [](PlatformOptions& o, const Setting&, const Source&) {
@@ -446,8 +467,8 @@ std::string UsageText() {
       "runs on from there, and the one not given is the host's.\n"
       "\nThe same keys, without the dashes, may stand in pelmo.ini in the station\n"
       "directory as 'key = value' lines (flags as 'sim = yes'; '#' starts a comment\n"
-      "line). The command line wins over the file. dir, help and version are\n"
-      "command-line options only.\n";
+      "line). The command line wins over the file. dir, help, version, export-adif\n"
+      "and import-adif are command-line options only.\n";
   return text;
 }
 

@@ -19,7 +19,8 @@ namespace pelmo {
 enum class UiKind { kAuto, kTerminal, kWindow, kHeadless };
 
 // What pelmo is asked to do once the options are read.
-enum class OptionsAction { kRun, kShowHelp, kShowVersion };
+// The ADIF actions work on the station directory's contact log alone, without radio or screen.
+enum class OptionsAction { kRun, kShowHelp, kShowVersion, kExportAdif, kImportAdif };
 
 // The PC around the program: which ports COM1 and COM2 are, where the station's files live, how
 // the screen is shown. The program itself reads none of this; app/ builds the PC from it.
@@ -39,6 +40,8 @@ struct PlatformOptions {
   // host's when not given.
   std::optional<TimeOfDay> start_time;
   std::optional<CalendarDate> start_date;
+  // The ADIF file that --export-adif writes or --import-adif reads.
+  std::filesystem::path adif_path;
 };
 
 // A bad option, an unknown key or a missing value: one line for standard error.

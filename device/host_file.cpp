@@ -35,6 +35,19 @@ struct Fd {
   int fd;
 };
 
+// Writes all of `text`; false with errno set when the system refuses.
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<size_t>(put));
+  }
+  return true;
+}
+
 }  // namespace
 
 HostFileRead ReadRegularFile(const std::filesystem::path& path) {
@@ -64,6 +77,29 @@ HostFileRead ReadRegularFile(const std::filesystem::path& path) {
       return Failed();
     }
   }
+}
+
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path,
+                                          std::string_view text) {
+  // "$" beside the name, as the station's own files are written anew.
+  std::filesystem::path temporary = path;
+  temporary += "$";
+  {
+    const Fd file{
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644)};
+    if (file.fd < 0) return std::string(std::strerror(errno));
+    if (!WriteAll(file.fd, text) || ::fsync(file.fd) != 0) {
+      const std::string why = std::strerror(errno);
+      ::unlink(temporary.c_str());
+      return why;
+    }
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    return why;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pelmo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pelmo {
 
@@ -19,5 +21,10 @@ struct HostFileRead {
 // between the look and the open is caught too: the open does not wait, and the open file is
 // looked at again before anything is read.
 HostFileRead ReadRegularFile(const std::filesystem::path& path);
+
+// Writes `text` as the whole of the file at `path`, in place of what stood there: the text goes
+// to a temporary file beside it, reaches the disk, and only then takes the name, so an older file
+// of that name stays whole when the writing fails. Returns the system's reason of a failure.
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace pelmo

@@ -64,5 +64,24 @@ TEST(HostFile, OnlyARegularFileIsRead) {
   }
 }
 
+// A written file takes its name whole; a failure leaves the older file as it was and no
+// temporary file behind.
+TEST(HostFile, AWholeFileTakesTheNameOnlyOnceItIsWritten) {
+  TempDir dir;
+  const fs::path file = dir.path() / "out.adi";
+  EXPECT_EQ(WriteWholeFile(file, "first"), std::nullopt);
+  EXPECT_EQ(WriteWholeFile(file, "second\r\n"), std::nullopt);
+  EXPECT_EQ(dir.Read("out.adi"), "second\r\n");
+
+  fs::create_symlink("/dev/full", dir.path() / "full.adi$");
+  dir.Write("full.adi", "old");
+  EXPECT_NE(WriteWholeFile(dir.path() / "full.adi", "new"), std::nullopt);
+  EXPECT_EQ(dir.Read("full.adi"), "old");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "full.adi$")));
+
+  EXPECT_NE(WriteWholeFile(dir.path() / "no such dir" / "x.adi", "text"), std::nullopt);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 }  // namespace
 }  // namespace pelmo

@@ -127,6 +127,26 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   }
 }
 
+TEST(PlatformOptions, TheAdifActionsNameTheirFileAndStandOnlyOnTheCommandLine) {
+  const PlatformOptions exported = Ok({"--export-adif", "log.adi", "--dir", "/station"});
+  EXPECT_EQ(exported.action, OptionsAction::kExportAdif);
+  EXPECT_EQ(exported.adif_path, "log.adi");
+  EXPECT_EQ(exported.station_dir, "/station");
+  const PlatformOptions imported = Ok({"--import-adif=/tmp/in.adi"});
+  EXPECT_EQ(imported.action, OptionsAction::kImportAdif);
+  EXPECT_EQ(imported.adif_path, "/tmp/in.adi");
+  EXPECT_EQ(Ok({"--export-adif", "a.adi", "--version"}).action, OptionsAction::kShowVersion);
+  EXPECT_EQ(Error({"--export-adif", "a.adi", "--import-adif", "b.adi"}),
+            "--export-adif and --import-adif cannot be given together");
+  EXPECT_EQ(Error({"--import-adif"}), "--import-adif needs a value (FILE)");
+  EXPECT_EQ(Error({}, IniFiles{{{".", "export-adif = log.adi\n"}}}),
+            "pelmo.ini line 1: export-adif can be given only on the command line");
+  const std::string usage = UsageText();
+  for (const char* key : {"--export-adif FILE", "--import-adif FILE"}) {
+    EXPECT_NE(usage.find(key), std::string::npos) << key;
+  }
+}
+
 TEST(PlatformOptions, BadCommandLinesGiveOneLineErrors) {
   struct Case {
     std::vector<std::string> args;

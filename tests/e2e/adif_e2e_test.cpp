@@ -1,0 +1,106 @@
+// The contact log through the pelmo binary's ADIF actions: written out, read back, refused.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/calldb/adif_checker.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace pelmo::e2e {
+namespace {
+
+const std::string kLog = "CALSIGN.db";
+
+// Five contacts as pelmo logs them.
+const std::string kFiveContacts =
+    "\"XY1Z\",\" 14.25\",\"USB  \",\"12:00:05\",\"12-31-1995\",\"RST 599\"\r\n"
+    "\"K1ABC\",\" 7.05\",\"LSB  \",\"23:59:59\",\"02-29-1996\",\"QSL via bureau\"\r\n"
+    "\"DL2XYZ\",\" 3.5\",\"CW   \",\"00:00:00\",\"01-01-2000\",\"\"\r\n"
+    "\"G4ABC\",\" .1357\",\"RTTY \",\"09:15:30\",\"06-15-1998\",\"<EOR> in a note\"\r\n"
+    "\"VK2AA\",\" 15.5\",\"PKT  \",\"18:30:00\",\"11-05-1997\",\"beacon, no band\"\r\n";
+
+BinaryRun Pelmo(const TempDir& station, const std::vector<std::string>& options) {
+  std::vector<std::string> args = {PelmoBinary().string(), "--dir", station.path().string()};
+  args.insert(args.end(), options.begin(), options.end());
+  return RunBinary(args, "", 30);
+}
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(AdifActions, FiveContactsExportedAndImportedIntoAnotherStationGiveTheSameLog) {
+  TempDir first;
+  TempDir second;
+  TempDir files;
+  first.Write(kLog, kFiveContacts);
+  const std::string adif = (files.path() / "five.adi").string();
+
+  const BinaryRun exported = Pelmo(first, {"--export-adif", adif});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.out, "exported 5 contacts to " + adif + "\n");
+  EXPECT_EQ(exported.err, "");
+  const std::optional<std::string> text = files.Read("five.adi");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(adif_check::AdifRuleBreaks(*text), std::vector<std::string>{}) << *text;
+
+  const BinaryRun imported = Pelmo(second, {"--import-adif", adif});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(imported.out, "imported 5 contacts from " + adif + "\n");
+  EXPECT_EQ(second.Read(kLog), kFiveContacts);
+  EXPECT_EQ(first.Read(kLog), kFiveContacts);
+}
+
+TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouched) {
+  struct Case {
+    const char* what;
+    std::string adif;  // the file given, empty for none
+    std::vector<std::string> options;
+    std::string error;  // the message besides the file's path
+  };
+  const Case cases[] = {
+      {"a bad record",
+       "<CALL:2>K1 <QSO_DATE:8>19960101 <TIME_ON:4>1200 <EOR>\r\n"
+       "<CALL:2>K2 <QSO_DATE:8>19960101 <TIME_ON:4>2500 <EOR>\r\n",
+       {"--import-adif", "in.adi"},
+       " line 2: TIME_ON '2500' is not a time HHMM or HHMMSS"},
+      {"no such file", "", {"--import-adif", "missing.adi"}, "pelmo: there is no ADIF file "},
+      {"the log itself",
+       "",
+       {"--export-adif", "STATION/calsign.DB"},
+       " is one of the station's own files; name another file"},
+  };
+  for (const Case& c : cases) {
+    TempDir station;
+    TempDir work;
+    station.Write(kLog, kFiveContacts);
+    if (!c.adif.empty()) work.Write("in.adi", c.adif);
+    std::vector<std::string> options = c.options;
+    const std::string station_prefix = "STATION/";
+    if (options[1].rfind(station_prefix, 0) == 0) {
+      options[1] = (station.path() / options[1].substr(station_prefix.size())).string();
+    } else {
+      options[1] = (work.path() / options[1]).string();
+    }
+    const BinaryRun run = Pelmo(station, options);
+    EXPECT_EQ(run.exit_code, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(Lines(run.err), 1u) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(options[1]), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(station.Read(kLog), kFiveContacts) << c.what;
+  }
+}
+
+TEST(AdifActions, BothActionsAtOnceAreAnOptionFault) {
+  TempDir station;
+  const BinaryRun run = Pelmo(station, {"--export-adif", "a.adi", "--import-adif", "b.adi"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, "pelmo: --export-adif and --import-adif cannot be given together\n");
+}
+
+}  // namespace
+}  // namespace pelmo::e2e

@@ -318,6 +318,7 @@ std::variant<LoggedContact, AdifFault> ContactOfRecord(const Record& record, siz
       taken[i].field = own_fields[i];
     }
   }
+  if (contact.call.empty()) return fault(Find(record, kOwnCall)->line, "APP_PELMO_CALL is empty");
   for (const TakenText& t : taken) {
     if (t.text->find_first_of(kNotInTheLog) == std::string::npos) continue;
     const FieldValue* from = Find(record, t.field);

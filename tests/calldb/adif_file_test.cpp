@@ -181,6 +181,8 @@ TEST(AdifFile, ABadRecordStopsTheReadingWithItsLineAndGivesNoContact) {
        "COMMENT holds a double quote or a line end, which the log cannot hold"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO:4>a\r\nb <EOR>", 2,
        "APP_PELMO_INFO holds a double quote or a line end, which the log cannot hold"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200\r\n<APP_PELMO_CALL:0> <EOR>", 3,
+       "APP_PELMO_CALL is empty"},
       {good + "<CALL:2>K2 <CALL:2>K3 <EOR>", 2, "CALL is given twice in one record"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200", 2, "the record has no <EOR>"},
       {good + "<CALL>K2 <EOR>", 2, "the field CALL has no length"},

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/platform_options.h"
+#include "calldb/adif_file.h"
 #include "calldb/contact_log.h"
 #include "device/ascii_text.h"
 #include "device/device_error.h"
@@ -454,6 +455,54 @@ Finding CheckLogFile(std::string_view input) {
   return std::nullopt;
 }
 
+// Every tag of a record pelmo wrote is followed by as many bytes as its length says, then by the
+// blank before the next tag.
+Finding CheckWrittenLengths(std::string_view record) {
+  size_t at = 0;
+  while ((at = record.find('<', at)) != std::string_view::npos) {
+    const size_t close = record.find('>', at);
+    if (close == std::string_view::npos) return Fail("a written tag without '>'");
+    const std::string_view tag = record.substr(at + 1, close - at - 1);
+    if (tag == "EOR") return std::nullopt;
+    const size_t colon = tag.find(':');
+    if (colon == std::string_view::npos) return Fail("a written tag without a length");
+    const size_t length = std::stoul(std::string(tag.substr(colon + 1)));
+    at = close + 1 + length;
+    if (at >= record.size() || record[at] != ' ') {
+      return Fail("the length of " + std::string(tag) + " is not its data's");
+    }
+  }
+  return Fail("a written record without <EOR>");
+}
+
+Finding CheckAdifFile(std::string_view input) {
+  const AdifRead read = ReadAdif(input);
+  if (read.fault) {
+    if (!read.contacts.empty()) return Fail("a fault came with contacts");
+    const auto lines = static_cast<size_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+    if (read.fault->line < 1 || read.fault->line > lines) {
+      return Fail("the fault's line " + std::to_string(read.fault->line) + " is not in the text");
+    }
+    return std::nullopt;
+  }
+  for (const LoggedContact& contact : read.contacts) {
+    if (const auto fault = AdifFaultOf(contact))
+      return Fail("a contact read is refused: " + *fault);
+    const std::string record = AdifRecordText(contact);
+    if (Finding f = CheckWrittenLengths(record)) return f;
+    const AdifRead again = ReadAdif(AdifHeaderText() + record);
+    if (again.fault) return Fail("a written record does not read back: " + again.fault->reason);
+    if (again.contacts != std::vector<LoggedContact>{contact}) {
+      return Fail("a written record reads back as another contact: " + Shown(record));
+    }
+    const std::vector<std::string> fields = FieldsOfContact(contact);
+    if (ParseRecord(FormatRecord(fields)) != fields) {
+      return Fail("a contact read does not stand as a line of the log: " + Shown(record));
+    }
+  }
+  return std::nullopt;
+}
+
 Finding CheckPrefixFile(std::string_view input) {
   for (const std::string_view line : FileLines(input)) {
     if (Finding f = CheckRecordLine(line, ParseRecord(line))) return f;
@@ -542,6 +591,7 @@ constexpr auto kTargets = std::to_array<Target>({
     {"MeterReply", CheckMeterReply},
     {"MemoryFile", CheckMemoryFile},
     {"ScanFile", CheckScanFile},
+    {"AdifFile", CheckAdifFile},
     {"LogFile", CheckLogFile},
     {"PrefixFile", CheckPrefixFile},
     {"ScreenText", CheckScreenText},

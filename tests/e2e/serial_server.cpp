@@ -54,10 +54,13 @@ bool ListensOn(uint16_t port) {
 }
 
 // ser2net 4's configuration: raw TCP on the loopback port, the device at the radio's line
-// settings without modem control ("local"), and bytes passed on as they come (no chardelay).
+// settings without modem control ("local"), and bytes passed on as they come. Both are needed
+// for the radio's short replies: without "nodelay" the server holds a reply's later bytes until
+// the client acknowledges its first (Nagle's rule against the client's delayed ACK), some 30 ms
+// an exchange; its chardelay waits two characters' time after the last byte, some 3 ms more.
 std::string Configuration(const fs::path& device, uint16_t port) {
   return "connection: &radio\n"
-         "  accepter: tcp,127.0.0.1," +
+         "  accepter: tcp(nodelay),127.0.0.1," +
          std::to_string(port) +
          "\n"
          "  connector: serialdev," +

@@ -403,19 +403,20 @@ class AdifScanner {
     if (close == std::string_view::npos || text_[close] != '>') {
       return AdifFault{tag_line, "a tag without its '>': " + Quoted(Rest(open))};
     }
-    const std::string_view spec = text_.substr(open + 1, close - open - 1);
+    const std::string_view tag_text = text_.substr(open + 1, close - open - 1);
     MoveTo(close + 1);
-    const size_t colon = spec.find(':');
-    const std::string name = UpperedAscii(spec.substr(0, colon));
-    if (!IsFieldName(name)) return AdifFault{tag_line, "a tag without a field name: " + Tag(spec)};
+    const size_t colon = tag_text.find(':');
+    const std::string name = UpperedAscii(tag_text.substr(0, colon));
+    if (!IsFieldName(name))
+      return AdifFault{tag_line, "a tag without a field name: " + Tag(tag_text)};
     if (name == kEndOfHeader || name == kEndOfRecord) return Item{name, "", tag_line};
     if (colon == std::string_view::npos) {
       return AdifFault{tag_line, "the field " + name + " has no length"};
     }
-    std::string_view length_text = spec.substr(colon + 1);
+    std::string_view length_text = tag_text.substr(colon + 1);
     length_text = length_text.substr(0, length_text.find(':'));
     if (!AllDigits(length_text)) {
-      return AdifFault{tag_line, "the length of " + name + " is not a number: " + Tag(spec)};
+      return AdifFault{tag_line, "the length of " + name + " is not a number: " + Tag(tag_text)};
     }
     const std::optional<size_t> length = LengthWithin(length_text, text_.size() - pos_);
     if (!length) {
@@ -433,7 +434,9 @@ class AdifScanner {
     pos_ = pos;
   }
   std::string_view Rest(size_t from) const { return text_.substr(from); }
-  static std::string Tag(std::string_view spec) { return Quoted("<" + std::string(spec) + ">"); }
+  static std::string Tag(std::string_view tag_text) {
+    return Quoted("<" + std::string(tag_text) + ">");
+  }
   static bool IsFieldName(std::string_view name) {
     return !name.empty() &&
            std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c <= '~'; });

@@ -2,7 +2,7 @@
 // how each case must end, are one matrix and read best together.
 //
 // The fault matrix: pelmo on the stand-alone simulated radio, on a real pseudo-terminal, in a
-// tmux pane, with a fault landing while each polling loop runs (docs/fault-matrix.md lists the
+// tmux pane, with a fault landing while each polling loop runs (doc/fault-matrix.md lists the
 // cases). Every case ends as the error handler says within 2 s of the fault: the link error
 // screen and the program's end, or, for noise of the right length, the program going on. The
 // transmitter, keyed before the fault, is unkeyed; the terminal's modes are those it had before

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kListenBacklog = 8;
 constexpr size_t kReadChunkBytes = 4096;
+// The kernel's own send buffer for a client is kept small and fixed (it would otherwise grow to
+// megabytes), so that a client that reads nothing is found out by the answer queue's limit.
+constexpr int kClientSendBufferBytes = 16 * 1024;
 
 }  // namespace
 
@@ -67,6 +70,7 @@ void ShareSocket::Accept() {
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBufferBytes, sizeof kClientSendBufferBytes);
     clients_.push_back(Client{next_id_++, fd, {}, {}, false});
   }
 }

@@ -1,5 +1,6 @@
 #include "link/share_protocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -401,6 +402,10 @@ const CommandRow* RowOf(ShareCommand command) {
 ShareRequest ParseShareRequest(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
   ShareRequest request;
+  // Requests are printable ASCII and blanks; anything else is no request (and is never
+  // echoed back in a long answer).
+  const auto printable = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
+  if (!std::all_of(line.begin(), line.end(), printable)) return request;
   if (!line.empty() && kExtendedMarks.find(line.front()) != std::string_view::npos) {
     request.extended = true;
     request.separator = line.front() == '+' ? '\n' : line.front();

@@ -151,8 +151,7 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
     OptionRow{"share", ValueKind::kValue, true, "PORT",
-              "share the radio with other programs: Hamlib's rigctld protocol on "
-              "127.0.0.1:PORT",
+              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:PORT",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 const std::optional<uint16_t> port = TcpPortNumber(s.value);
                 if (!port)

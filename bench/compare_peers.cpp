@@ -49,6 +49,7 @@
 #include "operator/session.h"
 #include "sim/radio_model.h"
 #include "sim/state_file.h"
+#include "tests/e2e/serial_server.h"
 
 namespace pelmo {
 namespace {
@@ -67,6 +68,7 @@ constexpr std::string_view kHamlibModel = "1003";
 // cycles of six passes give the bytes of an average pass.
 constexpr int kPassCycle = 6;
 constexpr int kStartupWaitMs = 10000;
+constexpr double kServerWaitS = 10;
 // The status update's selector that reads the record of the memory channel in its first byte.
 constexpr uint8_t kMemoryRecordRead = 4;
 
@@ -169,9 +171,23 @@ class FrequencyAsker {
   std::thread thread_;
 };
 
-LoopFigures PelmoPoll(const Tools& tools, double seconds, bool shared = false) {
-  const Simulator sim(tools, shared ? "pelmo-shared" : "pelmo-poll");
-  PelmoStation pelmo(sim.pty(), tools.work_dir);
+// pelmo's poll passes on the simulator's pseudo-terminal, or (with `served`) through ser2net
+// serving that pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine;
+// with `shared`, sharing the radio meanwhile with a program that asks the frequency.
+LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served, bool shared = false) {
+  const Simulator sim(tools, served   ? "pelmo-poll-ser2net"
+                             : shared ? "pelmo-shared"
+                                      : "pelmo-poll");
+  std::optional<e2e::SerialServer> server;
+  if (served) {
+    server.emplace(sim.pty(), tools.work_dir);
+    if (!server->Ready(kServerWaitS)) {
+      LoopFigures figures;
+      figures.error = "ser2net did not listen";
+      return figures;
+    }
+  }
+  PelmoStation pelmo(served ? server->PortName() : sim.pty(), tools.work_dir);
   std::optional<ShareServer> share;
   std::optional<FrequencyAsker> asker;
   if (shared) {
@@ -418,7 +434,10 @@ struct Options {
 };
 
 void Compare(const Tools& tools, const Options& options) {
-  const LoopFigures pelmo = PelmoPoll(tools, options.poll_seconds);
+  const LoopFigures pelmo = PelmoPoll(tools, options.poll_seconds, false);
+  LoopFigures served;
+  served.error = "ser2net is not installed (Debian's ser2net, installed by scripts/setup.sh)";
+  if (e2e::SerialServer::Program()) served = PelmoPoll(tools, options.poll_seconds, true);
   const LoopFigures full =
       HamlibLoop(tools, "hamlib-full", true,
                  "f VFOA\nm VFOA\nf VFOB\nm VFOB\nl VFOA STRENGTH\nt VFOA\n", options.loops);
@@ -428,7 +447,10 @@ void Compare(const Tools& tools, const Options& options) {
       "| status loop | loops a second (loops) | line bytes a loop | line limit | ratio to "
       "the line limit |\n|---|---|---|---|---|\n");
   std::printf("%s\n", LoopRow("pelmo poll pass: both VFOs, meter, transmit state", pelmo).c_str());
-  const LoopFigures shared = PelmoPoll(tools, options.poll_seconds, true);
+  std::printf(
+      "%s\n",
+      LoopRow("pelmo poll pass through ser2net (raw TCP, pelmo's tcp: port)", served).c_str());
+  const LoopFigures shared = PelmoPoll(tools, options.poll_seconds, false, true);
   std::printf("%s\n", LoopRow("pelmo poll pass, sharing with a program asking f ten times a "
                               "second (" +
                                   std::to_string(shared.answers) + " answers)",
@@ -439,6 +461,10 @@ void Compare(const Tools& tools, const Options& options) {
                               full)
                           .c_str());
   std::printf("%s\n", LoopRow("rigctl minimal: main VFO's frequency and mode", minimal).c_str());
+  if (pelmo.error.empty() && served.error.empty()) {
+    std::printf("\npelmo's poll passes a second through ser2net over directly: %.3f\n",
+                served.per_s / pelmo.per_s);
+  }
   if (pelmo.error.empty() && full.error.empty()) {
     std::printf("\npelmo's status updates a second over rigctl's full-status loops: %.2f\n",
                 pelmo.per_s / full.per_s);

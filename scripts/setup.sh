@@ -12,6 +12,7 @@ packages=(
   clang-format clang-tidy python3 git
   clang libclang-rt-14-dev
   cups hamradio-files
+  ser2net man-db groff-base
 )
 
 missing=()

@@ -83,6 +83,10 @@ std::filesystem::path BuildDir() {
   const char* dir = std::getenv("PELMO_BUILD_DIR");
   return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
 }
+std::filesystem::path SourceDir() {
+  const char* dir = std::getenv("PELMO_SOURCE_DIR");
+  return dir != nullptr ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
 std::filesystem::path PelmoBinary() { return BuildDir() / "app" / "pelmo"; }
 std::filesystem::path SimBinary() { return BuildDir() / "sim" / "ft1000d-sim"; }
 

@@ -22,8 +22,10 @@ namespace pelmo::e2e {
 
 using FrameBytes = std::array<uint8_t, 5>;
 
-// The build tree under test ($PELMO_BUILD_DIR) and the binaries in it.
+// The build tree under test ($PELMO_BUILD_DIR) and the binaries in it; the source tree it was
+// built from ($PELMO_SOURCE_DIR).
 std::filesystem::path BuildDir();
+std::filesystem::path SourceDir();
 std::filesystem::path PelmoBinary();
 std::filesystem::path SimBinary();
 

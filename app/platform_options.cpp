@@ -150,8 +150,8 @@ constexpr std::array kOptions = {
                 o.trace_path = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
-    OptionRow{"share", ValueKind::kValue, true, "PORT",
-              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:PORT",
+    OptionRow{"share", ValueKind::kValue, true, "TCP_PORT",
+              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT",
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 const std::optional<uint16_t> port = TcpPortNumber(s.value);
                 if (!port)

@@ -100,6 +100,7 @@ constexpr int kFmHz = 8000;
 // Passband 0 asks for the mode's normal filter, -1 for the filter to stay as it is.
 constexpr int kNormalPassband = 0;
 constexpr int kKeepPassband = -1;
+constexpr int kWidestPassbandHz = kAmWideHz;
 
 // What Hamlib's network client reads when it connects: the protocol version (1), the radio's
 // model number in Hamlib (1003, the FT-1000D), the ITU region, the receive and transmit ranges
@@ -274,8 +275,9 @@ Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
     if (candidate.name == request.args[0]) row = &candidate;
   }
   const std::optional<double> width = Number(request.args[1]);
-  if (row == nullptr || !width) return Fail(kReplyInvalid);
-  const int width_hz = static_cast<int>(*width);
+  if (row == nullptr || !width || *width < kKeepPassband) return Fail(kReplyInvalid);
+  // Any width past the widest filter asks for the widest.
+  const int width_hz = static_cast<int>(std::min(*width, double{kWidestPassbandHz}));
   const Vfo vfo = RadioVfo(session.vfo);
   Mode mode = row->mode;
   if (mode == Mode::kAmWide && width_hz > 0 && width_hz <= kAmNarrowHz) mode = Mode::kAmNarrow;

@@ -57,6 +57,8 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"M RTTYR 0", "RPRT 0\n", {"00 00 00 09 0C", "00 00 00 00 8C"}},
       {"M PKTLSB 100", "RPRT 0\n", {"00 00 00 0A 0C", "00 00 00 03 8C"}},
       {"M USB -1", "RPRT 0\n", {"00 00 00 01 0C"}},
+      {"M USB 12014200000", "RPRT 0\n", {"00 00 00 01 0C", "00 00 00 00 8C"}},
+      {"M USB -2", "RPRT -1\n", {}},
       {"M AM 6000", "RPRT 0\n", {"00 00 00 04 0C"}},
       {"M AM 2400", "RPRT 0\n", {"00 00 00 05 0C"}},
       {"M FM 0", "RPRT 0\n", {"00 00 00 06 0C"}},

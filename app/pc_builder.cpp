@@ -123,6 +123,7 @@ Pc::Pc(const PlatformOptions& options)
       station_{console_, link_} {
   console_.RegisterBuiltinCommand("vplay", voice_player_.Command());
   if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
+  if (options.share_port) share_ = std::make_unique<ShareServer>(station_, *options.share_port);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "device/speaker.h"
 #include "device/voice_player.h"
 #include "link/radio_link.h"
+#include "link/share_server.h"
 #include "link/station.h"
 
 namespace pelmo {
@@ -24,7 +25,8 @@ namespace pelmo {
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
-  // cannot be written; the terminal is then given back before the exception leaves.
+  // cannot be written or the sharing port cannot be had; the terminal is then given back before
+  // the exception leaves.
   explicit Pc(const PlatformOptions& options);
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
@@ -47,6 +49,7 @@ class Pc {
   VoicePlayer voice_player_;  // the console's "vplay"
   RadioLink link_;
   Station station_;
+  std::unique_ptr<ShareServer> share_;  // with --share only
 };
 
 // The ports of the options as the link sees them.

@@ -161,6 +161,15 @@ constexpr std::array kOptions = {
                 o.trace_path = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
+    OptionRow{"share", ValueKind::kValue, true, "TCP_PORT",
+              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                const std::optional<uint16_t> port = TcpPortNumber(s.value);
+                if (!port)
+                  return std::optional<std::string>(ValueFault(s, "not a port from 1 to 65535"));
+                o.share_port = port;
+                return std::optional<std::string>();
+              }},
     OptionRow{"screenshot", ValueKind::kValue, true, "FILE",
               "writes the last screen as a PNG picture on exit",
               [](PlatformOptions& o, const Setting& s, const Source& src) {

@@ -9,10 +9,14 @@
 // S: seconds of pelmo's poll passes (default 10); N: Hamlib's full-status loops (default 25; its
 // minimal loop runs 2N); R: start-up runs of each side, the median shown (default 3).
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,7 @@
 #include "link/command_set.h"
 #include "link/poll_step.h"
 #include "link/radio_link.h"
+#include "link/share_server.h"
 #include "link/station.h"
 #include "memory/memory_state.h"
 #include "memory/memory_transfer.h"
@@ -106,6 +111,7 @@ struct LoopFigures {
   int loops = 0;
   double per_s = 0;
   double bytes_a_loop = 0;
+  int answers = 0;  // of the program sharing the radio meanwhile
   double LineRatio() const { return bytes_a_loop * kLineByteSeconds * per_s; }
   double LineLimitPerS() const { return 1.0 / (bytes_a_loop * kLineByteSeconds); }
 };
@@ -127,10 +133,51 @@ LoopFigures LoopsOfLog(std::span<const LoggedFrame> frames, int loops) {
   return figures;
 }
 
+// Another program on the endpoint, asking the frequency ten times a second, as a logging
+// program does; counts the answers.
+class FrequencyAsker {
+ public:
+  explicit FrequencyAsker(uint16_t port) : thread_([this, port] { Run(port); }) {}
+  ~FrequencyAsker() {
+    stop_ = true;
+    thread_.join();
+  }
+  int answers() const { return answers_; }
+
+ private:
+  static constexpr auto kInterval = std::chrono::milliseconds(100);
+  void Run(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return;
+    }
+    char buffer[256];
+    while (!stop_) {
+      ::send(fd, "f\n", 2, MSG_NOSIGNAL);
+      std::this_thread::sleep_for(kInterval);
+      for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+        answers_ += static_cast<int>(std::count(buffer, buffer + got, '\n'));
+      }
+    }
+    ::close(fd);
+  }
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> answers_ = 0;
+  std::thread thread_;
+};
+
 // pelmo's poll passes on the simulator's pseudo-terminal, or (with `served`) through ser2net
-// serving that pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine.
-LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served) {
-  const Simulator sim(tools, served ? "pelmo-poll-ser2net" : "pelmo-poll");
+// serving that pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine;
+// with `shared`, sharing the radio meanwhile with a program that asks the frequency.
+LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served, bool shared = false) {
+  const Simulator sim(tools, served   ? "pelmo-poll-ser2net"
+                             : shared ? "pelmo-shared"
+                                      : "pelmo-poll");
   std::optional<e2e::SerialServer> server;
   if (served) {
     server.emplace(sim.pty(), tools.work_dir);
@@ -141,6 +188,12 @@ LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served) {
     }
   }
   PelmoStation pelmo(served ? server->PortName() : sim.pty(), tools.work_dir);
+  std::optional<ShareServer> share;
+  std::optional<FrequencyAsker> asker;
+  if (shared) {
+    share.emplace(pelmo.station, 0);
+    asker.emplace(share->port());
+  }
   for (int i = 0; i < kPassCycle; ++i) pelmo.Pass();
   // Every frame of a pass asks for a reply and the pass waits for it, so the log holds them all
   // when the pass returns.
@@ -155,6 +208,7 @@ LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served) {
   pelmo.Pass();  // its first frame ends the last measured pass on the line
   const std::vector<LoggedFrame> frames = sim.Frames();
   LoopFigures figures;
+  if (asker) figures.answers = asker->answers();
   figures.loops = passes;
   figures.per_s = passes / (frames[end].time_s - frames[first].time_s);
   figures.bytes_a_loop =
@@ -396,6 +450,12 @@ void Compare(const Tools& tools, const Options& options) {
   std::printf(
       "%s\n",
       LoopRow("pelmo poll pass through ser2net (raw TCP, pelmo's tcp: port)", served).c_str());
+  const LoopFigures shared = PelmoPoll(tools, options.poll_seconds, false, true);
+  std::printf("%s\n", LoopRow("pelmo poll pass, sharing with a program asking f ten times a "
+                              "second (" +
+                                  std::to_string(shared.answers) + " answers)",
+                              shared)
+                          .c_str());
   std::printf("%s\n", LoopRow("rigctl full status: both VFOs' frequency and mode, meter, "
                               "transmit state",
                               full)

@@ -96,6 +96,10 @@ class Console {
   // Pending presses are dropped and no event is served again (the link is closing); the keys go
   // to PollKey like any others from then on.
   void DisableKeyEvents() { key_events_.Disable(); }
+  // Runs `service` wherever the step keys are served (see KeyEvents::SetBoundaryService).
+  void SetBoundaryService(std::function<void()> service) {
+    key_events_.SetBoundaryService(std::move(service));
+  }
   // Reads the front-end's keys into the key buffer and the pending events, waiting at most
   // wait_ms for the first; also shows the screen when it changed.
   void PumpInput(int wait_ms = 0);

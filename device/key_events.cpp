@@ -60,6 +60,7 @@ void KeyEvents::Serve() {
     event.pending = false;
     if (event.handler) event.handler();
   }
+  if (boundary_service_ && !disabled_ && hold_count_ == 0) boundary_service_();
 }
 
 }  // namespace pelmo

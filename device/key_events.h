@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "device/key_press.h"
 
@@ -34,6 +35,10 @@ class KeyEvents {
   void Release();
   // Waiting presses are dropped and no event is taken or served again (the link is closing).
   void Disable();
+  // Work that arrives from outside the keyboard and may put frames on the radio line (another
+  // program sharing the radio): run after the step keys each time they are served, under the
+  // same rules, so its frames never split an exchange either. Empty: none.
+  void SetBoundaryService(std::function<void()> service) { boundary_service_ = std::move(service); }
 
  private:
   struct Event {
@@ -47,6 +52,7 @@ class KeyEvents {
   Event& At(int slot);
 
   std::array<Event, kLastSlot + 1> events_{};
+  std::function<void()> boundary_service_;
   int hold_count_ = 0;
   bool serving_ = false;
   bool disabled_ = false;

@@ -93,7 +93,9 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
     stale_bytes_possible_ = false;
   }
   WriteFrame(frame);
+  if (reply_length == 0 && observer_) observer_(frame, {});
   if (reply_length > 0) {
+    observed_reply_.clear();
     request_ = frame;
     reply_length_ = reply_length;
     asked_again_ = false;
@@ -150,6 +152,10 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
   }
   bytes_owed_ -= n;
   console_.NoteActivity();
+  if (observer_) {
+    observed_reply_.insert(observed_reply_.end(), reply.begin(), reply.end());
+    if (bytes_owed_ == 0) observer_(request_, observed_reply_);
+  }
   if (bytes_owed_ == 0) {
     console_.ReleaseKeyEvents();
     console_.ServeKeyEvents();

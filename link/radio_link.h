@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct ComPorts {
   std::string com2 = "/dev/ttyS1";
   SimPortOptions sim;
 };
+
+// Sees the frames on the line: one without a reply as it is written, a request together with its
+// whole reply once the reply's last byte has been read. An exchange that fails is not seen.
+using ExchangeObserver = std::function<void(const Frame& frame, std::span<const uint8_t> reply)>;
 
 // Opens a port by name; the default opens real ports. Tests hand in their own.
 using PortOpener = std::function<std::unique_ptr<SerialPort>(const std::string& name)>;
@@ -77,6 +82,8 @@ class RadioLink {
   // Writes every byte each way with a time stamp to this file (see LinkTrace). DeviceError 75
   // when the file cannot be written.
   void StartTrace(const std::string& path);
+  // One observer at a time; an empty function removes it.
+  void ObserveExchanges(ExchangeObserver observer) { observer_ = std::move(observer); }
 
  private:
   void EndExchange();
@@ -110,6 +117,9 @@ class RadioLink {
   bool stale_bytes_possible_ = false;
   bool showing_link_error_ = false;
   LinkTrace trace_;
+  ExchangeObserver observer_;
+  // The reply of the exchange in progress as read so far, kept only for the observer.
+  std::vector<uint8_t> observed_reply_;
 };
 
 }  // namespace pelmo

@@ -25,6 +25,7 @@
 #include "link/command_set.h"
 #include "link/meter_decoding.h"
 #include "link/number_text.h"
+#include "link/share_protocol.h"
 #include "link/status_decoding.h"
 #include "memory/memory_file.h"
 #include "operator/record_syntax.h"
@@ -315,6 +316,50 @@ Finding CheckStatusReply(std::string_view input) {
   return std::nullopt;
 }
 
+// The opcodes a sharing client's request may put on the line: frequency (main, sub), mode,
+// bandwidth, transmit, split.
+constexpr std::array<uint8_t, 6> kShareOpcodes = {
+    opcode::kSetMainFrequency, opcode::kSetSubFrequency, opcode::kSetMode,
+    opcode::kSetBandwidth,     opcode::kTransmit,        opcode::kSplit};
+// No answer but the radio's state description comes near this.
+constexpr size_t kShareAnswerMost = 4096;
+
+// The first eight bytes are the radio's readings (main and sub VFO mode and filter, the flags,
+// which readings are there); the rest are request lines of one client, as the endpoint takes
+// them (a line too long ends the client).
+Finding CheckShareRequest(std::string_view input) {
+  std::array<uint8_t, 8> head{};
+  std::copy_n(input.begin(), std::min(input.size(), head.size()), head.begin());
+  input.remove_prefix(std::min(input.size(), head.size()));
+  RigReadings readings;
+  if (head[7] & 1) readings.main = VfoReading{1'419'500, head[0], head[1]};
+  if (head[7] & 2) readings.sub = VfoReading{705'000, head[2], head[3]};
+  if (head[7] & 4) readings.flags = FlagsReading{head[4], head[5], head[6]};
+  ShareSession session;
+  for (const std::string_view line : FileLines(input)) {
+    if (line.size() > kMaxShareLineBytes) break;
+    const ShareAnswer answer = AnswerShareRequest(ParseShareRequest(line), session, readings);
+    if (answer.text.empty() || answer.text.back() != '\n') {
+      return Fail("answer to " + Shown(line) + " is not whole lines");
+    }
+    if (answer.text.size() > kShareAnswerMost) return Fail("answer too long to " + Shown(line));
+    for (const char c : answer.text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 || byte > 0x7E) && c != '\n') {
+        return Fail("a byte other than printable ASCII in the answer to " + Shown(line));
+      }
+    }
+    if (answer.frames.size() > 2) return Fail("more than two frames for " + Shown(line));
+    for (const Frame& frame : answer.frames) {
+      if (std::find(kShareOpcodes.begin(), kShareOpcodes.end(), frame[4]) == kShareOpcodes.end()) {
+        return Fail("frame " + FrameText(frame) + " for " + Shown(line));
+      }
+    }
+    if (answer.close) break;
+  }
+  return std::nullopt;
+}
+
 // Meter texts are nine characters; one row's is ten, its last blank beyond the field.
 constexpr size_t kMeterTextMost = 10;
 
@@ -589,6 +634,7 @@ constexpr auto kTargets = std::to_array<Target>({
     {"SimFrameReader", CheckSimFrameReader},
     {"StatusReply", CheckStatusReply},
     {"MeterReply", CheckMeterReply},
+    {"ShareRequest", CheckShareRequest},
     {"MemoryFile", CheckMemoryFile},
     {"ScanFile", CheckScanFile},
     {"AdifFile", CheckAdifFile},

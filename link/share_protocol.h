@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/command_set.h"
+
+namespace pelmo {
+
+// The text protocol of Hamlib's rigctld, as far as other programs need it to share the radio:
+// frequency, mode and passband, PTT, VFO and split, and what Hamlib's network client asks when it
+// connects. Pure: a request line in, an answer and the frames to send out.
+
+// What is known of one VFO from its 16-byte record: bytes 2 to 4, 8 and 9.
+struct VfoReading {
+  int64_t freq_10hz = 0;
+  uint8_t mode = 0;    // 0 LSB, 1 USB, 2 CW, 3 AM, 4 FM, 5 RTTY, 6 PKT
+  uint8_t filter = 0;  // low bits the filter, 128 the RTTY upper side or PKT FM
+};
+
+// The first three bytes of the flags reply.
+struct FlagsReading {
+  uint8_t flag1 = 0;
+  uint8_t flag2 = 0;
+  uint8_t flag3 = 0;
+};
+
+// Which readings a request needs to be answered.
+struct ReadingNeeds {
+  bool main = false;
+  bool sub = false;
+  bool flags = false;
+  bool any() const { return main || sub || flags; }
+};
+
+struct RigReadings {
+  std::optional<VfoReading> main;
+  std::optional<VfoReading> sub;
+  std::optional<FlagsReading> flags;
+};
+
+// VFO A is the radio's main VFO, VFO B its sub VFO.
+enum class ShareVfo { kA, kB };
+
+// What one client has chosen: the VFO its frequency and mode requests address.
+struct ShareSession {
+  ShareVfo vfo = ShareVfo::kA;
+};
+
+enum class ShareCommand {
+  kUnknown,
+  kGetFreq,
+  kSetFreq,
+  kGetMode,
+  kSetMode,
+  kGetVfo,
+  kSetVfo,
+  kGetPtt,
+  kSetPtt,
+  kGetSplitVfo,
+  kSetSplitVfo,
+  kGetSplitFreq,
+  kSetSplitFreq,
+  kCheckVfo,
+  kDumpState,
+  kGetPowerStat,
+  kGetLockMode,
+  kQuit,
+};
+
+struct ShareRequest {
+  ShareCommand command = ShareCommand::kUnknown;
+  std::vector<std::string> args;
+  // A request that starts with '+' (or another separator such as ';') wants the long answer,
+  // each value named; '+' puts the values on lines of their own, the others between them.
+  bool extended = false;
+  char separator = '\n';
+};
+
+// One line without its newline (a CR at its end is dropped).
+ShareRequest ParseShareRequest(std::string_view line);
+
+// What must be read from the radio before the request can be answered.
+ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session);
+
+struct ShareAnswer {
+  std::string text;  // whole lines, the last ending in '\n'
+  // Sent to the radio, in order, before the answer goes out.
+  std::vector<Frame> frames;
+  bool close = false;  // the client said goodbye
+};
+
+// Answers a request from the readings (those NeedsOf asked for are there).
+ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& session,
+                               const RigReadings& readings);
+
+// The longest request line a client may send; a longer one is not a request.
+inline constexpr size_t kMaxShareLineBytes = 256;
+
+}  // namespace pelmo

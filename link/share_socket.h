@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelmo {
+
+// At most this many programs share the radio at a time; one more is let in and closed at once.
+inline constexpr size_t kMaxShareClients = 4;
+// What a client has not read of its answers may grow to this much before it is dropped.
+inline constexpr size_t kMaxShareOutputBytes = 64 * 1024;
+
+// The loopback TCP endpoint other programs connect to, line by line. It never waits: clients are
+// accepted, read and written only as far as the sockets allow at once (a write that would block
+// is kept for later), so a client that sends nothing, sends without end or reads nothing cannot
+// hold up the program. A line longer than `max_line_bytes` ends its client, as does an answer
+// queue past kMaxShareOutputBytes. A client gone never raises SIGPIPE.
+class ShareSocket {
+ public:
+  // Listens on 127.0.0.1:port (0: a free port, see port()). DeviceError 68 when it cannot.
+  ShareSocket(uint16_t port, size_t max_line_bytes);
+  ~ShareSocket();
+  ShareSocket(const ShareSocket&) = delete;
+  ShareSocket& operator=(const ShareSocket&) = delete;
+
+  uint16_t port() const { return port_; }
+  // Accepts, reads and writes what can be done now.
+  void Pump();
+  // The clients connected, by id, in the order they came.
+  std::vector<int> clients() const;
+  // The client's first whole line (without its newline), if it has sent one.
+  std::optional<std::string_view> PeekLine(int client) const;
+  void PopLine(int client);
+  // Queues text for the client and writes what the socket takes now.
+  void Send(int client, std::string_view text);
+  // Writes what the socket takes of the client's queue, then closes it.
+  void Close(int client);
+
+ private:
+  struct Client {
+    int id = 0;
+    int fd = -1;
+    std::string input;
+    std::string output;
+    bool gone = false;
+  };
+  void Accept();
+  void ReadFrom(Client& client);
+  void WriteTo(Client& client);
+  void Drop(Client& client);
+  Client* Find(int id);
+  const Client* Find(int id) const;
+
+  int listen_fd_ = -1;
+  uint16_t port_ = 0;
+  size_t max_line_bytes_;
+  int next_id_ = 1;
+  std::vector<Client> clients_;
+};
+
+}  // namespace pelmo

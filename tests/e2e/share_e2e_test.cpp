@@ -1,0 +1,105 @@
+// Hamlib's rigctl, through its network client (model 2), shares the radio with pelmo running on
+// the simulated radio: its answers are the radio's, and pelmo's screen shows its changes.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/command_line.h"
+#include "tests/e2e/pelmo_run.h"
+
+namespace pelmo::e2e {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A port nobody listens on now: the kernel's pick for a socket bound to port 0.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+Strings Lines(const std::string& text) {
+  Strings lines;
+  std::stringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+class ShareE2eTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    if (IsSkipped()) return;
+    const auto rigctl = FindOnPath("rigctl");
+    if (!rigctl) {
+      GTEST_SKIP() << "rigctl is not installed (Debian package libhamlib-utils, installed by "
+                      "scripts/setup.sh): the sharing test cannot run";
+    }
+    rigctl_ = rigctl->string();
+    port_ = std::to_string(FreePort());
+    run_.Start({"--sim", "--share", port_});
+    ASSERT_TRUE(run_.WaitForTitle()) << [&] {
+      std::string screen;
+      for (const std::string& row : run_.tmux->Screen()) screen += row + "\n";
+      return screen;
+    }();
+    run_.tmux->SendKeys({"Enter"});
+    ASSERT_TRUE(Until([](const Strings& s) { return Shows(s, kMainMenuQuit); }, 15));
+  }
+
+  // One rigctl run of these commands; its output lines.
+  Strings Rigctl(const Strings& commands) const {
+    Strings args = {rigctl_, "-m", "2", "-r", "127.0.0.1:" + port_};
+    args.insert(args.end(), commands.begin(), commands.end());
+    const BinaryRun run = RunBinary(args, "", 30);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return Lines(run.out);
+  }
+
+  bool Until(const std::function<bool(const Strings&)>& done, double timeout_s = 10) const {
+    return run_.tmux->WaitFor(done, timeout_s);
+  }
+  bool RowShows(int row, int col, const std::string& text) const {
+    return Until([&](const Strings& s) { return TextAt(s, row, col, text.size()) == text; });
+  }
+
+  std::string rigctl_;
+  std::string port_;
+  PelmoRun run_{ConfigLine("1")};
+};
+
+TEST_F(ShareE2eTest, RigctlReadsAndSetsWhatPelmoShows) {
+  // The simulated radio starts on 14.195.00 MHz USB with the 2.4 kHz filter.
+  EXPECT_EQ(Rigctl({"f", "m", "t", "v"}), (Strings{"14195000", "USB", "2400", "0", "VFOA"}));
+
+  EXPECT_EQ(Rigctl({"F", "14250000", "f", "M", "LSB", "2000", "m"}),
+            (Strings{"14250000", "LSB", "2000"}));
+  EXPECT_TRUE(RowShows(3, 15, "14.250.00  Mode = LSB   2.0 Khz"))
+      << TextAt(run_.tmux->Screen(), 3, 1, 80);
+
+  EXPECT_EQ(Rigctl({"M", "USB", "2400", "T", "1", "t"}), Strings{"1"});
+  EXPECT_TRUE(RowShows(7, 55, " TX-< ON THE AIR >-TX"));
+  EXPECT_TRUE(RowShows(3, 33, "USB   2.4 Khz"));
+  EXPECT_EQ(Rigctl({"T", "0", "t", "v"}), (Strings{"0", "VFOA"}));
+  EXPECT_TRUE(RowShows(7, 55, "                     "));
+
+  // pelmo still answers its keys: Q ends it as ever.
+  run_.tmux->SendKeys({"Q", "y"});
+  EXPECT_EQ(run_.ExitCode(15), 0);
+}
+
+}  // namespace
+}  // namespace pelmo::e2e

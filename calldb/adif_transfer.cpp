@@ -16,24 +16,6 @@ constexpr int kNewLogChannel = 2;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The lines of a text as the PC reads a file's lines: split at CR, LF or CR LF, no line after a
-// final line end.
-std::vector<std::string_view> LinesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return lines;
-}
-
 bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
 
 std::string LogLineFault(size_t line_number, std::string_view reason) {
@@ -46,7 +28,7 @@ std::string LogLineFault(size_t line_number, std::string_view reason) {
 AdifExport AdifOfLogText(std::string_view log_text) {
   AdifExport out;
   out.text = AdifHeaderText();
-  const std::vector<std::string_view> lines = LinesOf(log_text);
+  const std::vector<std::string_view> lines = FileLines(log_text);
   for (size_t i = 0; i < lines.size(); ++i) {
     if (IsBlank(lines[i])) continue;
     const std::vector<std::string> fields = ParseRecord(lines[i]);

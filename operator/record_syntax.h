@@ -18,4 +18,8 @@ std::vector<std::string> ParseRecord(std::string_view line);
 // hold no double quote (the line inputs refuse it), or the record would not read back.
 std::string FormatRecord(std::span<const std::string> fields);
 
+// The lines of a whole file's text as the PC's line input hands them out: split at CR, LF or
+// CR LF, the line ends not included, no line after a final line end.
+std::vector<std::string_view> FileLines(std::string_view text);
+
 }  // namespace pelmo

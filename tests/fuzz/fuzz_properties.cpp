@@ -47,24 +47,6 @@ Finding Fail(std::string what) { return what; }
 
 std::string Shown(std::string_view text) { return "\"" + VisibleText(text, kShownChars) + "\""; }
 
-// The lines of a text file as the PC's LINE INPUT hands them out: split at CR, LF or CR LF,
-// the line ends not included, no line after a final line end.
-std::vector<std::string_view> FileLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
-      break;
-    }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-  }
-  return lines;
-}
-
 bool HoldsQuote(std::string_view field) { return field.find('"') != std::string_view::npos; }
 
 // --- the keyboard ---------------------------------------------------------------------------

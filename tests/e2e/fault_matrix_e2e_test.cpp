@@ -260,13 +260,7 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
     run_.tmux = std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
                                               " && stty -g >before; " + pelmo +
                                               "; echo $? >exit; stty -g >after; exec sleep 600");
-    ASSERT_TRUE(run_.WaitForTitle()) << "no title screen";
-    const std::vector<int> children = run_.tmux->PaneChildren();
-    ASSERT_EQ(children.size(), 1u) << "pelmo is not the one child of the pane's shell";
-    pelmo_pid_ = children[0];
-    run_.tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(user_.Until([](const auto& s) { return Shows(s, kMainMenuQuit); }))
-        << "no main screen";
+    ReachTheMainScreenUnderTheShell(run_, user_, pelmo_pid_);
   }
 
   // CR keys the transmitter from the main loop; the radio must have heard it before the fault.

@@ -4,6 +4,8 @@
 // screens, memory files written and read as lines, and a user at the keyboard who waits for each
 // screen before the next key, as one does.
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -142,5 +144,18 @@ class MemoryUser {
  private:
   const std::unique_ptr<TmuxSession>& tmux_;
 };
+
+// pelmo just started by the pane's shell: past its title screen to the main screen. Its process
+// id (the one child of the pane's shell) goes to `pelmo_pid`, for the signals of the test.
+inline void ReachTheMainScreenUnderTheShell(const PelmoRun& run, const MemoryUser& user,
+                                            int& pelmo_pid) {
+  ASSERT_TRUE(run.WaitForTitle()) << "no title screen";
+  const std::vector<int> children = run.tmux->PaneChildren();
+  ASSERT_EQ(children.size(), 1u) << "pelmo is not the one child of the pane's shell";
+  pelmo_pid = children[0];
+  run.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(user.Until([](const auto& s) { return Shows(s, kMainMenuQuit); }))
+      << "no main screen";
+}
 
 }  // namespace pelmo::e2e

@@ -14,24 +14,13 @@
 namespace pelmo::e2e {
 namespace {
 
-class MemoryFunctionsOnSim : public TerminalTest {
+class MemoryFunctionsOnSim : public SimMainScreenTest {
  protected:
-  void SetUp() override {
-    TerminalTest::SetUp();
-    if (IsSkipped()) return;
-    run_.Start({"--sim"});
-    ASSERT_TRUE(run_.WaitForTitle());
-    run_.tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(user_.Until([](const auto& s) { return Shows(s, kMainMenuQuit); }))
-        << "no main screen";
-  }
-
   void QuitFromTheMemoryMenu() {
     ASSERT_TRUE(user_.QuitFromTheMemoryMenu());
     EXPECT_EQ(run_.ExitCode(kMemoryScreenTimeoutS), 0);
   }
 
-  PelmoRun run_{ConfigLine("1")};
   MemoryUser user_{run_.tmux};
 };
 

@@ -112,13 +112,7 @@ class MemoriesOnTheStandAloneRadio : public TerminalTest {
         "cd " + ShellQuote(run_.work.path().string()) + " && stty -g >modes && stty -a >before; " +
         pelmo + "; echo $? >exit; stty \"$(cat modes)\"; printf '\\033[?1049l\\033[?25h';" +
         " stty -a >after; PS1='$ ' exec sh -i");
-    ASSERT_TRUE(run_.WaitForTitle()) << "no title screen";
-    const std::vector<int> children = run_.tmux->PaneChildren();
-    ASSERT_EQ(children.size(), 1u) << "pelmo is not the one child of the pane's shell";
-    pelmo_pid_ = children[0];
-    run_.tmux->SendKeys({"Enter"});
-    ASSERT_TRUE(user_.Until([](const auto& s) { return Shows(s, kMainMenuQuit); }))
-        << "no main screen";
+    ReachTheMainScreenUnderTheShell(run_, user_, pelmo_pid_);
   }
 
   void QuitFromTheMemoryMenu() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "calldb/adif_transfer.h"
+#include "calldb/contact_log.h"
 #include "operator/file_name_entry.h"
 #include "operator/replacing_file.h"
 
@@ -20,8 +21,6 @@ constexpr std::string_view kAdifExtension = ".ADI";
 constexpr FileNamePrompt kExportPrompt = {22, 15, "Export Log to ADIF File (.ADI added) >"};
 constexpr FileNamePrompt kImportPrompt = {22, 15, "Add to Log from ADIF File (.ADI added) >"};
 
-// The short pause with "*** Done ***" on the screen, as after logging a contact.
-constexpr long kDonePasses = 2000;
 constexpr int kFaultRow = 24;
 // Row 24 from column 2 to 79: the fault is cut there, so it never runs onto the next row.
 constexpr size_t kFaultWidth = 78;
@@ -32,11 +31,6 @@ std::optional<std::string> AdifFileName(CallBookPoll& poll, const FileNamePrompt
       EnterFileNameAt(poll.session().console(), prompt, [&poll] { return poll.WaitForKey(); });
   if (!name) return std::nullopt;
   return *name + std::string(kAdifExtension);
-}
-
-void ShowDone(Console& console) {
-  console.WriteAt(25, 34, "*** Done ***");
-  console.Pause(kDonePasses);
 }
 
 void ShowFault(CallBookPoll& poll, const std::string& fault) {
@@ -61,7 +55,7 @@ void ExportLogToAdifFile(CallBookPoll& poll) {
   ReplacingFile file(console, kAdifChannel, *name);
   file.Write(exported.text, false);
   file.Commit();
-  ShowDone(console);
+  ShowLogDone(console);
 }
 
 void ImportAdifFileIntoLog(CallBookPoll& poll) {
@@ -78,7 +72,7 @@ void ImportAdifFileIntoLog(CallBookPoll& poll) {
     ShowFault(poll, *name + " " + *imported.fault);
     return;
   }
-  ShowDone(console);
+  ShowLogDone(console);
 }
 
 }  // namespace pelmo

@@ -16,8 +16,6 @@ constexpr int kNewLogChannel = 2;
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-bool IsBlank(std::string_view line) { return line.find_first_not_of(' ') == std::string::npos; }
-
 std::string LogLineFault(size_t line_number, std::string_view reason) {
   return std::string(kLogFileName) + " line " + std::to_string(line_number) + ": " +
          std::string(reason);
@@ -30,7 +28,7 @@ AdifExport AdifOfLogText(std::string_view log_text) {
   out.text = AdifHeaderText();
   const std::vector<std::string_view> lines = FileLines(log_text);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (IsBlank(lines[i])) continue;
+    if (IsBlankLogLine(lines[i])) continue;
     const std::vector<std::string> fields = ParseRecord(lines[i]);
     if (fields.size() != kLoggedFieldCount) {
       return {"", 0,

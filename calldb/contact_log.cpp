@@ -98,8 +98,6 @@ std::vector<std::string> LogLines(Console& console) {
   return lines;
 }
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
-
 // A record as the printer shows it: the contact, the station information and a separator.
 void PrintRecord(Console& console, std::vector<std::string> fields) {
   fields.resize(kFieldCount);  // a hand-edited line short of fields prints them empty
@@ -121,7 +119,7 @@ void PrintMatchingRecords(Console& console, const std::string& filter) {
   console.OpenFile(kPrinterChannel, kPrinterName, FileMode::kOutput);
   console.WriteText(kPrinterChannel, "     Log File Print " + filter, true);
   for (const std::string& line : lines) {
-    if (IsBlank(line)) continue;
+    if (IsBlankLogLine(line)) continue;
     std::vector<std::string> fields = ParseRecord(line);
     const std::string date = fields.size() > kDate ? fields[kDate] : std::string();
     if (LogDateMatches(filter, date)) PrintRecord(console, std::move(fields));
@@ -146,6 +144,10 @@ DateParts PartsOf(std::string_view date) {
 }
 
 }  // namespace
+
+bool IsBlankLogLine(std::string_view line) {
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
 
 int NumericValue(std::string_view text) {
   size_t at = text.find_first_not_of(' ');
@@ -209,9 +211,13 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign) {
   // On the disk before the operator is told so: a full disk or a failing write is reported
   // instead of "Done", and a half line is never left for the next record to run into.
   console.FlushFile(kLogChannel);
+  ShowLogDone(console);
+  console.CloseFile(kLogChannel);
+}
+
+void ShowLogDone(Console& console) {
   console.WriteAt(25, 34, "*** Done ***");
   console.Pause(kDonePasses);
-  console.CloseFile(kLogChannel);
 }
 
 void PrintLog(CallBookPoll& poll) {

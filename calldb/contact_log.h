@@ -20,6 +20,13 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign);
 // Asks for a date filter (MM-DD-YR, ** for any part) and prints the matching records on "lpt1".
 void PrintLog(CallBookPoll& poll);
 
+// "*** Done ***" on the bottom row for a short pause: the log's work is on the disk.
+void ShowLogDone(Console& console);
+
+// A line of the log with nothing but blanks on it (a hand-edited log may hold one) is no contact:
+// it is neither printed nor exported.
+bool IsBlankLogLine(std::string_view line);
+
 // A part of the date filter that takes every value of its part.
 inline constexpr std::string_view kAnyPart = "**";
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "device/device_error.h"
 #include "link/fd_channel.h"
@@ -122,9 +123,7 @@ void ShareSocket::Drop(Client& client) {
 }
 
 ShareSocket::Client* ShareSocket::Find(int id) {
-  const auto it = std::find_if(clients_.begin(), clients_.end(),
-                               [id](const Client& c) { return c.id == id && !c.gone; });
-  return it == clients_.end() ? nullptr : &*it;
+  return const_cast<Client*>(std::as_const(*this).Find(id));
 }
 
 const ShareSocket::Client* ShareSocket::Find(int id) const {

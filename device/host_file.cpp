@@ -35,7 +35,8 @@ struct Fd {
   int fd;
 };
 
-// Writes all of `text`; false with errno set when the system refuses.
+}  // namespace
+
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(fd, text.data(), text.size());
@@ -47,8 +48,6 @@ bool WriteAll(int fd, std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 HostFileRead ReadRegularFile(const std::filesystem::path& path) {
   struct stat info {};

@@ -22,6 +22,10 @@ struct HostFileRead {
 // looked at again before anything is read.
 HostFileRead ReadRegularFile(const std::filesystem::path& path);
 
+// Writes all of `text` to an open descriptor, going on after an interrupted write; false with
+// errno set when the system refuses.
+bool WriteAll(int fd, std::string_view text);
+
 // Writes `text` as the whole of the file at `path`, in place of what stood there: the text goes
 // to a temporary file beside it, reaches the disk, and only then takes the name, so an older file
 // of that name stays whole when the writing fails. Returns the system's reason of a failure.

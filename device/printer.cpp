@@ -8,6 +8,7 @@
 
 #include "device/command_line.h"
 #include "device/device_error.h"
+#include "device/host_file.h"
 #include "device/visible_text.h"
 
 namespace pelmo {
@@ -38,19 +39,6 @@ class PipeSignalBlock {
  private:
   sigset_t saved_{};
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "device/ascii_text.h"
+#include "device/digit_fields.h"
 #include "device/visible_text.h"
 #include "link/tcp_port.h"
 
@@ -328,29 +329,6 @@ bool ImpliesSim(const std::vector<Setting>& settings) {
          std::none_of(settings.begin(), settings.end(), says_where_sim_is);
 }
 
-// The numbers of a text made of fields of ASCII digits of fixed widths with one separator between
-// them ("12:59:55": widths 2, 2 and 2 around ':'); nullopt when the text is not of that form.
-std::optional<std::vector<int>> DigitFields(std::string_view text, char separator,
-                                            std::span<const size_t> widths) {
-  std::vector<int> numbers;
-  for (size_t i = 0; i < widths.size(); ++i) {
-    if (i > 0) {
-      if (text.empty() || text.front() != separator) return std::nullopt;
-      text.remove_prefix(1);
-    }
-    if (text.size() < widths[i]) return std::nullopt;
-    int number = 0;
-    for (const char c : text.substr(0, widths[i])) {
-      if (c < '0' || c > '9') return std::nullopt;
-      number = number * 10 + (c - '0');
-    }
-    numbers.push_back(number);
-    text.remove_prefix(widths[i]);
-  }
-  if (!text.empty()) return std::nullopt;
-  return numbers;
-}
-
 // The values a field of the clock may take, and how a message says them.
 struct FieldRange {
   std::string_view name;
@@ -379,7 +357,7 @@ constexpr FieldRange kYearField = {"year", 1980, 2099, "from 1980 to 2099"};
 }  // namespace
 
 std::variant<TimeOfDay, std::string> ParseTimeOfDay(std::string_view text) {
-  const auto fields = DigitFields(text, ':', kTimeWidths);
+  const auto fields = DigitFields(text, kTimeWidths, ':');
   if (!fields) return std::string("the form is HH:MM:SS, 24-hour");
   for (size_t i = 0; i < kTimeFields.size(); ++i) {
     if (auto why = OutOfRange(kTimeFields[i], (*fields)[i])) return *why;
@@ -388,7 +366,7 @@ std::variant<TimeOfDay, std::string> ParseTimeOfDay(std::string_view text) {
 }
 
 std::variant<CalendarDate, std::string> ParseCalendarDate(std::string_view text) {
-  const auto fields = DigitFields(text, '-', kDateWidths);
+  const auto fields = DigitFields(text, kDateWidths, '-');
   if (!fields) return std::string("the form is MM-DD-YYYY");
   const int month = (*fields)[0];
   const int day = (*fields)[1];

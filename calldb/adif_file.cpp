@@ -9,6 +9,7 @@
 
 #include "device/ascii_text.h"
 #include "device/clock.h"
+#include "device/digit_fields.h"
 #include "device/visible_text.h"
 #include "link/number_text.h"
 
@@ -93,33 +94,6 @@ bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
-int NumberOf(std::string_view digits) {
-  int value = 0;
-  for (const char c : digits) value = value * 10 + (c - '0');
-  return value;
-}
-
-// The parts of a text of fixed-width digit fields with one separator between them
-// ("12-31-1995": widths 2, 2 and 4 around '-'; "19951231": no separator); none when the text
-// is not of that form.
-template <size_t kParts>
-std::optional<std::array<int, kParts>> DigitParts(std::string_view text,
-                                                  const std::array<size_t, kParts>& widths,
-                                                  std::optional<char> separator) {
-  std::array<int, kParts> parts{};
-  for (size_t i = 0; i < kParts; ++i) {
-    if (i > 0 && separator) {
-      if (text.empty() || text.front() != *separator) return std::nullopt;
-      text.remove_prefix(1);
-    }
-    if (text.size() < widths[i] || !AllDigits(text.substr(0, widths[i]))) return std::nullopt;
-    parts[i] = NumberOf(text.substr(0, widths[i]));
-    text.remove_prefix(widths[i]);
-  }
-  if (!text.empty()) return std::nullopt;
-  return parts;
-}
-
 struct Date {
   int year;
   int month;
@@ -142,7 +116,7 @@ std::string FourDigits(int value) { return TwoDigits(value / 100) + TwoDigits(va
 
 // The log's date "MM-DD-YYYY" of a valid date.
 std::optional<Date> LogDate(std::string_view text) {
-  const auto parts = DigitParts<3>(text, {2, 2, 4}, '-');
+  const auto parts = DigitFields<3>(text, {2, 2, 4}, '-');
   if (!parts) return std::nullopt;
   const Date date{(*parts)[2], (*parts)[0], (*parts)[1]};
   if (!IsValidDate(date)) return std::nullopt;
@@ -150,7 +124,7 @@ std::optional<Date> LogDate(std::string_view text) {
 }
 
 std::optional<Date> AdifDate(std::string_view text) {
-  const auto parts = DigitParts<3>(text, {4, 2, 2}, std::nullopt);
+  const auto parts = DigitFields<3>(text, {4, 2, 2}, std::nullopt);
   if (!parts) return std::nullopt;
   const Date date{(*parts)[0], (*parts)[1], (*parts)[2]};
   if (!IsValidDate(date)) return std::nullopt;
@@ -159,7 +133,7 @@ std::optional<Date> AdifDate(std::string_view text) {
 
 // The log's time "HH:MM:SS" as ADIF's HHMMSS, of a valid time.
 std::optional<std::string> AdifTimeOfLog(std::string_view text) {
-  const auto parts = DigitParts<3>(text, {2, 2, 2}, ':');
+  const auto parts = DigitFields<3>(text, {2, 2, 2}, ':');
   if (!parts || !IsValidTime((*parts)[0], (*parts)[1], (*parts)[2])) return std::nullopt;
   return TwoDigits((*parts)[0]) + TwoDigits((*parts)[1]) + TwoDigits((*parts)[2]);
 }
@@ -168,11 +142,11 @@ std::optional<std::string> AdifTimeOfLog(std::string_view text) {
 std::optional<std::string> LogTimeOfAdif(std::string_view text) {
   std::optional<std::array<int, 3>> parts;
   if (text.size() == 4) {
-    if (const auto short_form = DigitParts<2>(text, {2, 2}, std::nullopt)) {
+    if (const auto short_form = DigitFields<2>(text, {2, 2}, std::nullopt)) {
       parts = std::array<int, 3>{(*short_form)[0], (*short_form)[1], 0};
     }
   } else {
-    parts = DigitParts<3>(text, {2, 2, 2}, std::nullopt);
+    parts = DigitFields<3>(text, {2, 2, 2}, std::nullopt);
   }
   if (!parts || !IsValidTime((*parts)[0], (*parts)[1], (*parts)[2])) return std::nullopt;
   return TwoDigits((*parts)[0]) + ":" + TwoDigits((*parts)[1]) + ":" + TwoDigits((*parts)[2]);

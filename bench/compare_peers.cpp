@@ -171,13 +171,26 @@ class FrequencyAsker {
   std::thread thread_;
 };
 
-// pelmo's poll passes on the simulator's pseudo-terminal, or (with `served`) through ser2net
-// serving that pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine;
-// with `shared`, sharing the radio meanwhile with a program that asks the frequency.
-LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served, bool shared = false) {
-  const Simulator sim(tools, served   ? "pelmo-poll-ser2net"
-                             : shared ? "pelmo-shared"
-                                      : "pelmo-poll");
+// How pelmo's poll reaches the simulator: on its pseudo-terminal; through ser2net serving that
+// pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine; or on the
+// pseudo-terminal while sharing the radio with a program that asks the frequency.
+enum class PollPath { kDirect, kThroughSer2net, kSharing };
+
+const char* SimulatorName(PollPath path) {
+  switch (path) {
+    case PollPath::kDirect:
+      return "pelmo-poll";
+    case PollPath::kThroughSer2net:
+      return "pelmo-poll-ser2net";
+    case PollPath::kSharing:
+      return "pelmo-shared";
+  }
+  return "pelmo-poll";
+}
+
+LoopFigures PelmoPoll(const Tools& tools, double seconds, PollPath path) {
+  const Simulator sim(tools, SimulatorName(path));
+  const bool served = path == PollPath::kThroughSer2net;
   std::optional<e2e::SerialServer> server;
   if (served) {
     server.emplace(sim.pty(), tools.work_dir);
@@ -190,7 +203,7 @@ LoopFigures PelmoPoll(const Tools& tools, double seconds, bool served, bool shar
   PelmoStation pelmo(served ? server->PortName() : sim.pty(), tools.work_dir);
   std::optional<ShareServer> share;
   std::optional<FrequencyAsker> asker;
-  if (shared) {
+  if (path == PollPath::kSharing) {
     share.emplace(pelmo.station, 0);
     asker.emplace(share->port());
   }
@@ -434,10 +447,11 @@ struct Options {
 };
 
 void Compare(const Tools& tools, const Options& options) {
-  const LoopFigures pelmo = PelmoPoll(tools, options.poll_seconds, false);
+  const LoopFigures pelmo = PelmoPoll(tools, options.poll_seconds, PollPath::kDirect);
   LoopFigures served;
   served.error = "ser2net is not installed (Debian's ser2net, installed by scripts/setup.sh)";
-  if (e2e::SerialServer::Program()) served = PelmoPoll(tools, options.poll_seconds, true);
+  if (e2e::SerialServer::Program())
+    served = PelmoPoll(tools, options.poll_seconds, PollPath::kThroughSer2net);
   const LoopFigures full =
       HamlibLoop(tools, "hamlib-full", true,
                  "f VFOA\nm VFOA\nf VFOB\nm VFOB\nl VFOA STRENGTH\nt VFOA\n", options.loops);
@@ -450,7 +464,7 @@ void Compare(const Tools& tools, const Options& options) {
   std::printf(
       "%s\n",
       LoopRow("pelmo poll pass through ser2net (raw TCP, pelmo's tcp: port)", served).c_str());
-  const LoopFigures shared = PelmoPoll(tools, options.poll_seconds, false, true);
+  const LoopFigures shared = PelmoPoll(tools, options.poll_seconds, PollPath::kSharing);
   std::printf("%s\n", LoopRow("pelmo poll pass, sharing with a program asking f ten times a "
                               "second (" +
                                   std::to_string(shared.answers) + " answers)",

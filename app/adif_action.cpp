@@ -8,6 +8,7 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/device_error.h"
+#include "device/dos_files.h"
 #include "device/headless_frontend.h"
 #include "device/host_file.h"
 #include "device/printer.h"
@@ -60,7 +61,7 @@ int Export(Console& console, const PlatformOptions& options, const std::string& 
 }
 
 int Import(Console& console, const PlatformOptions& options, const std::string& shown_path) {
-  const HostFileRead read = ReadRegularFile(options.adif_path);
+  const HostFileRead read = ReadRegularFile(options.adif_path, kLargestStationFile);
   switch (read.outcome) {
     case HostFileRead::Outcome::kRead:
       break;
@@ -68,6 +69,8 @@ int Import(Console& console, const PlatformOptions& options, const std::string& 
       return Fail("there is no ADIF file " + shown_path);
     case HostFileRead::Outcome::kNotRegular:
       return Fail(shown_path + " is " + read.detail + ", not an ADIF file");
+    case HostFileRead::Outcome::kTooLarge:
+      return Fail(shown_path + " is " + read.detail + ", too long to be read");
     case HostFileRead::Outcome::kFailed:
       return Fail("cannot read " + shown_path + ": " + read.detail);
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/dos_files.h"
 #include "device/host_file.h"
 #include "device/visible_text.h"
 
@@ -9,7 +10,7 @@ namespace pelmo {
 
 IniText ReadIniFile(const std::filesystem::path& dir) {
   const std::filesystem::path path = dir / kIniFileName;
-  const HostFileRead read = ReadRegularFile(path);
+  const HostFileRead read = ReadRegularFile(path, kSmallStationFile);
   const std::string where = " (in " + VisibleText(dir.string()) + ")";
   switch (read.outcome) {
     case HostFileRead::Outcome::kRead:
@@ -19,6 +20,9 @@ IniText ReadIniFile(const std::filesystem::path& dir) {
     case HostFileRead::Outcome::kNotRegular:
       return OptionsError{std::string(kIniFileName) + " is " + read.detail +
                           ", not a settings file: remove or rename it" + where};
+    case HostFileRead::Outcome::kTooLarge:
+      return OptionsError{std::string(kIniFileName) + " is " + read.detail +
+                          ", too long for a settings file" + where};
     case HostFileRead::Outcome::kFailed:
       break;
   }

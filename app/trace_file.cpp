@@ -4,6 +4,7 @@
 #include <array>
 
 #include "device/ascii_text.h"
+#include "device/host_file.h"
 
 namespace pelmo {
 namespace {
@@ -45,7 +46,8 @@ std::optional<std::string> OutputFileFault(const std::filesystem::path& output,
   if (file.parent_path() == station && IsStationFileName(file.filename().string())) {
     return "is one of the station's own files";
   }
-  return std::nullopt;
+  // A symlink that leads nowhere resolves to itself, and would make its target on the open.
+  return OutputPathFault(output);
 }
 
 }  // namespace pelmo

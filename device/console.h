@@ -146,9 +146,16 @@ class Console {
   void RunShell();
 
   // Files of the station directory, by channel number, names matched without regard to case
-  // (see DosFiles). The name "lpt1" is the printer. Plain names only: error 75 otherwise.
-  void OpenFile(int channel, std::string_view name, FileMode mode) {
-    files_.Open(channel, name, mode);
+  // (see DosFiles). The name "lpt1" is the printer. Plain names only: error 75 otherwise, and
+  // for anything but a regular file, or a file for input longer than `max_bytes`.
+  void OpenFile(int channel, std::string_view name, FileMode mode,
+                size_t max_bytes = kLargestStationFile) {
+    files_.Open(channel, name, mode, max_bytes);
+  }
+  // A temporary file beside `name`, made new for output under a name of this process alone;
+  // returns its name (see DosFiles::OpenTemporary).
+  std::string OpenTemporaryFile(int channel, std::string_view name) {
+    return files_.OpenTemporary(channel, name);
   }
   void CloseFile(int channel) { files_.Close(channel); }
   void CloseAllFiles() { files_.CloseAll(); }

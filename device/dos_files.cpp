@@ -14,6 +14,7 @@
 
 #include "device/ascii_text.h"
 #include "device/device_error.h"
+#include "device/host_file.h"
 #include "device/visible_text.h"
 
 namespace pelmo {
@@ -62,6 +63,32 @@ void CheckPlainName(std::string_view name) {
 
 bool HasWildcard(std::string_view pattern) {
   return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+// A station file is a regular file: a FIFO would hold the program on its open or read, a device
+// would feed it without end.
+void CheckRegular(int fd, const std::string& name) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) ThrowErrno(errno, "cannot open " + VisibleText(name));
+  if (S_ISREG(st.st_mode)) return;
+  const char* kind = S_ISDIR(st.st_mode)                             ? "a directory"
+                     : S_ISFIFO(st.st_mode)                          ? "a FIFO"
+                     : (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? "a device"
+                                                                     : "no regular file";
+  throw DeviceError(kErrPathAccess, VisibleText(name) + " is " + kind + ", not a file");
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& name, size_t max_bytes) {
+  throw DeviceError(kErrPathAccess, VisibleText(name) + " is longer than " +
+                                        std::to_string(max_bytes) + " bytes, too long to be read");
+}
+
+// A file written anew takes the place of a regular file only, or of nothing: renamed over a FIFO,
+// a device node or a symlink it would put the station's file where that one stood.
+void CheckReplaceable(const std::filesystem::path& path, std::string_view name) {
+  if (const std::optional<std::string> fault = OutputPathFault(path)) {
+    throw DeviceError(kErrPathAccess, VisibleText(name) + " " + *fault + ", not a file");
+  }
 }
 
 bool IsRegularFile(const std::filesystem::path& path) {
@@ -135,6 +162,7 @@ struct DosFiles::Channel {
   std::string content;  // input: the whole file; printer: the job so far
   size_t pos = 0;       // input: the next byte to read
   std::string pending;  // output: written by the program, not yet by the system
+  off_t kept_length = -1;  // append: the length a failed write cuts the file back to
 };
 
 DosFiles::DosFiles(std::filesystem::path station_dir, Printer& printer)
@@ -173,7 +201,7 @@ std::filesystem::path DosFiles::Resolve(std::string_view name) const {
   return found.value_or(exact);
 }
 
-void DosFiles::Open(int channel, std::string_view name, FileMode mode) {
+void DosFiles::Open(int channel, std::string_view name, FileMode mode, size_t max_bytes) {
   if (channels_.count(channel) != 0) {
     throw DeviceError(kErrFileAlreadyOpen, "file #" + std::to_string(channel) + " already open");
   }
@@ -188,11 +216,9 @@ void DosFiles::Open(int channel, std::string_view name, FileMode mode) {
   }
   const std::filesystem::path path = Resolve(name);
   if (mode == FileMode::kInput) {
-    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) ThrowErrno(errno, "cannot open " + VisibleText(state->name));
-    struct stat st {};
-    if (fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
-      ThrowErrno(EISDIR, VisibleText(state->name));
+    CheckRegular(fd.get(), state->name);
     std::array<char, 65536> block;
     while (true) {
       const ssize_t n = read(fd.get(), block.data(), block.size());
@@ -201,13 +227,18 @@ void DosFiles::Open(int channel, std::string_view name, FileMode mode) {
         ThrowErrno(errno, "cannot read " + VisibleText(state->name));
       }
       if (n == 0) break;
+      if (state->content.size() + static_cast<size_t>(n) > max_bytes)
+        ThrowTooLarge(state->name, max_bytes);
       state->content.append(block.data(), static_cast<size_t>(n));
     }
   } else {
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::kOutput ? O_TRUNC : O_APPEND);
+    // Without waiting: a FIFO of that name would hold the open until something read it.
+    const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                      (mode == FileMode::kOutput ? O_TRUNC : O_APPEND);
     state->fd.reset(open(path.c_str(), flags, 0644));
     if (state->fd.get() < 0) ThrowErrno(errno, "cannot open " + VisibleText(state->name));
+    CheckRegular(state->fd.get(), state->name);
+    if (mode == FileMode::kAppend) state->kept_length = lseek(state->fd.get(), 0, SEEK_END);
   }
   channels_[channel] = std::move(state);
 }
@@ -230,6 +261,40 @@ void WritePending(int fd, std::string& pending, const std::string& name) {
 
 }  // namespace
 
+std::string DosFiles::OpenTemporary(int channel, std::string_view name) {
+  CheckPlainName(name);
+  if (channels_.count(channel) != 0) {
+    throw DeviceError(kErrFileAlreadyOpen, "file #" + std::to_string(channel) + " already open");
+  }
+  CheckReplaceable(Resolve(name), name);
+  const NewTemporary made = CreateTemporaryBeside(dir_ / std::string(name));
+  if (made.fd < 0) ThrowErrno(errno, "cannot make a temporary file for " + VisibleText(name));
+  auto state = std::make_unique<Channel>();
+  state->mode = FileMode::kOutput;
+  state->name = made.path.filename().string();
+  state->fd.reset(made.fd);
+  std::string temporary = state->name;
+  channels_[channel] = std::move(state);
+  return temporary;
+}
+
+void DosFiles::CutBack(Channel& c) {
+  c.pending.clear();
+  // Failing too, the cut leaves what the failure left: there is nothing better to do.
+  if (c.kept_length >= 0 && ftruncate(c.fd.get(), c.kept_length) != 0) return;
+}
+
+void DosFiles::WriteOut(Channel& c) {
+  try {
+    WritePending(c.fd.get(), c.pending, c.name);
+  } catch (const DeviceError&) {
+    // What part of the bytes reached the file is cut off again: the next append starts on a
+    // line of its own, and the last record stays whole.
+    CutBack(c);
+    throw;
+  }
+}
+
 void DosFiles::Close(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;  // closing a closed channel is harmless, as on the PC
@@ -241,7 +306,7 @@ void DosFiles::Close(int channel) {
     return;
   }
   if (state->fd.get() >= 0) {
-    WritePending(state->fd.get(), state->pending, state->name);
+    WriteOut(*state);
     const int fd = state->fd.release();
     if (close(fd) != 0 && errno != EINTR)
       ThrowErrno(errno, "cannot close " + VisibleText(state->name));
@@ -340,15 +405,20 @@ void DosFiles::Write(int channel, std::string_view text, bool newline) {
   }
   c.pending.append(text);
   if (newline) c.pending.append("\r\n");
-  if (c.pending.size() >= kWriteBufferBytes) WritePending(c.fd.get(), c.pending, c.name);
+  if (c.pending.size() >= kWriteBufferBytes) WriteOut(c);
 }
 
 void DosFiles::Flush(int channel) {
   Channel& c = At(channel);
   if (c.printer || c.fd.get() < 0) return;
-  WritePending(c.fd.get(), c.pending, c.name);
-  if (fsync(c.fd.get()) != 0 && errno != EINVAL)
-    ThrowErrno(errno, "cannot write " + VisibleText(c.name));
+  WriteOut(c);
+  if (fsync(c.fd.get()) != 0 && errno != EINVAL) {
+    const int failure = errno;
+    CutBack(c);
+    ThrowErrno(failure, "cannot write " + VisibleText(c.name));
+  }
+  // What is on the disk now stays: a later failure cuts back to here.
+  if (c.kept_length >= 0) c.kept_length = lseek(c.fd.get(), 0, SEEK_END);
 }
 
 bool DosFiles::AtEnd(int channel) {
@@ -434,6 +504,7 @@ std::optional<char> DosFiles::LastByte(std::string_view name) const {
 void DosFiles::Replace(std::string_view from, std::string_view to) {
   const std::filesystem::path source = Resolve(from);
   const std::filesystem::path target = Resolve(to);
+  CheckReplaceable(target, to);
   {
     // The new bytes reach the disk before the new name does.
     UniqueFd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC));

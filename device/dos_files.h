@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,13 @@
 namespace pelmo {
 
 enum class FileMode { kInput, kOutput, kAppend };
+
+// The most a station file is read to when its reader names no smaller size for its format: the
+// contact log and the prefix file grow with the years, and still fit many times over.
+inline constexpr size_t kLargestStationFile = size_t{64} << 20;
+// The most a station file of a few short lines is read to (VOLK.CFG, a scan file of ten ranges,
+// a memory file of 99 channels, pelmo.ini): many times what its format holds.
+inline constexpr size_t kSmallStationFile = size_t{64} << 10;
 
 // A name of a file in the station directory itself: no path separator, no "..", not empty.
 bool IsPlainFileName(std::string_view name);
@@ -30,8 +38,18 @@ class DosFiles {
   DosFiles& operator=(const DosFiles&) = delete;
 
   // "lpt1" (any case) opened for output or append collects a print job, handed to the printer
-  // with "\n" line ends when the channel is closed.
-  void Open(int channel, std::string_view name, FileMode mode);
+  // with "\n" line ends when the channel is closed. Only a regular file is opened (a FIFO or a
+  // device of that name, also behind a symlink, is error 75 and the open never waits for it), and
+  // it is read for input only when it holds at most `max_bytes` (error 75 beyond).
+  // A failed write, flush or close of a channel opened for appending cuts the file back to the
+  // length it had at the open or at the last successful Flush, so a failed append leaves no part
+  // of itself behind.
+  void Open(int channel, std::string_view name, FileMode mode,
+            size_t max_bytes = kLargestStationFile);
+  // Opens for output a temporary file beside `name`, created new under a name no other process
+  // uses (see UniqueTemporaryName), never through an existing name or a symlink; returns that
+  // name, for Replace.
+  std::string OpenTemporary(int channel, std::string_view name);
   void Close(int channel);
   // Closes every channel; a failure is raised once all of them are closed.
   void CloseAll();
@@ -76,6 +94,10 @@ class DosFiles {
  private:
   struct Channel;
   Channel& At(int channel);
+  // Writes what the channel holds back; on a failure an append is cut back (see Open).
+  static void WriteOut(Channel& c);
+  // An append's bytes since its open or last Flush are taken off again, and nothing is pending.
+  static void CutBack(Channel& c);
 
   std::filesystem::path dir_;
   Printer& printer_;

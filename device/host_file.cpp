@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,7 @@ std::string KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
   if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symlink";
   return "something other than a file";
 }
 
@@ -22,6 +24,10 @@ HostFileRead Failed() { return {HostFileRead::Outcome::kFailed, {}, std::strerro
 
 HostFileRead NotRegular(std::string what) {
   return {HostFileRead::Outcome::kNotRegular, {}, std::move(what)};
+}
+
+HostFileRead TooLarge(size_t max_bytes) {
+  return {HostFileRead::Outcome::kTooLarge, {}, "longer than " + std::to_string(max_bytes) + " bytes"};
 }
 
 // Closes the descriptor on every path out.
@@ -32,8 +38,44 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
+  int release() {
+    const int kept = fd;
+    fd = -1;
+    return kept;
+  }
   int fd;
 };
+
+// Temporaries made by this process so far, so that two of them (one per file channel) differ.
+std::atomic<unsigned> temporaries_made{0};
+
+// Tries a few names before giving up: another process may hold one by chance (a PID of another
+// container, a leftover of a crashed run with the same PID).
+constexpr int kTemporaryTries = 100;
+
+// An existing regular file opened for writing without waiting (a FIFO swapped in would hold the
+// open) and without following a symlink; -1 with `fault` set otherwise.
+int OpenRegularForWriting(const std::filesystem::path& path, std::string& fault) {
+  Fd file{::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (file.fd < 0) {
+    fault = errno == ELOOP ? "is a symlink" : std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) {
+    fault = std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    fault = "is " + KindOf(info.st_mode);
+    return -1;
+  }
+  if (::ftruncate(file.fd, 0) != 0) {
+    fault = std::strerror(errno);
+    return -1;
+  }
+  return file.release();
+}
 
 }  // namespace
 
@@ -49,7 +91,14 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-HostFileRead ReadRegularFile(const std::filesystem::path& path) {
+std::string FileKindText(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return "nothing";
+  if (S_ISREG(info.st_mode)) return "a file";
+  return KindOf(info.st_mode);
+}
+
+HostFileRead ReadRegularFile(const std::filesystem::path& path, size_t max_bytes) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return {};
@@ -64,11 +113,14 @@ HostFileRead ReadRegularFile(const std::filesystem::path& path) {
   if (file.fd < 0) return Failed();
   if (::fstat(file.fd, &info) != 0) return Failed();
   if (!S_ISREG(info.st_mode)) return NotRegular(KindOf(info.st_mode));
+  if (static_cast<uintmax_t>(info.st_size) > max_bytes) return TooLarge(max_bytes);
   HostFileRead result{HostFileRead::Outcome::kRead, {}, {}};
   char buffer[4096];
   while (true) {
     const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
     if (got > 0) {
+      // A file that grows while it is read is held no further than its limit.
+      if (result.text.size() + static_cast<size_t>(got) > max_bytes) return TooLarge(max_bytes);
       result.text.append(buffer, static_cast<size_t>(got));
     } else if (got == 0) {
       return result;
@@ -78,24 +130,68 @@ HostFileRead ReadRegularFile(const std::filesystem::path& path) {
   }
 }
 
+std::string UniqueTemporaryName(std::string_view name) {
+  return std::string(name) + "$" + std::to_string(::getpid()) + "-" +
+         std::to_string(++temporaries_made);
+}
+
+int CreateNewFile(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                0644);
+}
+
+NewTemporary CreateTemporaryBeside(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    NewTemporary made;
+    made.path = path.parent_path() / UniqueTemporaryName(path.filename().string());
+    made.fd = CreateNewFile(made.path);
+    if (made.fd >= 0 || errno != EEXIST) return made;
+  }
+  return {};
+}
+
+std::optional<std::string> OutputPathFault(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::string(std::strerror(errno));
+  }
+  if (S_ISREG(info.st_mode)) return std::nullopt;
+  return "is " + KindOf(info.st_mode);
+}
+
+OutputFile OpenOutputFile(const std::filesystem::path& path) {
+  OutputFile out;
+  if (const std::optional<std::string> fault = OutputPathFault(path)) {
+    out.fault = *fault;
+    return out;
+  }
+  out.fd = CreateNewFile(path);
+  if (out.fd >= 0) return out;
+  if (errno != EEXIST) {
+    out.fault = errno == ELOOP ? "is a symlink" : std::strerror(errno);
+    return out;
+  }
+  out.fd = OpenRegularForWriting(path, out.fault);
+  return out;
+}
+
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& path,
                                           std::string_view text) {
-  // "$" beside the name, as the station's own files are written anew.
-  std::filesystem::path temporary = path;
-  temporary += "$";
+  if (const std::optional<std::string> fault = OutputPathFault(path)) return *fault;
+  const NewTemporary temporary = CreateTemporaryBeside(path);
+  if (temporary.fd < 0) return std::string(std::strerror(errno));
   {
-    const Fd file{
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644)};
-    if (file.fd < 0) return std::string(std::strerror(errno));
+    const Fd file{temporary.fd};
     if (!WriteAll(file.fd, text) || ::fsync(file.fd) != 0) {
       const std::string why = std::strerror(errno);
-      ::unlink(temporary.c_str());
+      ::unlink(temporary.path.c_str());
       return why;
     }
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::rename(temporary.path.c_str(), path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.path.c_str());
     return why;
   }
   return std::nullopt;

@@ -1,9 +1,13 @@
 #include "device/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "device/host_file.h"
 
 namespace pelmo {
 
@@ -30,10 +34,17 @@ bool WritePalettePng(const std::string& path, int width, int height,
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = static_cast<png_uint_32>(palette.size());
+  const OutputFile file = OpenOutputFile(path);
+  if (file.fd < 0) return false;
+  FILE* stream = fdopen(file.fd, "wb");
+  if (stream == nullptr) {
+    close(file.fd);
+    return false;
+  }
   const int written =
-      png_image_write_to_file(&image, path.c_str(), 0, indices.data(), width, colours.data());
+      png_image_write_to_stdio(&image, stream, 0, indices.data(), width, colours.data());
   png_image_free(&image);
-  return written != 0;
+  return (fclose(stream) == 0) && written != 0;
 }
 
 }  // namespace pelmo

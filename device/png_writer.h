@@ -8,7 +8,9 @@
 namespace pelmo {
 
 // Writes a palette PNG of width x height palette indices (row by row, top first) with the 16
-// colours given as 0xRRGGBB, through libpng. Returns false when the file cannot be written.
+// colours given as 0xRRGGBB, through libpng, to a file made new or an existing regular file (see
+// OpenOutputFile; a FIFO, a device or a symlink is not written to). Returns false when the file
+// cannot be written.
 bool WritePalettePng(const std::string& path, int width, int height,
                      std::span<const uint8_t> pixels, const std::array<uint32_t, 16>& palette);
 

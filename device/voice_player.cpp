@@ -86,7 +86,7 @@ std::optional<DecodedSound> VoicePlayer::VoiceFile(const std::string& file_name,
     Note("voice file " + shown + ": " + std::to_string(size) + " bytes, too big for a prompt");
     return DecodedSound{};
   }
-  const HostFileRead read = ReadRegularFile(path);
+  const HostFileRead read = ReadRegularFile(path, kMaxVoiceFileBytes);
   if (read.outcome != HostFileRead::Outcome::kRead) {
     Note("voice file " + shown + ": cannot be read (" +
          (read.detail.empty() ? std::string("gone") : read.detail) + ")");
@@ -106,7 +106,7 @@ std::optional<DecodedSound> VoicePlayer::Speech(std::string_view name) {
     Note("speaking the prompt " + VisibleText(name) + ": " + spoken.problem);
   }
   if (!spoken.wav_file) return std::nullopt;
-  const HostFileRead read = ReadRegularFile(*spoken.wav_file);
+  const HostFileRead read = ReadRegularFile(*spoken.wav_file, kMaxVoiceFileBytes);
   if (read.outcome != HostFileRead::Outcome::kRead) return std::nullopt;
   SoundDecode decoded = DecodeWavFile(read.text);
   if (const auto* fault = std::get_if<DecodeFault>(&decoded)) {

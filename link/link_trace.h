@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,11 +14,17 @@ namespace pelmo {
 // without a clock. Until Start nothing is written.
 class LinkTrace {
  public:
-  // Starts the file anew, with a first note of the wall-clock date and time it began at.
-  // DeviceError 75 when the file cannot be written.
+  LinkTrace() = default;
+  ~LinkTrace();
+  LinkTrace(const LinkTrace&) = delete;
+  LinkTrace& operator=(const LinkTrace&) = delete;
+
+  // Starts the file anew, with a first note of the wall-clock date and time it began at. The
+  // file is made new or is an existing regular file (see OpenOutputFile): DeviceError 75 for
+  // anything else, or when it cannot be written.
   void Start(const std::string& path, double now_s, std::string_view date_text,
              std::string_view time_text);
-  bool active() const { return file_ != nullptr; }
+  bool active() const { return fd_ >= 0; }
   // A line "# text".
   void Note(std::string_view text);
   void Bytes(char direction, std::span<const uint8_t> bytes, double now_s);
@@ -28,7 +32,7 @@ class LinkTrace {
  private:
   void Line(std::string_view text);
 
-  std::unique_ptr<std::ofstream> file_;
+  int fd_ = -1;
   double start_s_ = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "link/termios_port.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "device/device_error.h"
 #include "device/visible_text.h"
@@ -13,12 +16,33 @@
 namespace pelmo {
 namespace {
 
+[[noreturn]] void ThrowInUse(const std::string& path, int own_fd = -1) {
+  throw DeviceError(kErrDeviceUnavailable, PortInUseText(path, PortHolder(path, own_fd)));
+}
+
 int OpenDevice(const std::string& path) {
   // O_NONBLOCK keeps the open from hanging on a port that waits for carrier; the reads wait in
   // poll() instead.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "cannot open"));
+  if (fd < 0) {
+    // A port another program holds exclusively refuses every further open.
+    if (errno == EBUSY) ThrowInUse(path);
+    throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "cannot open"));
+  }
   return fd;
+}
+
+// Takes the port for this program alone before anything of it is changed: two programs on one
+// line garble each other's frames, and the settings and the flush below would upset the other's.
+// The lock is the one serial programs take on the open device; exclusive mode refuses opens by
+// programs that take no lock.
+void TakePort(int fd, const std::string& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) ThrowInUse(path, fd);
+    throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "cannot lock"));
+  }
+  // Not a terminal at all: the settings below say so.
+  ::ioctl(fd, TIOCEXCL);
 }
 
 void SetRadioLine(int fd, const std::string& path) {
@@ -69,10 +93,45 @@ bool RaiseModemLines(int fd, const std::string& path) {
 
 }  // namespace
 
+std::optional<int> PortHolder(const std::string& path, int own_fd) {
+  struct stat port {};
+  if (::stat(path.c_str(), &port) != 0) return std::nullopt;
+  const std::string own_process = std::to_string(::getpid());
+  const std::string own_fd_name = std::to_string(own_fd);
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = process.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;  // another user's process, or one that has just ended
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", unreadable)) {
+      if (name == own_process && fd.path().filename() == own_fd_name) continue;
+      struct stat open_file {};
+      if (::stat(fd.path().c_str(), &open_file) != 0) continue;
+      if (open_file.st_dev == port.st_dev && open_file.st_ino == port.st_ino) {
+        return std::stoi(name);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string PortInUseText(const std::string& path, std::optional<int> holder) {
+  std::string text = VisibleText(path) + " is in use by another program";
+  if (holder) text += " (pid " + std::to_string(*holder) + ")";
+  return text;
+}
+
 TermiosPort::TermiosPort(const std::string& path)
     : channel_(OpenDevice(path), path, FdChannel::Kind::kTerminal) {
+  TakePort(channel_.fd(), path);
   SetRadioLine(channel_.fd(), path);
   has_modem_lines_ = RaiseModemLines(channel_.fd(), path);
+}
+
+TermiosPort::~TermiosPort() {
+  // A pseudo-terminal outlives this program when another end holds it (the simulator's): the
+  // next program must be able to open it.
+  ::ioctl(channel_.fd(), TIOCNXCL);
 }
 
 }  // namespace pelmo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "link/fd_channel.h"
@@ -7,13 +8,25 @@
 
 namespace pelmo {
 
+// The process that has the device at `path` open, found among the open files of the processes
+// this user may look at, this process's `own_fd` left out; nothing when none is found.
+std::optional<int> PortHolder(const std::string& path, int own_fd = -1);
+
+// "/dev/ttyUSB0 is in use by another program (pid 1234)", the pid where it is known.
+std::string PortInUseText(const std::string& path, std::optional<int> holder);
+
 // A serial device (a COM port, a USB adapter, a pseudo-terminal) set to the radio's line: raw,
 // 4800 baud both ways, 8 data bits, no parity, 2 stop bits, no flow control. Every setting is made
 // explicitly, so whatever a previous program left on the port does not matter.
 class TermiosPort : public SerialPort {
  public:
-  // Throws DeviceError 68 when the device cannot be opened or is not a serial line.
+  // Throws DeviceError 68 when the device cannot be opened, is not a serial line, or another
+  // program holds it (PortInUseText). The port is held for this program alone: locked, and in
+  // exclusive mode, which refuses further opens, until it is closed.
   explicit TermiosPort(const std::string& path);
+  ~TermiosPort() override;
+  TermiosPort(const TermiosPort&) = delete;
+  TermiosPort& operator=(const TermiosPort&) = delete;
 
   void Write(std::span<const uint8_t> bytes) override { channel_.Write(bytes); }
   size_t Read(std::span<uint8_t> buffer, int wait_ms) override {

@@ -112,7 +112,7 @@ void MemoryRecordReader::Fail(int number, const std::string& what) const {
 }
 
 MemoryRecordReader ReadMemoryFile(Console& console, std::string_view name) {
-  console.OpenFile(kMemoryFileChannel, name, FileMode::kInput);
+  console.OpenFile(kMemoryFileChannel, name, FileMode::kInput, kSmallStationFile);
   std::string text;
   try {
     while (!console.AtEndOfFile(kMemoryFileChannel)) {

@@ -8,7 +8,7 @@ namespace pelmo {
 
 ReplacingFile::ReplacingFile(Console& console, int channel, std::string name)
     : console_(console), channel_(channel), name_(std::move(name)) {
-  console_.OpenFile(channel_, TemporaryName(name_), FileMode::kOutput);
+  temporary_name_ = console_.OpenTemporaryFile(channel_, name_);
   open_ = true;
 }
 
@@ -35,7 +35,20 @@ void ReplacingFile::Commit() {
     throw;
   }
   open_ = false;
-  console_.ReplaceFile(TemporaryName(name_), name_);
+  try {
+    console_.ReplaceFile(temporary_name_, name_);
+  } catch (const DeviceError&) {
+    DeleteTemporaryQuietly();
+    throw;
+  }
+}
+
+void ReplacingFile::DeleteTemporaryQuietly() {
+  try {
+    console_.DeleteFiles(temporary_name_);
+  } catch (const DeviceError&) {
+    // The failure that brought us here is the one to report; a leftover temporary harms nothing.
+  }
 }
 
 void ReplacingFile::Abandon() {
@@ -45,12 +58,10 @@ void ReplacingFile::Abandon() {
   } catch (const DeviceError&) {
     // The channel is closed all the same (so a retry can open it again), and the temporary file
     // goes before the failure is told.
-    console_.DeleteFiles(TemporaryName(name_));
+    console_.DeleteFiles(temporary_name_);
     throw;
   }
-  console_.DeleteFiles(TemporaryName(name_));
+  console_.DeleteFiles(temporary_name_);
 }
-
-std::string ReplacingFile::TemporaryName(std::string_view name) { return std::string(name) + "$"; }
 
 }  // namespace pelmo

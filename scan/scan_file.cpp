@@ -100,7 +100,7 @@ void ScanFile::Append(const ScanEntry& entry) {
 
 void ScanFile::OpenForReading(std::string_view name) {
   Close();
-  console_.OpenFile(kScanFileChannel, name, FileMode::kInput);
+  console_.OpenFile(kScanFileChannel, name, FileMode::kInput, kSmallStationFile);
   mode_ = Mode::kReading;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 
+#include "operator/replacing_file.h"
+
 namespace pelmo {
 
 namespace {
@@ -11,22 +13,6 @@ namespace {
 constexpr int kConfigChannel = 1;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-// After a failed write: the temporary file is closed and removed, so that the station directory
-// holds the old configuration and nothing else of the attempt. Failures here are passed over:
-// the write's own failure is the one the error handler must answer.
-void DiscardTemporaryConfig(Console& console) {
-  try {
-    console.CloseFile(kConfigChannel);
-  } catch (const DeviceError&) {
-    // The rest of a full disk's bytes cannot be written on closing either.
-  }
-  try {
-    if (console.FileSize(kConfigTemporaryName)) console.DeleteFiles(kConfigTemporaryName);
-  } catch (const DeviceError&) {
-    // A temporary file that cannot be removed does no harm: the next write starts it afresh.
-  }
-}
 
 }  // namespace
 
@@ -77,7 +63,7 @@ double LeadingNumber(std::string_view text) {
 
 std::optional<ConfigFields> ReadConfigFile(Console& console) {
   if (!console.FileSize(kConfigFileName)) return std::nullopt;
-  console.OpenFile(kConfigChannel, kConfigFileName, FileMode::kInput);
+  console.OpenFile(kConfigChannel, kConfigFileName, FileMode::kInput, kSmallStationFile);
   std::string line;
   if (!console.AtEndOfFile(kConfigChannel)) line = console.ReadLine(kConfigChannel);
   console.CloseFile(kConfigChannel);
@@ -95,16 +81,9 @@ std::string FormatConfigLine(const ConfigFields& fields) {
 }
 
 void WriteConfigFile(Console& console, const ConfigFields& fields) {
-  try {
-    console.OpenFile(kConfigChannel, kConfigTemporaryName, FileMode::kOutput);
-    console.WriteText(kConfigChannel, FormatConfigLine(fields), true);
-    console.FlushFile(kConfigChannel);
-    console.CloseFile(kConfigChannel);
-    console.ReplaceFile(kConfigTemporaryName, kConfigFileName);
-  } catch (const DeviceError&) {
-    DiscardTemporaryConfig(console);
-    throw;
-  }
+  ReplacingFile file(console, kConfigChannel, std::string(kConfigFileName));
+  file.Write(FormatConfigLine(fields), true);
+  file.Commit();
 }
 
 }  // namespace pelmo

@@ -10,8 +10,6 @@
 namespace pelmo {
 
 inline constexpr std::string_view kConfigFileName = "VOLK.CFG";
-// Where a new configuration is written before it takes the place of the old one.
-inline constexpr std::string_view kConfigTemporaryName = "VOLK.TMP";
 
 // The first four fields of a line: each quoted (up to its closing quote) or bare (up to the next
 // comma), blanks before a field skipped. Missing fields are empty.

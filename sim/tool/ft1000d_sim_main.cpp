@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/host_file.h"
 #include "device/visible_text.h"
 #include "sim/radio_model.h"
 #include "sim/simulated_radio.h"
@@ -63,6 +64,8 @@ constexpr std::string_view kUsage =
 
 // A state file's error is a line number and what is wrong, quoting a word of the file.
 constexpr size_t kStateErrorMaxChars = 120;
+// A state file is a few dozen short lines; one far longer is no state file.
+constexpr size_t kStateFileMaxBytes = size_t{64} << 10;
 
 // How late --fault late makes a reply when --late-ms does not say: twice the time the client
 // waits beyond a reply's line time.
@@ -245,11 +248,15 @@ void OnStopSignal(int) { stop_requested = 1; }
 void OnFaultSignal(int) { fault_requested = 1; }
 
 bool LoadState(const std::string& path, RadioModel& model) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return true;  // no file yet: start fresh, it is written at exit
-  std::stringstream text;
-  text << file.rdbuf();
-  const StateParse parsed = ParseState(text.str());
+  const HostFileRead read = ReadRegularFile(path, kStateFileMaxBytes);
+  if (read.outcome == HostFileRead::Outcome::kMissing) return true;  // written at exit
+  if (read.outcome != HostFileRead::Outcome::kRead) {
+    std::cerr << "ft1000d-sim: " << VisibleText(path) << ": "
+              << (read.outcome == HostFileRead::Outcome::kFailed ? "" : "is ") << read.detail
+              << ", not a state file\n";
+    return false;
+  }
+  const StateParse parsed = ParseState(read.text);
   if (!parsed.state) {
     // The error quotes the file's own words.
     std::cerr << "ft1000d-sim: " << VisibleText(path) << ": "
@@ -261,18 +268,10 @@ bool LoadState(const std::string& path, RadioModel& model) {
 }
 
 bool SaveState(const std::string& path, const RadioModel& model) {
-  // Written beside the file and renamed over it, so a failed write leaves the old state intact.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << StateText(model.state());
-    if (!file.flush()) {
-      std::cerr << "ft1000d-sim: cannot write " << VisibleText(temporary) << "\n";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::cerr << "ft1000d-sim: cannot replace " << VisibleText(path) << "\n";
+  // Written beside the file under a name of its own and renamed over it, so a failed write leaves
+  // the old state intact.
+  if (const std::optional<std::string> why = WriteWholeFile(path, StateText(model.state()))) {
+    std::cerr << "ft1000d-sim: cannot write " << VisibleText(path) << ": " << *why << "\n";
     return false;
   }
   return true;

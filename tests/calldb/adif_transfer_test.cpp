@@ -44,7 +44,7 @@ TEST(AdifTransfer, AnImportAppendsToTheLogOrMakesIt) {
     EXPECT_FALSE(imported.fault);
     EXPECT_EQ(imported.contacts, 2u);
     EXPECT_EQ(t.ReadFile(kLog), (old_log ? kOldLog : "") + LogLine("W1AW") + LogLine("N0XX"));
-    EXPECT_FALSE(t.FileExists(kLog + "$"));
+    EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{});
   }
 }
 
@@ -60,7 +60,7 @@ TEST(AdifTransfer, AFaultInAnyRecordLeavesTheLogAsItWasOrAbsent) {
     if (old_log) {
       EXPECT_EQ(t.ReadFile(kLog), kOldLog);
     }
-    EXPECT_FALSE(t.FileExists(kLog + "$"));
+    EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{});
   }
 }
 

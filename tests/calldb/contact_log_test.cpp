@@ -18,6 +18,7 @@
 #include "operator/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"
 #include "tests/console/station_fixture.h"
+#include "tests/setup/file_size_limit.h"
 
 namespace pelmo {
 namespace {
@@ -104,17 +105,25 @@ TEST_F(ContactLogTest, StationInformationWithACommaOrADoubleQuoteIsNeverStored) 
   EXPECT_EQ(s.t.speaker.beeps(), 3);
 }
 
-TEST_F(ContactLogTest, AWriteThatFailsShowsNoDone) {
-  // Every write to /dev/full fails as a full disk does.
-  std::filesystem::create_symlink("/dev/full", s.t.dir.path() / "CALSIGN.db");
+// A disk that fills up half-way through a record: no "Done", and the log as it was before, so the
+// next contact and every later export read whole records.
+TEST_F(ContactLogTest, AWriteThatFailsShowsNoDoneAndLeavesTheLogAsItWas) {
+  const std::string old_log = "\"W1AW\",\" 14.25\",\"USB  \",\"12:00:00\",\"01-01-1996\",\"\"\r\n";
+  s.t.WriteFile("CALSIGN.db", old_log);
   s.Type("RST 599\r");
-  try {
-    LogContact(poll, "XY1Z");
-    ADD_FAILURE() << "the write to a full disk went unnoticed";
-  } catch (const DeviceError& error) {
-    EXPECT_EQ(error.number(), kErrDiskFull);
+  {
+    const FileSizeLimit disk_fills_up(old_log.size() + 20);
+    try {
+      LogContact(poll, "XY1Z");
+      ADD_FAILURE() << "the write to a full disk went unnoticed";
+    } catch (const DeviceError& error) {
+      EXPECT_EQ(error.number(), kErrDiskFull);
+    }
   }
   EXPECT_EQ(WithoutTrailingBlanks(s.t.Row(25)), "");
+  EXPECT_EQ(s.t.ReadFile("CALSIGN.db"), old_log);
+  s.t.console.CloseAllFiles();
+  EXPECT_EQ(s.t.ReadFile("CALSIGN.db"), old_log);
 }
 
 // A station killed while it logs (power cut, kill -9) leaves every record it had finished whole,

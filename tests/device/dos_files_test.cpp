@@ -1,13 +1,16 @@
 #include "device/dos_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "device/device_error.h"
+#include "tests/setup/file_size_limit.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {
@@ -209,6 +212,104 @@ TEST(DosFiles, WritingAppendingFlushingAndLength) {
   EXPECT_EQ(t.console.FileLength(1), 0);
   t.console.CloseFile(1);
   EXPECT_EQ(t.ReadFile("CALSIGN.db"), "");
+}
+
+// A station file is opened only as a regular file and never waits to be: a FIFO (M P of a
+// FIFO.MEM held the program with the radio keyed), a device (a symlink to /dev/zero fed it until
+// memory ran out) or a directory is error 75, for reading and for appending alike.
+TEST(DosFiles, OnlyARegularFileIsOpenedAndNothingWaits) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"symlink to /dev/zero",
+       [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+  };
+  for (const Case& c : cases) {
+    for (const FileMode mode : {FileMode::kInput, FileMode::kAppend}) {
+      TestConsole t;
+      c.make(t.dir.path() / "ST.MEM");
+      EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "ST.MEM", mode); }), kErrPathAccess)
+          << c.what;
+      // The channel was not taken.
+      t.WriteFile("OTHER.MEM", "x");
+      EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "OTHER.MEM", FileMode::kInput); }), 0)
+          << c.what;
+    }
+  }
+}
+
+TEST(DosFiles, AFileLongerThanItsReaderTakesIsError75) {
+  TestConsole t;
+  t.WriteFile("T.SCF", std::string(1000, 'x'));
+  EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "T.SCF", FileMode::kInput, 999); }),
+            kErrPathAccess);
+  t.console.OpenFile(1, "T.SCF", FileMode::kInput, 1000);
+  EXPECT_EQ(t.console.ReadLine(1).size(), 1000u);
+}
+
+// A failed append (the disk full half-way through a record) leaves the file as it was before it:
+// the bytes that went out are taken off again, so no half record is left for the next append to
+// run into; what an earlier flush put on the disk stays.
+TEST(DosFiles, AFailedAppendLeavesTheFileAsItWas) {
+  const std::string old_log = "\"W1AW\",\"1\"\r\n";
+  const std::string record(30, 'r');
+  for (const bool fail_at_close : {false, true}) {
+    TestConsole t;
+    t.WriteFile("CALSIGN.db", old_log);
+    t.console.OpenFile(1, "CALSIGN.db", FileMode::kAppend);
+    t.console.WriteText(1, "flushed", true);
+    t.console.FlushFile(1);
+    const std::string kept = old_log + "flushed\r\n";
+    {
+      // Room for half the record.
+      const FileSizeLimit disk_fills_up(kept.size() + record.size() / 2);
+      t.console.WriteText(1, record, true);
+      const int number = ErrorOf([&] {
+        if (fail_at_close) {
+          t.console.CloseFile(1);
+        } else {
+          t.console.FlushFile(1);
+        }
+      });
+      EXPECT_EQ(number, kErrDiskFull) << fail_at_close;
+      EXPECT_EQ(t.ReadFile("CALSIGN.db"), kept) << fail_at_close;
+    }
+    // Nothing of the failed record comes out later either.
+    t.console.CloseAllFiles();
+    EXPECT_EQ(t.ReadFile("CALSIGN.db"), kept) << fail_at_close;
+  }
+}
+
+// A temporary is made new beside its file under a name of this process alone: nothing planted
+// at such a name is written through, and a file that is no regular file is not replaced.
+TEST(DosFiles, ATemporaryIsMadeNewAndReplacesOnlyARegularFile) {
+  TestConsole t;
+  TempDir outside;
+  outside.Write("victim", "precious");
+  std::filesystem::create_symlink(outside.path() / "victim", t.dir.path() / "SV.MEM$");
+  const std::string first = t.console.OpenTemporaryFile(1, "SV.MEM");
+  const std::string second = t.console.OpenTemporaryFile(2, "SV.MEM");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind("SV.MEM$", 0), 0u) << first;
+  EXPECT_NE(first, "SV.MEM$");
+  t.console.WriteText(1, "one", true);
+  t.console.WriteText(2, "two", true);
+  t.console.CloseAllFiles();
+  t.console.ReplaceFile(first, "SV.MEM");
+  EXPECT_EQ(t.ReadFile("SV.MEM"), "one\r\n");
+  t.console.ReplaceFile(second, "SV.MEM");
+  EXPECT_EQ(t.ReadFile("SV.MEM"), "two\r\n");
+  EXPECT_EQ(outside.Read("victim"), "precious");
+
+  ASSERT_EQ(mkfifo((t.dir.path() / "FIFO.MEM").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { t.console.OpenTemporaryFile(1, "FIFO.MEM"); }), kErrPathAccess);
+  std::filesystem::create_symlink("/dev/null", t.dir.path() / "NULL.ADI");
+  EXPECT_EQ(ErrorOf([&] { t.console.OpenTemporaryFile(1, "NULL.ADI"); }), kErrPathAccess);
+  EXPECT_TRUE(std::filesystem::is_symlink(t.dir.path() / "NULL.ADI"));
 }
 
 TEST(DosFiles, SizeOfAFileWithoutCreatingIt) {

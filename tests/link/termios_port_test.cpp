@@ -135,6 +135,28 @@ TEST(TermiosPortTest, WhatIsNoSerialPortCannotBeOpened) {
   }
 }
 
+// A second program on the same port would garble both: the port is held for the first, and the
+// second is told who holds it. Once the first has closed it, the port can be opened again.
+TEST(TermiosPortTest, ASecondOpenOfAHeldPortIsRefusedWithTheHolder) {
+  Pty pty;
+  {
+    TermiosPort first(pty.slave_path());
+    try {
+      TermiosPort second(pty.slave_path());
+      ADD_FAILURE() << "opened twice";
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e.number(), kErrDeviceUnavailable);
+      EXPECT_EQ(std::string(e.what()), pty.slave_path() + " is in use by another program (pid " +
+                                           std::to_string(::getpid()) + ")");
+    }
+    // The refused open changed nothing of the first one's line.
+    const uint8_t frame[] = {0, 0, 0, 0, 0xFA};
+    first.Write(frame);
+    EXPECT_EQ(pty.ReadMaster(5), std::vector<uint8_t>(frame, frame + 5));
+  }
+  TermiosPort again(pty.slave_path());
+}
+
 TEST(TermiosPortTest, OpenSerialPortTakesAPathAsADevice) {
   Pty pty;
   const auto port = OpenSerialPort(pty.slave_path(), SimPortOptions{});

@@ -1,6 +1,9 @@
 #include "memory/memory_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -112,7 +115,7 @@ TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
     // Dropped before Commit, as a link failure in the middle of a save would drop it.
   }
   EXPECT_EQ(t.ReadFile("OLD.MEM"), "the old backup\r\n");
-  EXPECT_FALSE(t.FileExists(ReplacingFile::TemporaryName("OLD.MEM")));
+  EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{});
 
   MemoryFileWriter writer(t.console, "OLD.MEM");
   writer.Write(1, kTwentyMetres);
@@ -121,7 +124,53 @@ TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
   writer.Commit();
   EXPECT_EQ(t.ReadFile("OLD.MEM"),
             std::string(kTwentyMetresLine) + "\r\n2" + std::string(kTwentyMetresLine + 1) + "\r\n");
-  EXPECT_FALSE(t.FileExists(ReplacingFile::TemporaryName("OLD.MEM")));
+  EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{});
+}
+
+// A save follows nothing planted at the names its temporary went by (ln -s ../victim SV.MEM$),
+// and a second pelmo saving the same name at the same time writes a temporary of its own: each
+// save puts its own 99 lines in place, never a mixture.
+TEST(MemoryFileTest, ASaveWritesATemporaryOfItsOwn) {
+  TestConsole t;
+  TempDir outside;
+  outside.Write("victim", "precious");
+  std::filesystem::create_symlink(outside.path() / "victim", t.dir.path() / "SV.MEM$");
+  Console other_pelmo(ConsoleParts{t.frontend, t.clock, t.speaker, t.printer, t.dir.path()});
+  MemoryChannelRecord forty_metres = kTwentyMetres;
+  forty_metres[1] = 7;
+  MemoryFileWriter first(t.console, "SV.MEM");
+  MemoryFileWriter second(other_pelmo, "SV.MEM");
+  std::string first_text;
+  std::string second_text;
+  for (int channel = 1; channel <= kMemoryChannels; ++channel) {
+    first.Write(channel, kTwentyMetres);
+    second.Write(channel, forty_metres);
+    first_text += MemoryFileLine(channel, kTwentyMetres) + "\r\n";
+    second_text += MemoryFileLine(channel, forty_metres) + "\r\n";
+  }
+  first.Commit();
+  EXPECT_EQ(t.ReadFile("SV.MEM"), first_text);
+  second.Commit();
+  EXPECT_EQ(t.ReadFile("SV.MEM"), second_text);
+  EXPECT_EQ(outside.Read("victim"), "precious");
+  EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{"SV.MEM$"});
+}
+
+// A memory file that is no regular file is refused at once: a FIFO would hold the programming
+// with the radio keyed, a device would feed it without end.
+TEST(MemoryFileTest, OnlyARegularFileOfAFewLinesIsRead) {
+  TestConsole t;
+  ASSERT_EQ(mkfifo((t.dir.path() / "FIFO.MEM").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", t.dir.path() / "ZERO.MEM");
+  t.WriteFile("HUGE.MEM", std::string(size_t{1} << 20, '1'));
+  for (const char* name : {"FIFO.MEM", "ZERO.MEM", "HUGE.MEM"}) {
+    try {
+      ReadMemoryFile(t.console, name);
+      ADD_FAILURE() << name << " was read";
+    } catch (const DeviceError& error) {
+      EXPECT_EQ(error.number(), kErrPathAccess) << name;
+    }
+  }
 }
 
 TEST(MemoryFileTest, ReadMemoryFileReadsWhatTheWriterWrote) {

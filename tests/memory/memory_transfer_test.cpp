@@ -120,7 +120,7 @@ TEST(SaveAllMemories, WritesNinetyNineLinesFromTheRadioWithoutPolling) {
     requests.push_back(request);
   }
   EXPECT_EQ(x.s.t.ReadFile("DX.MEM"), expected);
-  EXPECT_FALSE(x.s.t.FileExists("DX.MEM$"));
+  EXPECT_EQ(x.s.t.TemporaryFiles(), std::vector<std::string>{});
   // One record request per channel and nothing else: no poll, and the key is still there.
   EXPECT_EQ(x.s.radio.FramesText(), requests);
   EXPECT_EQ(x.s.t.console.PollKey(), "x");
@@ -151,7 +151,7 @@ TEST(SaveAllMemories, ARadioThatStopsAnsweringLeavesTheOldFileAsItWas) {
   // Channel 50 is asked for once more before the save gives up.
   EXPECT_EQ(x.s.radio.FramesWithOpcode(opcode::kStatusUpdate).size(), 51u);
   EXPECT_EQ(x.s.t.ReadFile("DX.MEM"), old_file);
-  EXPECT_FALSE(x.s.t.FileExists("DX.MEM$"));
+  EXPECT_EQ(x.s.t.TemporaryFiles(), std::vector<std::string>{});
   EXPECT_FALSE(x.Seen(20, 25, "************ DONE ************"));
 }
 

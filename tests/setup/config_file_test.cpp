@@ -61,12 +61,19 @@ TEST(ConfigFileWriter, TakesThePlaceOfTheFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(t.ReadFile("volk.cfg"), "\"2\",\"4\",\"N\",\"N\"\r\n");
 }
 
-TEST(ConfigFileWriter, ATemporaryFileLeftByAKilledWriteIsWrittenAfresh) {
+// Whatever stands at the names temporaries went by (a leftover, or a symlink planted to lead the
+// writing to a file beside the station directory) is neither written nor followed.
+TEST(ConfigFileWriter, NothingPlantedAtATemporaryNameIsWrittenOrFollowed) {
   TestConsole t;
+  TempDir outside;
+  outside.Write("victim", "precious");
   t.WriteFile("VOLK.TMP", std::string(100, 'x'));
+  std::filesystem::create_symlink(outside.path() / "victim", t.dir.path() / "VOLK.CFG$");
   WriteConfigFile(t.console, {"1", "3", "N", "N"});
   EXPECT_EQ(t.ReadFile("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
-  EXPECT_EQ(StationFiles(t), std::set<std::string>{"VOLK.CFG"});
+  EXPECT_EQ(outside.Read("victim"), "precious");
+  EXPECT_EQ(t.ReadFile("VOLK.TMP"), std::string(100, 'x'));
+  EXPECT_EQ(StationFiles(t), (std::set<std::string>{"VOLK.CFG", "VOLK.CFG$", "VOLK.TMP"}));
 }
 
 TEST(ConfigFileWriter, ADiskFullHalfWayLeavesTheOldFileByteForByteAndNoTemporaryFile) {

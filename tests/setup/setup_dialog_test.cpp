@@ -263,7 +263,7 @@ TEST(SetupDialog, KeySequencesShowTheirKeysBeepAtWrongOnesAndWriteOnlyOnY) {
     if (c.file_after) {
       EXPECT_EQ(s.t.ReadFile("VOLK.CFG"), *c.file_after) << c.name;
     }
-    EXPECT_FALSE(s.t.FileExists("VOLK.TMP")) << c.name;
+    EXPECT_EQ(s.t.TemporaryFiles(), std::vector<std::string>{}) << c.name;
     // The dialog keeps its answers to itself: start-up reads them from the file.
     EXPECT_EQ(s.session.settings.config.com_port, "") << c.name;
     EXPECT_TRUE(s.radio.opened_names().empty()) << c.name;
@@ -305,7 +305,7 @@ TEST(SetupDialog, AWriteThatFailsGoesToTheErrorHandlerWithTheOldFileUntouched) {
   }
   EXPECT_EQ(number, kErrDiskFull);
   EXPECT_EQ(s.t.ReadFile("VOLK.CFG"), kOldConfig);
-  EXPECT_FALSE(s.t.FileExists("VOLK.TMP"));
+  EXPECT_EQ(s.t.TemporaryFiles(), std::vector<std::string>{});
 }
 
 // ---- Through the whole program ----
@@ -377,7 +377,7 @@ TEST(SetupFromTheTitle, NOrAFailedWriteLeavesTheOldSettingsForTheStartUp) {
 
     EXPECT_EQ(run.end.exit_code, 0) << c.name << ": " << run.end.message;
     EXPECT_EQ(s.t.ReadFile("VOLK.CFG"), kOldConfig) << c.name;
-    EXPECT_FALSE(s.t.FileExists("VOLK.TMP")) << c.name;
+    EXPECT_EQ(s.t.TemporaryFiles(), std::vector<std::string>{}) << c.name;
     EXPECT_EQ(s.radio.opened_names(), std::vector<std::string>{"/dev/ttyS1"}) << c.name;
     EXPECT_TRUE(run.main_screen_seen) << c.name;
   }

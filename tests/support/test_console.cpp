@@ -138,4 +138,13 @@ bool TestConsole::FileExists(const std::string& name) const {
   return std::filesystem::exists(dir.path() / name);
 }
 
+std::vector<std::string> TestConsole::TemporaryFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find('$') != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace pelmo

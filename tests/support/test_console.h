@@ -147,6 +147,9 @@ struct TestConsole {
   void WriteFile(const std::string& name, const std::string& bytes) const;
   std::string ReadFile(const std::string& name) const;
   bool FileExists(const std::string& name) const;
+  // Names of the directory's temporary files (NAME$PID-N): none is left once a file written
+  // anew has taken its place or was given up.
+  std::vector<std::string> TemporaryFiles() const;
   // The screen the program's functions start from: graphics mode, white on blue, all blank.
   void BlankGraphicsScreen();
   // From now on the voice-file player is a built-in that records each command line it is run

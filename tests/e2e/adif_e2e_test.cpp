@@ -1,6 +1,9 @@
 // The contact log through the pelmo binary's ADIF actions: written out, read back, refused.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <string>
@@ -65,12 +68,22 @@ TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouc
        "",
        {"--export-adif", "STATION/calsign.DB"},
        " is one of the station's own files; name another file"},
+      // Written over, each became a regular file (/dev/null too, for root).
+      {"a FIFO", "", {"--export-adif", "fifo.adi"}, " is a FIFO; name another file"},
+      {"a symlink to a device", "", {"--export-adif", "null.adi"}, " is a symlink; name another file"},
+      {"a symlink to nothing",
+       "",
+       {"--export-adif", "dangling.adi"},
+       " is a symlink; name another file"},
   };
   for (const Case& c : cases) {
     TempDir station;
     TempDir work;
     station.Write(kLog, kFiveContacts);
     if (!c.adif.empty()) work.Write("in.adi", c.adif);
+    ASSERT_EQ(mkfifo((work.path() / "fifo.adi").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", work.path() / "null.adi");
+    std::filesystem::create_symlink(work.path() / "gone", work.path() / "dangling.adi");
     std::vector<std::string> options = c.options;
     const std::string station_prefix = "STATION/";
     if (options[1].rfind(station_prefix, 0) == 0) {
@@ -85,6 +98,40 @@ TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouc
     EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(options[1]), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(station.Read(kLog), kFiveContacts) << c.what;
+    EXPECT_TRUE(std::filesystem::is_fifo(work.path() / "fifo.adi")) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(work.path() / "null.adi")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(work.path() / "gone")) << c.what;
+  }
+}
+
+// The trace and the screenshot start their files anew: a FIFO, a device or a symlink (one that
+// leads to a station file not there yet, too) is refused before anything runs.
+TEST(OutputFiles, TheTraceAndTheScreenshotAreANewNameOrARegularFile) {
+  struct Case {
+    const char* option;
+    const char* file;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"--trace", "fifo.log", "is a FIFO"},
+      {"--trace", "dangling.log", "is a symlink"},
+      {"--screenshot", "fifo.png", "is a FIFO"},
+      {"--screenshot", "null.png", "is a symlink"},
+  };
+  for (const Case& c : cases) {
+    TempDir station;
+    TempDir work;
+    ASSERT_EQ(mkfifo((work.path() / "fifo.log").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((work.path() / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(station.path() / "VOLK.CFG", work.path() / "dangling.log");
+    std::filesystem::create_symlink("/dev/null", work.path() / "null.png");
+    const std::string path = (work.path() / c.file).string();
+    const BinaryRun run = Pelmo(station, {"--sim", "--ui", "headless", c.option, path});
+    EXPECT_EQ(run.exit_code, 2) << c.file;
+    EXPECT_EQ(Lines(run.err), 1u) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(path + " " + c.fault + "; name another file"), std::string::npos)
+        << c.file << ": " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(station.path() / "VOLK.CFG")) << c.file;
   }
 }
 

@@ -429,7 +429,7 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
   // its temporary file beside the earlier one.
   const std::map<std::string, std::string> files_after = FilesOf(run_.station.path());
   for (const auto& [name, bytes] : files_before) {
-    if (name == "FM.MEM$") continue;
+    if (name.starts_with("FM.MEM$")) continue;
     const auto now = files_after.find(name);
     ASSERT_NE(now, files_after.end()) << name << " was lost";
     if (name == "FM.MEM" && fault().fault == Fault::kGarbage) {
@@ -440,7 +440,7 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
   }
   for (const auto& [name, bytes] : files_after) {
     if (files_before.contains(name)) continue;
-    EXPECT_TRUE(name == "FM.MEM$" || name == "FM.MEM") << "new file " << name;
+    EXPECT_TRUE(name.starts_with("FM.MEM$") || name == "FM.MEM") << "new file " << name;
   }
 }
 

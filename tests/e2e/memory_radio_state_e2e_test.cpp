@@ -220,12 +220,11 @@ TEST_F(MemoriesOnTheStandAloneRadio, ASaveKilledHalfWayLeavesTheEarlierFileAsItW
   ASSERT_EQ(run_.ExitCode(15), 128 + SIGKILL);
 
   EXPECT_EQ(run_.station.Read("KEEP.MEM"), earlier);
-  // Killed, the program could not remove the temporary file it was filling, so KEEP.MEM$ may be
-  // left beside the earlier file: "*.MEM" does not list it, and the next save of KEEP replaces
-  // it. Nothing else is new.
+  // Killed, the program could not remove the temporary file it was filling, so KEEP.MEM$PID-N
+  // may be left beside the earlier file: "*.MEM" does not list it. Nothing else is new.
   for (const auto& entry : std::filesystem::directory_iterator(run_.station.path())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "VOLK.CFG" || name == "KEEP.MEM" || name == "KEEP.MEM$") << name;
+    EXPECT_TRUE(name == "VOLK.CFG" || name == "KEEP.MEM" || name.starts_with("KEEP.MEM$")) << name;
   }
 
   // The terminal is the shell's again, in the modes it had before.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/pelmo_run.h"
@@ -33,7 +34,8 @@ class DirectoryWatch {
   DirectoryWatch(const DirectoryWatch&) = delete;
   DirectoryWatch& operator=(const DirectoryWatch&) = delete;
 
-  // Waits (real time, at most timeout_s) for an event of `mask` on the file `name`.
+  // Waits (real time, at most timeout_s) for an event of `mask` on a file whose name begins with
+  // `name`.
   bool WaitFor(uint32_t mask, const std::string& name, double timeout_s) const {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
@@ -44,7 +46,10 @@ class DirectoryWatch {
       const ssize_t n = read(fd_, events, sizeof events);
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if ((event->mask & mask) != 0 && event->len > 0 && name == event->name) return true;
+        if ((event->mask & mask) != 0 && event->len > 0 &&
+            std::string_view(event->name).starts_with(name)) {
+          return true;
+        }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
@@ -87,7 +92,9 @@ TEST_F(SetupDialogInTerminal, AnEmptyStationDirectoryGetsItsConfigurationAndTheM
       15))
       << "row 3: " << TextAt(run.tmux->Screen(), 3, 1, 80);
   EXPECT_EQ(run.station.Read("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
-  EXPECT_FALSE(run.station.Read("VOLK.TMP").has_value());
+  for (const auto& entry : std::filesystem::directory_iterator(run.station.path())) {
+    EXPECT_EQ(entry.path().filename().string().find('$'), std::string::npos) << entry.path();
+  }
   run.tmux->SendKeys({"Q", "y"});
   EXPECT_EQ(run.ExitCode(15), 0);
 }
@@ -109,8 +116,8 @@ TEST_F(SetupDialogInTerminal, KilledWhileSavingTheConfigurationIsEitherTheOldOrT
   const KillMoment moments[] = {
       {"at the save question", false, 0, "", true, false},
       {"as Y is typed", true, 0, "", true, true},
-      {"when the temporary file is made", true, IN_CREATE, "VOLK.TMP", true, true},
-      {"when the temporary file is written", true, IN_CLOSE_WRITE, "VOLK.TMP", true, true},
+      {"when the temporary file is made", true, IN_CREATE, "VOLK.CFG$", true, true},
+      {"when the temporary file is written", true, IN_CLOSE_WRITE, "VOLK.CFG$", true, true},
       {"when the new file has taken the name", true, IN_MOVED_TO, "VOLK.CFG", false, true},
   };
   constexpr int kRunsEach = 2;

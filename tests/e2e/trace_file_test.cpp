@@ -1,6 +1,7 @@
 #include "app/trace_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -53,11 +54,24 @@ TEST(TraceFile, RefusedOverTheStationsFilesAndDirectories) {
       {dir / "line.trace", std::nullopt},
       {dir / "logs" / "VOLK.CFG", std::nullopt},  // not the station's: it lives in logs
       {elsewhere.path() / "1.MEM", std::nullopt},
+      // Nothing but a new name or a regular file: a symlink would lead the writing elsewhere
+      // (one that leads nowhere would make its target), a FIFO would hold the program.
+      {dir / "dangling.log", "is a symlink"},
+      {dir / "null.log", "is a symlink"},
+      {dir / "elsewhere.log", "is a symlink"},
+      {dir / "fifo.log", "is a FIFO"},
+      {dir / "old.log", std::nullopt},
   };
+  fs::create_symlink(dir / "calpre.pdb", dir / "dangling.log");
+  fs::create_symlink("/dev/null", dir / "null.log");
+  fs::create_symlink(elsewhere.path() / "1.MEM", dir / "elsewhere.log");
+  ASSERT_EQ(mkfifo((dir / "fifo.log").c_str(), 0600), 0);
+  station.Write("old.log", "an old trace");
   for (const Case& c : cases) {
     EXPECT_EQ(OutputFileFault(c.trace, dir), c.fault) << c.trace;
   }
   EXPECT_EQ(station.Read("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
+  EXPECT_FALSE(fs::exists(dir / "calpre.pdb"));
 }
 
 }  // namespace

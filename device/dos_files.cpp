@@ -71,10 +71,10 @@ void CheckRegular(int fd, const std::string& name) {
   struct stat st {};
   if (fstat(fd, &st) != 0) ThrowErrno(errno, "cannot open " + VisibleText(name));
   if (S_ISREG(st.st_mode)) return;
-  const char* kind = S_ISDIR(st.st_mode)                             ? "a directory"
-                     : S_ISFIFO(st.st_mode)                          ? "a FIFO"
+  const char* kind = S_ISDIR(st.st_mode)                            ? "a directory"
+                     : S_ISFIFO(st.st_mode)                         ? "a FIFO"
                      : (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ? "a device"
-                                                                     : "no regular file";
+                                                                    : "no regular file";
   throw DeviceError(kErrPathAccess, VisibleText(name) + " is " + kind + ", not a file");
 }
 
@@ -159,9 +159,9 @@ struct DosFiles::Channel {
   bool printer = false;
   std::string name;
   UniqueFd fd;
-  std::string content;  // input: the whole file; printer: the job so far
-  size_t pos = 0;       // input: the next byte to read
-  std::string pending;  // output: written by the program, not yet by the system
+  std::string content;     // input: the whole file; printer: the job so far
+  size_t pos = 0;          // input: the next byte to read
+  std::string pending;     // output: written by the program, not yet by the system
   off_t kept_length = -1;  // append: the length a failed write cuts the file back to
 };
 

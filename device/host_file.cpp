@@ -27,7 +27,8 @@ HostFileRead NotRegular(std::string what) {
 }
 
 HostFileRead TooLarge(size_t max_bytes) {
-  return {HostFileRead::Outcome::kTooLarge, {}, "longer than " + std::to_string(max_bytes) + " bytes"};
+  return {
+      HostFileRead::Outcome::kTooLarge, {}, "longer than " + std::to_string(max_bytes) + " bytes"};
 }
 
 // Closes the descriptor on every path out.

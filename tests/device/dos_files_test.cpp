@@ -232,8 +232,7 @@ TEST(DosFiles, OnlyARegularFileIsOpenedAndNothingWaits) {
     for (const FileMode mode : {FileMode::kInput, FileMode::kAppend}) {
       TestConsole t;
       c.make(t.dir.path() / "ST.MEM");
-      EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "ST.MEM", mode); }), kErrPathAccess)
-          << c.what;
+      EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "ST.MEM", mode); }), kErrPathAccess) << c.what;
       // The channel was not taken.
       t.WriteFile("OTHER.MEM", "x");
       EXPECT_EQ(ErrorOf([&] { t.console.OpenFile(1, "OTHER.MEM", FileMode::kInput); }), 0)

@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,7 +69,10 @@ TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouc
        " is one of the station's own files; name another file"},
       // Written over, each became a regular file (/dev/null too, for root).
       {"a FIFO", "", {"--export-adif", "fifo.adi"}, " is a FIFO; name another file"},
-      {"a symlink to a device", "", {"--export-adif", "null.adi"}, " is a symlink; name another file"},
+      {"a symlink to a device",
+       "",
+       {"--export-adif", "null.adi"},
+       " is a symlink; name another file"},
       {"a symlink to nothing",
        "",
        {"--export-adif", "dangling.adi"},

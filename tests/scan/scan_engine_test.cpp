@@ -590,6 +590,49 @@ TEST(ScanEngineTest, ASingleFrequencyEntryMakesOneBarAndOnePauseAPass) {
   EXPECT_EQ(b.ScanTonesHz(), (std::vector<int>{500, 1400, 500, 1400, 500, 1400, 500}));
 }
 
+// Ranges that end at their first step go from one range end to the next without the key test:
+// ESC is read there too, and leaves the scan. The scan is stopped by force after 40 steps.
+TEST(ScanEngineTest, EscLeavesAScanWhoseRangesEndAtTheirFirstStep) {
+  struct TooManySteps {};
+  struct Case {
+    std::string name;
+    bool file_scan;
+    std::vector<KeysAt> keys;
+    int steps;  // at the end
+  };
+  const Case cases[] = {
+      {"a file of one-increment entries", true, {{5, "\x1b"}}, 5},
+      {"a looped manual scan of one increment", false, {{5, "\x1b"}}, 5},
+      // Another key is dropped there and the scan goes on.
+      {"a file scan, x then ESC", true, {{3, "x"}, {6, "\x1b"}}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanBench b;
+    b.on_step = [](int step) {
+      if (step > 40) throw TooManySteps{};
+    };
+    b.keys = c.keys;
+    std::optional<ScanEnd> end;
+    try {
+      if (c.file_scan) {
+        b.WriteScanFile({Range("1420000", "1420100", "0100", "2", "2"),
+                         Range("0705000", "0705100", "0100", "1", "1")});
+        end = StartFileScan(b.scan);
+      } else {
+        b.scan.entry = Range("1420000", "1420100", "0100");
+        b.scan.loop_answer = "Y";
+        end = StartManualScan(b.scan);
+      }
+    } catch (const TooManySteps&) {
+    }
+    EXPECT_EQ(end, ScanEnd::kLeaveScan);
+    EXPECT_EQ(b.steps, c.steps);
+    EXPECT_FALSE(b.scan.file.is_open());
+    EXPECT_EQ(b.s.t.speaker.beeps(), 0);
+  }
+}
+
 TEST(ScanEngineTest, AFileWithNoEntryGoesBackToTheMenu) {
   ScanBench b;
   b.s.t.WriteFile("EMPTY.SCF", "\r\n\r\n\r\n   \r\n\r\n\r\n");

@@ -199,6 +199,7 @@ ScanEnd RunScan(ScanState& scan, ScanNext first) {
     next = RunPiece(scan, next);
   }
   scan.file.Close();
+  if (scan.file_scan) ClearEntryLines(scan.console());
   if (next == ScanNext::kBackToMenu) return ScanEnd::kBackToMenu;
   ClearGraph(scan);
   return ScanEnd::kLeaveScan;

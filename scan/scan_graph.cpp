@@ -67,6 +67,10 @@ constexpr std::array<MarkRow, 11> kMarks = {{
     {567, "u151", 13, 68},
 }};
 
+// The entry lines of a file scan stand at the top right, from column 52 to the right edge.
+constexpr int kEntryLinesCol = 52;
+constexpr size_t kEntryLinesWidth = 80 - kEntryLinesCol + 1;
+
 const BlinkRow& BlinkRowOf(BlinkRhythm rhythm) {
   for (const BlinkRow& row : kBlinkRows) {
     if (row.rhythm == rhythm) return row;
@@ -156,6 +160,12 @@ int WriteEntryLines(Console& console, std::string_view scan_file_name, int entry
 
 void WritePassNumber(Console& console, int pass_index) {
   console.WriteAt(10, 73, NumberText(pass_index + 1));
+}
+
+void ClearEntryLines(Console& console) {
+  for (const int row : {9, 10, 11}) {
+    console.WriteAt(row, kEntryLinesCol, std::string(kEntryLinesWidth, ' '));
+  }
 }
 
 }  // namespace pelmo

@@ -510,8 +510,14 @@ TEST(ScanEngineTest, AFileScanMakesEachEntrysPassesThenStartsTheFileAgain) {
   ScanBench b;
   b.WriteScanFile(ThreeEntries());
   b.keys = {{13, "\x1b"}};
+  std::map<int, std::string> row9;
   std::map<int, std::string> row10;
-  b.on_step = [&](int step) { row10[step] = b.s.t.Row(10).substr(51, 24); };
+  std::map<int, std::string> row11;
+  b.on_step = [&](int step) {
+    row9[step] = b.s.t.Row(9).substr(51, 24);
+    row10[step] = b.s.t.Row(10).substr(51, 24);
+    row11[step] = b.s.t.Row(11).substr(51, 20);
+  };
 
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
 
@@ -535,9 +541,11 @@ TEST(ScanEngineTest, AFileScanMakesEachEntrysPassesThenStartsTheFileAgain) {
   EXPECT_EQ(row10[5], "Entry #  1    Pass =  1 ");
   EXPECT_EQ(row10[11], "Entry #  2    Pass =  3 ");
   EXPECT_EQ(row10[13], "Entry #  0    Pass =  1 ");
-  EXPECT_EQ(b.s.t.Row(9).substr(51, 24), "Scan File: TEST.SCF     ");
-  EXPECT_EQ(b.s.t.Row(11).substr(51, 20), "> TWENTY METRES     ");
+  EXPECT_EQ(row9[13], "Scan File: TEST.SCF     ");
+  EXPECT_EQ(row11[13], "> TWENTY METRES     ");
   EXPECT_FALSE(b.scan.file.is_open());
+  // Leaving the scan takes them away again.
+  for (const int row : {9, 10, 11}) EXPECT_EQ(b.s.t.Row(row).substr(51), std::string(29, ' '));
 }
 
 TEST(ScanEngineTest, ASecondFileScanStartsFromTheFirstEntry) {
@@ -547,9 +555,11 @@ TEST(ScanEngineTest, ASecondFileScanStartsFromTheFirstEntry) {
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
   b.s.radio.ClearFrames();
   b.keys = {{6, "\x1b"}};
+  std::string row10;
+  b.on_step = [&](int) { row10 = b.s.t.Row(10).substr(51, 24); };
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
   EXPECT_EQ(b.Trace(false), (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00"}));
-  EXPECT_EQ(b.s.t.Row(10).substr(51, 24), "Entry #  0    Pass =  1 ");
+  EXPECT_EQ(row10, "Entry #  0    Pass =  1 ");
 }
 
 TEST(ScanEngineTest, AModeKeyOutsideTheTableSendsTheLastModeAgainOrNone) {

@@ -561,6 +561,22 @@ TEST(ScanView, ListsTheEntriesFromZeroWithTheKeyLine) {
   EXPECT_FALSE(m.scan.file.is_open());
 }
 
+// A hand-edited file's over-long fields are cut to their places; the others keep theirs.
+TEST(ScanView, OverLongFieldsAreCutToTheirPlaces) {
+  ScanMenus m;
+  m.s.t.WriteFile("LONG.SCF",
+                  "\"1\",\"44\",\"2\",\"0\",\"0\",\"0\",\"0\",\"1\",\"4\",\"3\",\"16\","
+                  "\"0\",\"0\",\"0\",\"0\",\"5\",\"0\",\"0\",\"0500000000\",\"2\","
+                  "\"3456789\",\"20M PHONE\"\r\n" +
+                      std::string(kFortyMetreLine));
+  m.Run("Vlong\rx\x1b");
+  EXPECT_TRUE(
+      m.Seen(14, 1, " 0   From: 14.200.00   TO: 14.360.00   Inc: 0500  Loop: 3   Desc: 20M PHONE"));
+  EXPECT_TRUE(m.Seen(15, 1, " 1   From: 07.000.00   TO: 07.300.00   Inc: 0100  Loop: 1"));
+  EXPECT_EQ(m.s.t.console.screen().layout_overruns().wraps, 0u);
+  EXPECT_EQ(m.s.t.console.screen().layout_overruns().scrolls, 0u);
+}
+
 TEST(ScanView, ShowsElevenEntriesAtMost) {
   ScanMenus m;
   std::string thirteen;

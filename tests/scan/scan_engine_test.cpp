@@ -643,6 +643,28 @@ TEST(ScanEngineTest, EscLeavesAScanWhoseRangesEndAtTheirFirstStep) {
   }
 }
 
+// An entry with over-long digit fields tunes the digits it shows, and no step scrolls the screen.
+TEST(ScanEngineTest, AFileEntryWithOverLongFieldsKeepsTheScreenInPlace) {
+  ScanBench b;
+  ScanEntry entry = Range("1420000", "1421000", "0100", "2", "1", "twenty metres and more");
+  entry.start_digits[1] = "44";
+  entry.stop_digits[4] = "16";
+  entry.step_digits[1] = "01";
+  entry.step_text = "0100000000000";
+  b.WriteScanFile({entry});
+  b.keys = {{3, "\x1b"}};
+  std::string row25;
+  b.on_step = [&](int) { row25 = b.s.t.Row(25); };
+  EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
+  EXPECT_EQ(b.Trace(false),
+            (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00", "14.202.00",
+                                      "14.203.00"}));
+  EXPECT_EQ(row25,
+            "   Scan From: 14.200.00   To: 14.216.00  Inc: .001.00    Press <SP> to Pause    ");
+  EXPECT_EQ(b.s.t.console.screen().layout_overruns().wraps, 0u);
+  EXPECT_EQ(b.s.t.console.screen().layout_overruns().scrolls, 0u);
+}
+
 TEST(ScanEngineTest, AFileWithNoEntryGoesBackToTheMenu) {
   ScanBench b;
   b.s.t.WriteFile("EMPTY.SCF", "\r\n\r\n\r\n   \r\n\r\n\r\n");

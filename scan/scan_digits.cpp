@@ -10,8 +10,9 @@ char DigitChar(std::string_view text) { return static_cast<char>('0' + DigitValu
 }  // namespace
 
 std::string FrequencyText(const FrequencyDigits& d) {
-  return {DigitChar(d[0]), DigitChar(d[1]), '.', DigitChar(d[2]), DigitChar(d[3]),
-          DigitChar(d[4]), '.', DigitChar(d[5]), DigitChar(d[6])};
+  return {DigitChar(d[0]), DigitChar(d[1]), '.', DigitChar(d[2]),
+          DigitChar(d[3]), DigitChar(d[4]), '.', DigitChar(d[5]),
+          DigitChar(d[6])};
 }
 
 std::string StepDigitsText(const StepDigits& d) {

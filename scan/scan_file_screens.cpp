@@ -30,13 +30,14 @@ constexpr size_t kViewedLoopCountCharacters = 1;
 // One entry of the view. A hand-edited file may hold long fields: each is cut to its place, and
 // the line at the screen's edge, so each entry keeps to its row.
 std::string ViewLine(int number, const ScanEntry& entry) {
-  std::string line = NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
-                     "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " +
-                     FieldInPlace(entry.step_text, kViewedStepTextCharacters) + "  Loop: " +
-                     FieldInPlace(entry.loop_count, kViewedLoopCountCharacters) + "   Desc: " +
-                     UpperedAscii(std::string_view(entry.description)
-                                      .substr(0, std::min(entry.description.size(),
-                                                          kViewedDescriptionCharacters)));
+  std::string line =
+      NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
+      "   TO: " + FrequencyText(entry.stop_digits) +
+      "   Inc: " + FieldInPlace(entry.step_text, kViewedStepTextCharacters) +
+      "  Loop: " + FieldInPlace(entry.loop_count, kViewedLoopCountCharacters) + "   Desc: " +
+      UpperedAscii(
+          std::string_view(entry.description)
+              .substr(0, std::min(entry.description.size(), kViewedDescriptionCharacters)));
   if (line.size() > kScreenColumns) line.resize(kScreenColumns);
   return line;
 }

@@ -163,8 +163,9 @@ int WriteEntryLines(Console& console, std::string_view scan_file_name, int entry
 }
 
 void WritePassNumber(Console& console, int pass_index) {
-  console.WriteAt(10, kPassNumberCol,
-                  NumberText(pass_index + 1).substr(0, static_cast<size_t>(kScreenCols - kPassNumberCol + 1)));
+  console.WriteAt(
+      10, kPassNumberCol,
+      NumberText(pass_index + 1).substr(0, static_cast<size_t>(kScreenCols - kPassNumberCol + 1)));
 }
 
 void ClearEntryLines(Console& console) {

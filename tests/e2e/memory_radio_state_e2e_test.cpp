@@ -208,8 +208,12 @@ std::string RadioChannelLine(int channel, int mode, int filter, int switches = 0
                              int skip = 0) {
   const int freq = 1'400'000 + 100 * channel;
   const int c = offset < 0 ? 65536 + offset : offset;
-  const int bytes[] = {0, freq >> 16, (freq >> 8) & 255, freq & 255, switches, c >> 8, c & 255,
-                       mode, filter, 0, 0, 0, 0, 0, skip, 0};
+  const int bytes[] = {0,          freq >> 16, (freq >> 8) & 255,
+                       freq & 255, switches,   c >> 8,
+                       c & 255,    mode,       filter,
+                       0,          0,          0,
+                       0,          0,          skip,
+                       0};
   std::string line = std::to_string(channel);
   for (const int byte : bytes) line += "," + std::to_string(byte);
   return line;
@@ -226,13 +230,40 @@ std::vector<std::string> EveryKindOfChannel() {
     int skip = 0;
   };
   const Kind kinds[] = {
-      {3, 0},  {2, 2},          {2, 0},          {2, 3},         {3, 4},  {2, 1},
-      {0, 0},  {0, 1},          {0, 2},          {0, 3},         {1, 3},  {1, 2},
-      {1, 1},  {1, 0},          {5, 0},          {5, 131},       {5, 1},  {5, 130},
-      {5, 2},  {5, 129},        {5, 3},          {5, 128},       {6, 0},  {6, 128},
-      {6, 1},  {6, 2},          {6, 3},          {4, 0, 4},      {4, 0, 8, 0, 1},
-      {2, 2, 2, 250},           {5, 128, 1, -120},               {6, 3, 3, 999, 1},
-      {1, 1, 0, 0, 1},          {3, 0, 2, -999},
+      {3, 0},
+      {2, 2},
+      {2, 0},
+      {2, 3},
+      {3, 4},
+      {2, 1},
+      {0, 0},
+      {0, 1},
+      {0, 2},
+      {0, 3},
+      {1, 3},
+      {1, 2},
+      {1, 1},
+      {1, 0},
+      {5, 0},
+      {5, 131},
+      {5, 1},
+      {5, 130},
+      {5, 2},
+      {5, 129},
+      {5, 3},
+      {5, 128},
+      {6, 0},
+      {6, 128},
+      {6, 1},
+      {6, 2},
+      {6, 3},
+      {4, 0, 4},
+      {4, 0, 8, 0, 1},
+      {2, 2, 2, 250},
+      {5, 128, 1, -120},
+      {6, 3, 3, 999, 1},
+      {1, 1, 0, 0, 1},
+      {3, 0, 2, -999},
   };
   std::vector<std::string> lines;
   int channel = 1;

@@ -269,7 +269,7 @@ TEST(ScanNamePrompt, WithNoScanFileTheErrorHandlerMakesThePlaceholdersAndTheMenu
 TEST(ScanScenario, LeavingAFileScanLeavesNothingOfItsEntryLinesBesideTheTitles) {
   struct Case {
     std::string name;
-    int reading;  // 200 starts the S-pause at the first step
+    int reading;              // 200 starts the S-pause at the first step
     std::string row10_after;  // columns 52 to 80
   };
   const Case cases[] = {
@@ -289,8 +289,8 @@ TEST(ScanScenario, LeavingAFileScanLeavesNothingOfItsEntryLinesBesideTheTitles) 
       const std::array<std::string, 3> rows = {s.t.Row(9).substr(51), s.t.Row(10).substr(51),
                                                s.t.Row(11).substr(51)};
       if (rows[1].find("Pass =") != std::string::npos) scanned = true;
-      if (scanned && (rows[1].find("MENU") != std::string::npos ||
-                      rows[1].find('&') != std::string::npos)) {
+      if (scanned &&
+          (rows[1].find("MENU") != std::string::npos || rows[1].find('&') != std::string::npos)) {
         after_scan.push_back(rows);
       }
     };
@@ -308,7 +308,8 @@ TEST(ScanScenario, LeavingAFileScanLeavesNothingOfItsEntryLinesBesideTheTitles) 
     ASSERT_TRUE(scanned);
     ASSERT_FALSE(after_scan.empty());
     const std::string blank(29, ' ');
-    EXPECT_EQ(after_scan.front()[0], c.reading ? "        FREQ SCAN       " + std::string(5, ' ') : blank);
+    EXPECT_EQ(after_scan.front()[0],
+              c.reading ? "        FREQ SCAN       " + std::string(5, ' ') : blank);
     EXPECT_EQ(after_scan.front()[1], c.row10_after);
     EXPECT_EQ(after_scan.front()[2],
               c.reading ? "          GRAPH         " + std::string(5, ' ') : blank);

@@ -656,9 +656,8 @@ TEST(ScanEngineTest, AFileEntryWithOverLongFieldsKeepsTheScreenInPlace) {
   std::string row25;
   b.on_step = [&](int) { row25 = b.s.t.Row(25); };
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
-  EXPECT_EQ(b.Trace(false),
-            (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00", "14.202.00",
-                                      "14.203.00"}));
+  EXPECT_EQ(b.Trace(false), (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00",
+                                                      "14.202.00", "14.203.00"}));
   EXPECT_EQ(row25,
             "   Scan From: 14.200.00   To: 14.216.00  Inc: .001.00    Press <SP> to Pause    ");
   EXPECT_EQ(b.s.t.console.screen().layout_overruns().wraps, 0u);

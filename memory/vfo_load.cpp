@@ -13,8 +13,19 @@ constexpr long kClarifierPausePasses = 1000;
 // neither and sends no mode.
 constexpr uint8_t kVariantMarker = 128;
 
-// The mode code that selects the record's mode and variant (main VFO values), or none: CW keeps
-// whatever mode the VFO had, and so do the bytes the table does not know.
+// The filter codes that the mode code for CW narrow (500 Hz) stands for; the others go with CW
+// wide (2.4 kHz).
+constexpr uint8_t kCwNarrowFilters[] = {2, 3};
+
+bool CwNarrowFilter(uint8_t filter_code) {
+  for (const uint8_t code : kCwNarrowFilters) {
+    if (code == filter_code) return true;
+  }
+  return false;
+}
+
+// The mode code that selects the record's mode and variant (main VFO values), or none for the
+// bytes the table does not know.
 std::optional<uint8_t> ModeCodeOfRecord(uint8_t mode_byte, uint8_t filter_byte) {
   const auto by_variant = [&](Mode below, Mode above) -> std::optional<uint8_t> {
     if (filter_byte == 127) return std::nullopt;
@@ -24,6 +35,9 @@ std::optional<uint8_t> ModeCodeOfRecord(uint8_t mode_byte, uint8_t filter_byte) 
     case 0:
     case 1:
       return mode_byte;
+    case 2:
+      return static_cast<uint8_t>(CwNarrowFilter(filter_byte % kVariantMarker) ? Mode::kCwNarrow
+                                                                               : Mode::kCwWide);
     case 3:
       if (filter_byte == 0) return static_cast<uint8_t>(Mode::kAmWide);
       if (filter_byte == 4) return static_cast<uint8_t>(Mode::kAmNarrow);
@@ -36,6 +50,22 @@ std::optional<uint8_t> ModeCodeOfRecord(uint8_t mode_byte, uint8_t filter_byte) 
       return by_variant(Mode::kPktLsb, Mode::kPktFm);
     default:
       return std::nullopt;
+  }
+}
+
+// The modes whose filter the record's byte 9 chooses among 2.4 kHz, 2.0 kHz, 500 Hz and 250 Hz:
+// the mode command alone leaves them with whatever filter the VFO had (or, in CW, with the one
+// the mode code names), so the filter follows it. AM and FM have their filter in the mode code.
+bool FilterFollowsMode(uint8_t mode_byte) {
+  switch (mode_byte) {
+    case 0:  // LSB
+    case 1:  // USB
+    case 2:  // CW
+    case 5:  // RTTY
+    case 6:  // PKT
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -75,9 +105,10 @@ VfoLoadFrames LoadRecordFrames(const MemoryChannelRecord& record, Vfo vfo) {
   first.push_back(SetFrequency(vfo, RecordFrequency10Hz(record)));
   if (const auto mode = ModeCodeOfRecord(ModeByte(record), FilterByte(record))) {
     first.push_back(SetMode(SubVfoMarker(*mode, vfo)));
-    if (*mode <= 1) {
+    if (FilterFollowsMode(ModeByte(record))) {
       // Byte 4 of 128 or more would address the sub VFO's filter: only the filter code itself
-      // goes out, with the sub VFO's marker where the sub VFO is meant.
+      // (without the RTTY and PKT variant mark) goes out, with the sub VFO's marker where the
+      // sub VFO is meant.
       first.push_back(SetBandwidth(SubVfoMarker(FilterByte(record) % kVariantMarker, vfo)));
     }
   }

@@ -2,11 +2,28 @@
 
 namespace pelmo {
 
+namespace {
+
+// One digit field in its place on a screen.
+char DigitChar(std::string_view text) { return static_cast<char>('0' + DigitValue(text)); }
+
+}  // namespace
+
 std::string FrequencyText(const FrequencyDigits& d) {
-  return d[0] + d[1] + "." + d[2] + d[3] + d[4] + "." + d[5] + d[6];
+  return {DigitChar(d[0]), DigitChar(d[1]), '.', DigitChar(d[2]),
+          DigitChar(d[3]), DigitChar(d[4]), '.', DigitChar(d[5]),
+          DigitChar(d[6])};
 }
 
-std::string StepDigitsText(const StepDigits& d) { return d[0] + d[1] + "." + d[2] + d[3]; }
+std::string StepDigitsText(const StepDigits& d) {
+  return {DigitChar(d[0]), DigitChar(d[1]), '.', DigitChar(d[2]), DigitChar(d[3])};
+}
+
+std::string FieldInPlace(std::string_view text, size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
 
 std::string JoinedDigits(const FrequencyDigits& digits) {
   std::string text;

@@ -55,16 +55,20 @@ ScanNext GraphFull(ScanState& scan) {
   return ScanNext::kStep;
 }
 
+// One key read where the scan goes on by itself: whether it is ESC. Any other key is dropped.
+bool EscPressed(ScanState& scan) { return scan.console().PollKey() == std::string(1, kEsc); }
+
 // The radio reports a frequency at or above the stop: a new pass, the file's next pass, or the
 // wait screen.
 ScanNext RangeEnd(ScanState& scan) {
   for (const int hz : kRangeEndHz) ScanTone(scan, hz);
+  if (!scan.file_scan && !IsYes(scan.loop_answer)) return ScanNext::kWaitScreen;
+  // A range that ends at its first step never comes to the key test, so ESC is looked for here
+  // as well; otherwise such a scan could not be left at all.
+  if (EscPressed(scan)) return ScanNext::kLeaveScan;
   if (scan.file_scan) return ScanNext::kNextPass;
-  if (IsYes(scan.loop_answer)) {
-    ClearGraph(scan);
-    return ScanNext::kPassStart;
-  }
-  return ScanNext::kWaitScreen;
+  ClearGraph(scan);
+  return ScanNext::kPassStart;
 }
 
 ScanNext PauseTest(ScanState& scan) {
@@ -116,7 +120,7 @@ ScanNext KeyTest(ScanState& scan) {
 ScanNext Resume(ScanState& scan) {
   // A single frequency of a file makes one bar and one pause a pass.
   if (scan.file_scan && SingleFrequency(scan)) return ScanNext::kNextPass;
-  if (scan.console().PollKey() == std::string(1, kEsc)) return ScanNext::kLeaveScan;
+  if (EscPressed(scan)) return ScanNext::kLeaveScan;
   return ScanNext::kStep;
 }
 
@@ -195,6 +199,7 @@ ScanEnd RunScan(ScanState& scan, ScanNext first) {
     next = RunPiece(scan, next);
   }
   scan.file.Close();
+  if (scan.file_scan) ClearEntryLines(scan.console());
   if (next == ScanNext::kBackToMenu) return ScanEnd::kBackToMenu;
   ClearGraph(scan);
   return ScanEnd::kLeaveScan;

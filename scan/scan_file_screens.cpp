@@ -23,15 +23,21 @@ constexpr int kMostViewedEntries = 11;
 constexpr size_t kViewedDescriptionCharacters = 12;
 constexpr size_t kScreenColumns = 80;
 
-// One entry of the view. A hand-edited file may hold long fields: the line is cut at the screen's
-// edge, so each entry keeps to its row.
+// The places of the view's increment text and loop count.
+constexpr size_t kViewedStepTextCharacters = 4;
+constexpr size_t kViewedLoopCountCharacters = 1;
+
+// One entry of the view. A hand-edited file may hold long fields: each is cut to its place, and
+// the line at the screen's edge, so each entry keeps to its row.
 std::string ViewLine(int number, const ScanEntry& entry) {
-  std::string line = NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
-                     "   TO: " + FrequencyText(entry.stop_digits) + "   Inc: " + entry.step_text +
-                     "  Loop: " + entry.loop_count + "   Desc: " +
-                     UpperedAscii(std::string_view(entry.description)
-                                      .substr(0, std::min(entry.description.size(),
-                                                          kViewedDescriptionCharacters)));
+  std::string line =
+      NumberText(number) + "  From: " + FrequencyText(entry.start_digits) +
+      "   TO: " + FrequencyText(entry.stop_digits) +
+      "   Inc: " + FieldInPlace(entry.step_text, kViewedStepTextCharacters) +
+      "  Loop: " + FieldInPlace(entry.loop_count, kViewedLoopCountCharacters) + "   Desc: " +
+      UpperedAscii(
+          std::string_view(entry.description)
+              .substr(0, std::min(entry.description.size(), kViewedDescriptionCharacters)));
   if (line.size() > kScreenColumns) line.resize(kScreenColumns);
   return line;
 }

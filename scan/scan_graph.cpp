@@ -67,6 +67,13 @@ constexpr std::array<MarkRow, 11> kMarks = {{
     {567, "u151", 13, 68},
 }};
 
+// The entry lines of a file scan stand at the top right, from column 52 to the right edge.
+constexpr int kScreenCols = 80;
+constexpr int kEntryLinesCol = 52;
+constexpr size_t kEntryLinesWidth = kScreenCols - kEntryLinesCol + 1;
+// Where a later pass writes its number.
+constexpr int kPassNumberCol = 73;
+
 const BlinkRow& BlinkRowOf(BlinkRhythm rhythm) {
   for (const BlinkRow& row : kBlinkRows) {
     if (row.rhythm == rhythm) return row;
@@ -142,20 +149,29 @@ void DrawThresholdLine(Console& console, const ScanGraph& graph, int pause_thres
 
 int WriteEntryLines(Console& console, std::string_view scan_file_name, int entry_index,
                     int pass_index, std::string_view description) {
-  console.WriteAt(9, 52, "Scan File: " + std::string(scan_file_name) + "     ");
-  console.WriteAt(
-      10, 52,
-      "Entry # " + NumberText(entry_index) + "   " + "Pass = " + NumberText(pass_index + 1));
+  // Each line stops at the right edge, however many entries or passes a hand-edited file makes.
+  const auto write = [&console](int row, const std::string& text) {
+    console.WriteAt(row, kEntryLinesCol, text.substr(0, kEntryLinesWidth));
+  };
+  write(9, "Scan File: " + std::string(scan_file_name) + "     ");
+  write(10, "Entry # " + NumberText(entry_index) + "   " + "Pass = " + NumberText(pass_index + 1));
   // A short description leaves blanks behind it over what a longer one wrote before.
   constexpr size_t kShortDescription = 12;
-  console.WriteAt(11, 52,
-                  "> " + UpperedAscii(description.substr(0, 16)) + "     " +
-                      (description.size() < kShortDescription ? "          " : ""));
+  write(11, "> " + UpperedAscii(description.substr(0, 16)) + "     " +
+                (description.size() < kShortDescription ? "          " : ""));
   return entry_index + 1;
 }
 
 void WritePassNumber(Console& console, int pass_index) {
-  console.WriteAt(10, 73, NumberText(pass_index + 1));
+  console.WriteAt(
+      10, kPassNumberCol,
+      NumberText(pass_index + 1).substr(0, static_cast<size_t>(kScreenCols - kPassNumberCol + 1)));
+}
+
+void ClearEntryLines(Console& console) {
+  for (const int row : {9, 10, 11}) {
+    console.WriteAt(row, kEntryLinesCol, std::string(kEntryLinesWidth, ' '));
+  }
 }
 
 }  // namespace pelmo

@@ -81,4 +81,8 @@ int WriteEntryLines(Console& console, std::string_view scan_file_name, int entry
 // A later pass over the same entry writes only its number: pass_index + 1 at row 10, column 73.
 void WritePassNumber(Console& console, int pass_index);
 
+// Blanks what the entry lines wrote, rows 9 to 11 from column 52 to the right edge: the titles
+// written there afterwards are shorter.
+void ClearEntryLines(Console& console);
+
 }  // namespace pelmo

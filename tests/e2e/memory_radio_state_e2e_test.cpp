@@ -178,9 +178,9 @@ TEST_F(MemoriesOnTheStandAloneRadio, TheFileHoldsWhatTheRadioHasAndTheRadioWhatT
   EXPECT_EQ(user_.Text(17, 25, 5), " 2.5 ");
   EXPECT_EQ(user_.Text(17, 40, 4), "SKIP");
   ASSERT_TRUE(user_.Keys({"+", "+"}, ViewHeader(5, false)));
-  // The CW record sends no mode: the channel took the AM of channel 4 before it.
+  // The CW record keeps its own mode and filter, whatever channel 4 before it left in the VFO.
   EXPECT_TRUE(user_.Until([](const auto& s) {
-    return TextAt(s, 15, 15, 9) == "14.060.00" && TextAt(s, 15, 33, 13) == "AM    6.0 Khz";
+    return TextAt(s, 15, 15, 9) == "14.060.00" && TextAt(s, 15, 33, 13) == "CW    500 Hz ";
   })) << "row 15: "
       << user_.Text(15, 1, 80);
   ASSERT_TRUE(user_.Keys({"+"}, ViewHeader(6, false)));
@@ -197,10 +197,116 @@ TEST_F(MemoriesOnTheStandAloneRadio, TheFileHoldsWhatTheRadioHasAndTheRadioWhatT
   const std::vector<std::string> radio_after = StateChannelLines(StopRadio());
   ASSERT_EQ(radio_after.size(), 99u);
   for (size_t i = 0; i < edited.size(); ++i) {
-    StoredChannel expected = Stored(edited[i], 127);
-    if (expected.channel == 5) expected.bytes_2_to_9 = {21, 116, 48, 0, 0, 0, 3, 0};
+    const StoredChannel expected = Stored(edited[i], 127);
     EXPECT_EQ(Stored(radio_after[i], 128), expected) << "file: " << edited[i];
   }
+}
+
+// A channel as the radio writes it from its main VFO: 14.000.00 MHz plus the channel in kHz,
+// the switches of byte 5, the offset (10 Hz steps), the mode and filter bytes and the skip mark.
+std::string RadioChannelLine(int channel, int mode, int filter, int switches = 0, int offset = 0,
+                             int skip = 0) {
+  const int freq = 1'400'000 + 100 * channel;
+  const int c = offset < 0 ? 65536 + offset : offset;
+  const int bytes[] = {0,          freq >> 16, (freq >> 8) & 255,
+                       freq & 255, switches,   c >> 8,
+                       c & 255,    mode,       filter,
+                       0,          0,          0,
+                       0,          0,          skip,
+                       0};
+  std::string line = std::to_string(channel);
+  for (const int byte : bytes) line += "," + std::to_string(byte);
+  return line;
+}
+
+// Every mode with every filter the radio gives it, in an order where each channel follows one
+// of another mode or filter, and the clarifier, repeater and skip settings among them.
+std::vector<std::string> EveryKindOfChannel() {
+  struct Kind {
+    int mode;
+    int filter;
+    int switches = 0;
+    int offset = 0;
+    int skip = 0;
+  };
+  const Kind kinds[] = {
+      {3, 0},
+      {2, 2},
+      {2, 0},
+      {2, 3},
+      {3, 4},
+      {2, 1},
+      {0, 0},
+      {0, 1},
+      {0, 2},
+      {0, 3},
+      {1, 3},
+      {1, 2},
+      {1, 1},
+      {1, 0},
+      {5, 0},
+      {5, 131},
+      {5, 1},
+      {5, 130},
+      {5, 2},
+      {5, 129},
+      {5, 3},
+      {5, 128},
+      {6, 0},
+      {6, 128},
+      {6, 1},
+      {6, 2},
+      {6, 3},
+      {4, 0, 4},
+      {4, 0, 8, 0, 1},
+      {2, 2, 2, 250},
+      {5, 128, 1, -120},
+      {6, 3, 3, 999, 1},
+      {1, 1, 0, 0, 1},
+      {3, 0, 2, -999},
+  };
+  std::vector<std::string> lines;
+  int channel = 1;
+  for (const Kind& k : kinds) {
+    lines.push_back(RadioChannelLine(channel++, k.mode, k.filter, k.switches, k.offset, k.skip));
+  }
+  // The last channel with data, so that the programming ends with its DONE.
+  lines.push_back(RadioChannelLine(99, 2, 3));
+  return ChannelLines(lines);
+}
+
+TEST_F(MemoriesOnTheStandAloneRadio, ASaveProgrammedBackAndSavedAgainIsTheSameFile) {
+  run_.station.Write("DUMMY.MEM", "");
+  const std::vector<std::string> radio_lines = EveryKindOfChannel();
+  ASSERT_NO_FATAL_FAILURE(StartRadio(StateText(radio_lines)));
+  ASSERT_NO_FATAL_FAILURE(StartPelmo());
+  ASSERT_TRUE(user_.OpenMemoryMenu());
+
+  ASSERT_TRUE(user_.ChooseFile("s", "backup"));
+  EXPECT_TRUE(user_.UntilShown(kTransferDone)) << "no DONE after the save";
+  ASSERT_TRUE(user_.UntilMenu());
+  const std::optional<std::string> backup = run_.station.Read("BACKUP.MEM");
+  ASSERT_TRUE(backup) << "no BACKUP.MEM";
+  EXPECT_EQ(CrLfLines(*backup), radio_lines);
+
+  ASSERT_TRUE(user_.ChooseFile("p", "backup"));
+  EXPECT_TRUE(user_.UntilShown(kTransferDone)) << "no DONE after the programming";
+  ASSERT_TRUE(user_.UntilMenu());
+
+  ASSERT_TRUE(user_.ChooseFile("s", "again"));
+  EXPECT_TRUE(user_.UntilShown(kTransferDone)) << "no DONE after the second save";
+  ASSERT_TRUE(user_.UntilMenu());
+  const std::optional<std::string> again = run_.station.Read("AGAIN.MEM");
+  ASSERT_TRUE(again) << "no AGAIN.MEM";
+  // Line by line first, for a readable failure; then every byte.
+  const std::vector<std::string> backup_lines = CrLfLines(*backup).value_or(radio_lines);
+  const std::vector<std::string> again_lines = CrLfLines(*again).value_or(radio_lines);
+  ASSERT_EQ(again_lines.size(), backup_lines.size());
+  for (size_t i = 0; i < backup_lines.size(); ++i) {
+    EXPECT_EQ(again_lines[i], backup_lines[i]) << "channel " << i + 1;
+  }
+  EXPECT_EQ(*again, *backup);
+  ASSERT_NO_FATAL_FAILURE(QuitFromTheMemoryMenu());
 }
 
 TEST_F(MemoriesOnTheStandAloneRadio, ASaveKilledHalfWayLeavesTheEarlierFileAsItWas) {

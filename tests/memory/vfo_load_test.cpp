@@ -48,16 +48,27 @@ TEST(VfoLoadTest, ModeTable) {
       // A filter byte of 129 is the 2.0 kHz filter with the variant bit: the main VFO's filter
       // must be set, not the sub VFO's.
       {1, 129, "00 00 00 01 0C | 00 00 00 01 8C"},
-      {2, 4, ""},
+      // CW: wide or narrow as the filter says, then the filter itself (2.0 kHz and 250 Hz are
+      // neither mode code's own).
+      {2, 0, "00 00 00 02 0C | 00 00 00 00 8C"},
+      {2, 1, "00 00 00 02 0C | 00 00 00 01 8C"},
+      {2, 2, "00 00 00 03 0C | 00 00 00 02 8C"},
+      {2, 3, "00 00 00 03 0C | 00 00 00 03 8C"},
+      {2, 130, "00 00 00 03 0C | 00 00 00 02 8C"},
+      {2, 4, "00 00 00 02 0C | 00 00 00 04 8C"},
       {3, 0, "00 00 00 04 0C"},
       {3, 4, "00 00 00 05 0C"},
       {3, 1, ""},
       {4, 0, "00 00 00 06 0C"},
-      {5, 0, "00 00 00 08 0C"},
-      {5, 128, "00 00 00 09 0C"},
+      // RTTY and PKT keep their own filter, without the variant mark.
+      {5, 0, "00 00 00 08 0C | 00 00 00 00 8C"},
+      {5, 128, "00 00 00 09 0C | 00 00 00 00 8C"},
+      {5, 3, "00 00 00 08 0C | 00 00 00 03 8C"},
+      {5, 130, "00 00 00 09 0C | 00 00 00 02 8C"},
       {5, 127, ""},
-      {6, 126, "00 00 00 0A 0C"},
-      {6, 200, "00 00 00 0B 0C"},
+      {6, 1, "00 00 00 0A 0C | 00 00 00 01 8C"},
+      {6, 128, "00 00 00 0B 0C | 00 00 00 00 8C"},
+      {6, 200, "00 00 00 0B 0C | 00 00 00 48 8C"},
       {7, 0, ""},
   };
   for (const Case& c : cases) {
@@ -68,6 +79,10 @@ TEST(VfoLoadTest, ModeTable) {
   }
   std::vector<Frame> sub = LoadRecordFrames(Record(0, 131), Vfo::kSub).before_pause;
   EXPECT_EQ(FrameText(sub[2]), "00 00 00 83 8C");
+  sub = LoadRecordFrames(Record(2, 2), Vfo::kSub).before_pause;
+  EXPECT_EQ(FrameText(sub[1]) + " | " + FrameText(sub[2]), "00 00 00 83 0C | 00 00 00 82 8C");
+  sub = LoadRecordFrames(Record(5, 129), Vfo::kSub).before_pause;
+  EXPECT_EQ(FrameText(sub[1]) + " | " + FrameText(sub[2]), "00 00 00 89 0C | 00 00 00 81 8C");
 }
 
 TEST(VfoLoadTest, SwitchesGiveClarifierAndRepeaterCommands) {

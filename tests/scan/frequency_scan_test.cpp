@@ -263,6 +263,59 @@ TEST(ScanNamePrompt, WithNoScanFileTheErrorHandlerMakesThePlaceholdersAndTheMenu
   EXPECT_TRUE(listed);
 }
 
+// A file scan writes its file, entry and pass at rows 9 to 11 from column 52, further right than
+// the titles written there after it: leaving the scan blanks them, so nothing of them stands
+// beside the main menu's title or the scan menu's.
+TEST(ScanScenario, LeavingAFileScanLeavesNothingOfItsEntryLinesBesideTheTitles) {
+  struct Case {
+    std::string name;
+    int reading;              // 200 starts the S-pause at the first step
+    std::string row10_after;  // columns 52 to 80
+  };
+  const Case cases[] = {
+      {"ESC while stepping: the main menu", 0, "     MAIN  MENU       " + std::string(7, ' ')},
+      {"ESC in the S-pause: the scan menu", 200, "            &           " + std::string(5, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StationFixture s;
+    s.WriteConfig("1");
+    const auto reading = static_cast<uint8_t>(c.reading);
+    s.radio.state().meter = {reading, reading, reading, 0, 0};
+    s.t.WriteFile("ABCDEFGH.SCF", kTwentyMetreLine);
+    std::vector<std::array<std::string, 3>> after_scan;
+    bool scanned = false;
+    s.probe = [&] {
+      const std::array<std::string, 3> rows = {s.t.Row(9).substr(51), s.t.Row(10).substr(51),
+                                               s.t.Row(11).substr(51)};
+      if (rows[1].find("Pass =") != std::string::npos) scanned = true;
+      if (scanned &&
+          (rows[1].find("MENU") != std::string::npos || rows[1].find('&') != std::string::npos)) {
+        after_scan.push_back(rows);
+      }
+    };
+    s.Type("\r");
+    double at_s = 2;
+    // "*", F, the name, S in the view, 3 for the S-pause, ESC once the scan runs.
+    for (const char key : std::string("*FABCDEFGH\rS3\x1b")) {
+      s.t.frontend.PushAt(at_s, CharKey(key));
+      at_s += 1;
+    }
+    s.t.frontend.PushAt(at_s + 3, CharKey('\x1b'));  // out of the scan menu, if there
+    s.t.frontend.PushAt(at_s + 5, CharKey('Q'));
+    s.t.frontend.PushAt(at_s + 5, CharKey('y'));
+    s.RunProgram();
+    ASSERT_TRUE(scanned);
+    ASSERT_FALSE(after_scan.empty());
+    const std::string blank(29, ' ');
+    EXPECT_EQ(after_scan.front()[0],
+              c.reading ? "        FREQ SCAN       " + std::string(5, ' ') : blank);
+    EXPECT_EQ(after_scan.front()[1], c.row10_after);
+    EXPECT_EQ(after_scan.front()[2],
+              c.reading ? "          GRAPH         " + std::string(5, ' ') : blank);
+  }
+}
+
 TEST(ScanFrequencyScreens, StartDigitsFollowTheDigitTable) {
   struct Case {
     std::string_view keys;  // on the start screen
@@ -507,6 +560,22 @@ TEST(ScanView, ListsTheEntriesFromZeroWithTheKeyLine) {
   EXPECT_TRUE(m.Seen(
       25, 1, " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu"));
   EXPECT_FALSE(m.scan.file.is_open());
+}
+
+// A hand-edited file's over-long fields are cut to their places; the others keep theirs.
+TEST(ScanView, OverLongFieldsAreCutToTheirPlaces) {
+  ScanMenus m;
+  m.s.t.WriteFile("LONG.SCF",
+                  "\"1\",\"44\",\"2\",\"0\",\"0\",\"0\",\"0\",\"1\",\"4\",\"3\",\"16\","
+                  "\"0\",\"0\",\"0\",\"0\",\"5\",\"0\",\"0\",\"0500000000\",\"2\","
+                  "\"3456789\",\"20M PHONE\"\r\n" +
+                      std::string(kFortyMetreLine));
+  m.Run("Vlong\rx\x1b");
+  EXPECT_TRUE(
+      m.Seen(14, 1, " 0   From: 14.200.00   TO: 14.360.00   Inc: 0500  Loop: 3   Desc: 20M PHONE"));
+  EXPECT_TRUE(m.Seen(15, 1, " 1   From: 07.000.00   TO: 07.300.00   Inc: 0100  Loop: 1"));
+  EXPECT_EQ(m.s.t.console.screen().layout_overruns().wraps, 0u);
+  EXPECT_EQ(m.s.t.console.screen().layout_overruns().scrolls, 0u);
 }
 
 TEST(ScanView, ShowsElevenEntriesAtMost) {

@@ -510,8 +510,14 @@ TEST(ScanEngineTest, AFileScanMakesEachEntrysPassesThenStartsTheFileAgain) {
   ScanBench b;
   b.WriteScanFile(ThreeEntries());
   b.keys = {{13, "\x1b"}};
+  std::map<int, std::string> row9;
   std::map<int, std::string> row10;
-  b.on_step = [&](int step) { row10[step] = b.s.t.Row(10).substr(51, 24); };
+  std::map<int, std::string> row11;
+  b.on_step = [&](int step) {
+    row9[step] = b.s.t.Row(9).substr(51, 24);
+    row10[step] = b.s.t.Row(10).substr(51, 24);
+    row11[step] = b.s.t.Row(11).substr(51, 20);
+  };
 
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
 
@@ -535,9 +541,11 @@ TEST(ScanEngineTest, AFileScanMakesEachEntrysPassesThenStartsTheFileAgain) {
   EXPECT_EQ(row10[5], "Entry #  1    Pass =  1 ");
   EXPECT_EQ(row10[11], "Entry #  2    Pass =  3 ");
   EXPECT_EQ(row10[13], "Entry #  0    Pass =  1 ");
-  EXPECT_EQ(b.s.t.Row(9).substr(51, 24), "Scan File: TEST.SCF     ");
-  EXPECT_EQ(b.s.t.Row(11).substr(51, 20), "> TWENTY METRES     ");
+  EXPECT_EQ(row9[13], "Scan File: TEST.SCF     ");
+  EXPECT_EQ(row11[13], "> TWENTY METRES     ");
   EXPECT_FALSE(b.scan.file.is_open());
+  // Leaving the scan takes them away again.
+  for (const int row : {9, 10, 11}) EXPECT_EQ(b.s.t.Row(row).substr(51), std::string(29, ' '));
 }
 
 TEST(ScanEngineTest, ASecondFileScanStartsFromTheFirstEntry) {
@@ -547,9 +555,11 @@ TEST(ScanEngineTest, ASecondFileScanStartsFromTheFirstEntry) {
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
   b.s.radio.ClearFrames();
   b.keys = {{6, "\x1b"}};
+  std::string row10;
+  b.on_step = [&](int) { row10 = b.s.t.Row(10).substr(51, 24); };
   EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
   EXPECT_EQ(b.Trace(false), (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00"}));
-  EXPECT_EQ(b.s.t.Row(10).substr(51, 24), "Entry #  0    Pass =  1 ");
+  EXPECT_EQ(row10, "Entry #  0    Pass =  1 ");
 }
 
 TEST(ScanEngineTest, AModeKeyOutsideTheTableSendsTheLastModeAgainOrNone) {
@@ -588,6 +598,70 @@ TEST(ScanEngineTest, ASingleFrequencyEntryMakesOneBarAndOnePauseAPass) {
                                       "lock", "14.200.00", "mode 00", "07.050.00", "lock",
                                       "07.050.00", "mode 01", "14.200.00", "lock", "14.200.00"}));
   EXPECT_EQ(b.ScanTonesHz(), (std::vector<int>{500, 1400, 500, 1400, 500, 1400, 500}));
+}
+
+// Ranges that end at their first step go from one range end to the next without the key test:
+// ESC is read there too, and leaves the scan. The scan is stopped by force after 40 steps.
+TEST(ScanEngineTest, EscLeavesAScanWhoseRangesEndAtTheirFirstStep) {
+  struct TooManySteps {};
+  struct Case {
+    std::string name;
+    bool file_scan;
+    std::vector<KeysAt> keys;
+    int steps;  // at the end
+  };
+  const Case cases[] = {
+      {"a file of one-increment entries", true, {{5, "\x1b"}}, 5},
+      {"a looped manual scan of one increment", false, {{5, "\x1b"}}, 5},
+      // Another key is dropped there and the scan goes on.
+      {"a file scan, x then ESC", true, {{3, "x"}, {6, "\x1b"}}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanBench b;
+    b.on_step = [](int step) {
+      if (step > 40) throw TooManySteps{};
+    };
+    b.keys = c.keys;
+    std::optional<ScanEnd> end;
+    try {
+      if (c.file_scan) {
+        b.WriteScanFile({Range("1420000", "1420100", "0100", "2", "2"),
+                         Range("0705000", "0705100", "0100", "1", "1")});
+        end = StartFileScan(b.scan);
+      } else {
+        b.scan.entry = Range("1420000", "1420100", "0100");
+        b.scan.loop_answer = "Y";
+        end = StartManualScan(b.scan);
+      }
+    } catch (const TooManySteps&) {
+    }
+    EXPECT_EQ(end, ScanEnd::kLeaveScan);
+    EXPECT_EQ(b.steps, c.steps);
+    EXPECT_FALSE(b.scan.file.is_open());
+    EXPECT_EQ(b.s.t.speaker.beeps(), 0);
+  }
+}
+
+// An entry with over-long digit fields tunes the digits it shows, and no step scrolls the screen.
+TEST(ScanEngineTest, AFileEntryWithOverLongFieldsKeepsTheScreenInPlace) {
+  ScanBench b;
+  ScanEntry entry = Range("1420000", "1421000", "0100", "2", "1", "twenty metres and more");
+  entry.start_digits[1] = "44";
+  entry.stop_digits[4] = "16";
+  entry.step_digits[1] = "01";
+  entry.step_text = "0100000000000";
+  b.WriteScanFile({entry});
+  b.keys = {{3, "\x1b"}};
+  std::string row25;
+  b.on_step = [&](int) { row25 = b.s.t.Row(25); };
+  EXPECT_EQ(StartFileScan(b.scan), ScanEnd::kLeaveScan);
+  EXPECT_EQ(b.Trace(false), (std::vector<std::string>{"mode 01", "14.200.00", "14.201.00",
+                                                      "14.202.00", "14.203.00"}));
+  EXPECT_EQ(row25,
+            "   Scan From: 14.200.00   To: 14.216.00  Inc: .001.00    Press <SP> to Pause    ");
+  EXPECT_EQ(b.s.t.console.screen().layout_overruns().wraps, 0u);
+  EXPECT_EQ(b.s.t.console.screen().layout_overruns().scrolls, 0u);
 }
 
 TEST(ScanEngineTest, AFileWithNoEntryGoesBackToTheMenu) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "link/number_text.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {
@@ -145,6 +146,19 @@ TEST_F(ScanGraphTest, TheStatusLineShowsTheRangeAndTheIncrement) {
             "   Scan From: 14.200.00   To: 14.350.00  Inc: .005.00    Press <SP> to Pause    ");
 }
 
+// A hand-edited file's digit fields take one place each, with the digit the scan takes from
+// them: the line stays on row 25 and nothing scrolls.
+TEST_F(ScanGraphTest, OverLongDigitFieldsKeepTheStatusLineInItsPlace) {
+  const ScanRangeDigits range = {{"1", "44", "2", "0", "", "0", "0"},
+                                 {"1", "4", "3", "16", "0", "x", "0"},
+                                 {"0", "99999", "0", "0"}};
+  WriteScanStatus(t.console, range);
+  EXPECT_EQ(t.Row(25),
+            "   Scan From: 14.200.00   To: 14.360.00  Inc: .009.00    Press <SP> to Pause    ");
+  EXPECT_EQ(t.console.screen().layout_overruns().wraps, 0u);
+  EXPECT_EQ(t.console.screen().layout_overruns().scrolls, 0u);
+}
+
 TEST_F(ScanGraphTest, TheFrequencyIsWrittenDownTheLeftAtAStartAndTheRightWhenFull) {
   StartGraph(t.console, graph, {0, 7, 0, 5, 9, 9, 0});
   EXPECT_EQ(graph.scan_graph_x, 17);
@@ -175,6 +189,19 @@ TEST_F(ScanGraphTest, TheEntryLinesNameTheFileTheEntryAndThePass) {
   EXPECT_EQ(t.Row(11).substr(51), "> A DESCRIPTION, L     XXXXX ");
   WritePassNumber(t.console, 2);
   EXPECT_EQ(t.Row(10).substr(51, 24), "Entry #  1    Pass =  3 ");
+}
+
+// However many entries or passes a hand-edited file makes, the lines stop at the right edge, and
+// leaving the scan blanks them all.
+TEST_F(ScanGraphTest, TheEntryLinesStopAtTheRightEdgeAndAreBlankedAfterwards) {
+  EXPECT_EQ(WriteEntryLines(t.console, "ABCDEFGH.SCF", 1234567, 0, "x"), 1234568);
+  EXPECT_EQ(t.Row(10).substr(51), "Entry #  1234567    Pass =  1");
+  WritePassNumber(t.console, 987654320);
+  EXPECT_EQ(t.Row(10).substr(72), NumberText(987654321).substr(0, 8));
+  EXPECT_EQ(t.Row(11).substr(0, 10), std::string(10, ' '));
+  EXPECT_EQ(t.console.screen().layout_overruns().wraps, 0u);
+  ClearEntryLines(t.console);
+  for (const int row : {9, 10, 11}) EXPECT_EQ(t.Row(row).substr(51), std::string(29, ' '));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "device/device_error.h"
 #include "device/visible_text.h"
@@ -17,14 +19,14 @@ int OpenDevice(const std::string& path) {
   // O_NONBLOCK keeps the open from hanging on a port that waits for carrier; the reads wait in
   // poll() instead.
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "cannot open"));
+  if (fd < 0) throw DeviceError(kErrDeviceUnavailable, PortOpenFailure(path, errno));
   return fd;
 }
 
 void SetRadioLine(int fd, const std::string& path) {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
-    throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "not a serial port"));
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(path) + " is not a serial port");
   }
   // Input: no break or parity handling, no CR/NL translation, no stripping, no XON/XOFF.
   tio.c_iflag &=
@@ -68,6 +70,28 @@ bool RaiseModemLines(int fd, const std::string& path) {
 }
 
 }  // namespace
+
+// The errors a radio's port meets first (no adapter plugged in, a user not allowed to use serial
+// ports) come with what to do; any other one is told as the system says it.
+std::string PortOpenFailure(const std::string& path, int error_number) {
+  const std::string shown = VisibleText(path);
+  switch (error_number) {
+    case ENOENT:
+      return "there is no " + shown +
+             "; is the cable plugged in? ls /dev/serial/by-id lists the USB serial ports";
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+      return shown + " has no serial port behind it; ls /dev/serial/by-id lists the USB ones";
+    case EACCES:
+    case EPERM:
+      return "no permission to open " + shown +
+             ": the user must be in the dialout group (sudo usermod -aG dialout $USER, then log in"
+             " again)";
+    default:
+      return shown + ": cannot open: " + std::strerror(error_number);
+  }
+}
 
 TermiosPort::TermiosPort(const std::string& path)
     : channel_(OpenDevice(path), path, FdChannel::Kind::kTerminal) {

@@ -7,6 +7,10 @@
 
 namespace pelmo {
 
+// Why opening the device `path` failed with the system's error `error_number`, in words for the
+// user, with what to do for the usual causes (no such device, no permission to use it).
+std::string PortOpenFailure(const std::string& path, int error_number);
+
 // A serial device (a COM port, a USB adapter, a pseudo-terminal) set to the radio's line: raw,
 // 4800 baud both ways, 8 data bits, no parity, 2 stop bits, no flow control. Every setting is made
 // explicitly, so whatever a previous program left on the port does not matter.

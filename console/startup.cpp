@@ -38,8 +38,8 @@ void LoadConfiguration(Session& session) {
   TakeConfiguration(*fields, session.settings);
   if (session.settings.config.com_port.empty()) {
     console.Beep();
-    session.link().ShowLinkError("VOLK.CFG in " + StationDirText(console) +
-                                 " names no COM port; " + std::string(kSetupHint));
+    session.link().ShowLinkError("VOLK.CFG in " + StationDirText(console) + " names no COM port; " +
+                                 std::string(kSetupHint));
   }
   session.link().OpenLink(session.settings.config.com_port);
 }

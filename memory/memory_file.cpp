@@ -64,14 +64,14 @@ MemoryFileRecord MemoryRecordReader::Next() {
   MemoryFileRecord out;
   const long channel = NextNumber(0);
   if (channel < 1 || channel > kMemoryChannels) {
-    Fail(kErrIllegalFunctionCall,
-         "the channel is " + std::to_string(channel) + ", not 1 to " +
-             std::to_string(kMemoryChannels));
+    Fail(kErrIllegalFunctionCall, "the channel is " + std::to_string(channel) + ", not 1 to " +
+                                      std::to_string(kMemoryChannels));
   }
   out.channel = static_cast<int>(channel);
   for (size_t i = 0; i < out.record.size(); ++i) {
     const long byte = NextNumber(static_cast<int>(i) + 1);
-    if (byte < 0 || byte > 255) Fail(kErrIllegalFunctionCall, std::to_string(byte) + " is not 0 to 255");
+    if (byte < 0 || byte > 255)
+      Fail(kErrIllegalFunctionCall, std::to_string(byte) + " is not 0 to 255");
     out.record[i] = static_cast<uint8_t>(byte);
   }
   ++records_read_;
@@ -100,8 +100,8 @@ long MemoryRecordReader::NextNumber(int index_in_record) {
   while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
   const std::optional<long> value = DecimalValue(field);
   if (!value) {
-    Fail(kErrTypeMismatch, "\"" + VisibleText(std::string(field), kShownFieldChars) +
-                               "\" is not a number");
+    Fail(kErrTypeMismatch,
+         "\"" + VisibleText(std::string(field), kShownFieldChars) + "\" is not a number");
   }
   // The separator goes with the number; CR LF counts as one.
   pos_ = end;
@@ -127,8 +127,8 @@ void MemoryRecordReader::Fail(int number, const std::string& what) const {
   }
   const auto field = 1 + std::count(text_.begin() + static_cast<std::ptrdiff_t>(line_start),
                                     text_.begin() + static_cast<std::ptrdiff_t>(field_start_), ',');
-  throw DeviceError(number, VisibleText(file_name_) + " line " + std::to_string(line) +
-                                ", field " + std::to_string(field) + ": " + what);
+  throw DeviceError(number, VisibleText(file_name_) + " line " + std::to_string(line) + ", field " +
+                                std::to_string(field) + ": " + what);
 }
 
 MemoryRecordReader ReadMemoryFile(Console& console, std::string_view name) {

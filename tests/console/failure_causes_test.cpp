@@ -11,8 +11,8 @@
 
 #include "device/device_error.h"
 #include "link/serial_port.h"
-#include "operator/key_codes.h"
 #include "link/termios_port.h"
+#include "operator/key_codes.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {
@@ -88,9 +88,10 @@ TEST(FailureCauses, AtStartUpTheLinkErrorScreenNamesTheCauseBelowItsCheckList) {
        {"/dev/ttyUSB0", std::string(kDefaultCom2), {}},
        {},
        silent,
-       {"error 24", "VOLK.CFG chooses COM2, which nobody named (so it is /dev/ttyS1), but only COM1 "
-                    "is named (/dev/ttyUSB0): press S on the title screen to choose COM1, or name "
-                    "COM2 with --com2"}},
+       {"error 24",
+        "VOLK.CFG chooses COM2, which nobody named (so it is /dev/ttyS1), but only COM1 "
+        "is named (/dev/ttyUSB0): press S on the title screen to choose COM1, or name "
+        "COM2 with --com2"}},
       {"COM2 chosen while only COM1 is named, and COM2 missing",
        "2",
        {"/dev/ttyUSB0", std::string(kDefaultCom2), {}},
@@ -147,10 +148,10 @@ TEST(FailureCauses, ACauseTooLongForTheFreeRowsIsCutToThem) {
 struct LowerAreaCase {
   const char* name;
   std::function<void(StationFixture&)> arrange;
-  std::string keys;                // typed after Enter on the title screen, a second apart
-  std::string message;             // the error handler's message, as before
+  std::string keys;     // typed after Enter on the title screen, a second apart
+  std::string message;  // the error handler's message, as before
   int message_row;
-  std::string cause;               // the row of the cause from its column 1
+  std::string cause;  // the row of the cause from its column 1
   int cause_row;
 };
 
@@ -174,8 +175,8 @@ TEST(FailureCauses, AFailureInAFunctionShowsItsCauseBelowItsMessage) {
          s.t.printer.fail_with = kErrPrinterOutOfPaper;
          s.t.printer.refusal = "the print spooler lp failed: lp: Error - No default destination.";
        },
-       "=\r**-**-**\r", "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27 ", 25,
-       "the print spooler lp failed: lp: Error - No default destination.", 24},
+       "=\r**-**-**\r", "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27 ",
+       25, "the print spooler lp failed: lp: Error - No default destination.", 24},
   };
   for (const LowerAreaCase& c : cases) {
     SCOPED_TRACE(c.name);

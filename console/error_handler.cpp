@@ -1,8 +1,10 @@
 #include "console/error_handler.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "device/visible_text.h"
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"
 
@@ -14,6 +16,25 @@ namespace {
 constexpr long kMessagePasses = 210000;
 // File channel for the placeholder files; nothing else is open while they are made.
 constexpr int kPlaceholderChannel = 9;
+
+// The first row of the lower area, where the functions' screens are; the rows above it show the
+// radio's state.
+constexpr int kLowerAreaFirstRow = 13;
+
+// The failure's own words (which file and line, which port, what the print spooler said) on a
+// row of their own below the message, cut to the row, so that the user sees why and not only a
+// number. The cursor stays behind the message, where the next text at the cursor goes.
+void ShowCause(Console& console, const DeviceError& error) {
+  std::string cause = VisibleText(error.what(), ScreenModel::kCols - 3);
+  if (cause.empty()) return;
+  cause.resize(ScreenModel::kCols, ' ');
+  ScreenModel& screen = console.screen();
+  const ScreenModel::CursorState cursor = screen.SaveCursor();
+  int row = std::max(cursor.row + 1, kLowerAreaFirstRow);
+  if (row > ScreenModel::kRows) row = ScreenModel::kRows - 1;
+  console.WriteAt(row, 1, cause);
+  screen.RestoreCursor(cursor);
+}
 
 std::string Describe(const DeviceError& error) {
   std::string text = "error " + std::to_string(error.number());
@@ -79,12 +100,14 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
       // The line still takes frames when the radio no longer answers (RF in the cable while
       // transmitting, say): transmit goes off before the link closes.
       UnkeyIfTransmitting(session_);
-      session_.link().ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
+      session_.link().ShowLinkError(Describe(error));
     case kErrPrinterOutOfPaper:
       // Asks for the operator every time, so it never retries on its own.
       console.Locate(25, 1);
       console.PutText("     Printer is out of Paper ! Correct and Press Any Key when Ready !" +
                       NumberText(kErrPrinterOutOfPaper));
+      // Paper is the one thing this number says; what the spooler said goes above it.
+      ShowCause(console, error);
       WaitForKey();
       return Outcome::kRetry;
     case kErrFileNotFound:
@@ -119,6 +142,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
 ErrorHandler::Outcome ErrorHandler::HandleOther(ErrorStage stage, const DeviceError& error,
                                                 Attempt& attempt) {
   session_.console().PutText("ERROR " + NumberText(error.number()));
+  ShowCause(session_.console(), error);
   if (attempt.Repeats(error)) {
     GiveUp(stage, error);
     return Outcome::kGiveUp;
@@ -140,7 +164,7 @@ void ErrorHandler::CloseFilesOfTheStep() {
 
 void ErrorHandler::GiveUp(ErrorStage stage, const DeviceError& error) {
   if (stage == ErrorStage::kStartUp) {
-    session_.link().ShowLinkError("pelmo: start-up failed again with " + Describe(error));
+    session_.link().ShowLinkError("start-up failed again with " + Describe(error));
   }
   WaitForKey();
   // Back in the main loop as after any function: an empty lower area, the graph near its start.

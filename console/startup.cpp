@@ -32,14 +32,14 @@ void LoadConfiguration(Session& session) {
   const std::optional<ConfigFields> fields = ReadConfigFile(console);
   if (!fields) {
     console.Beep();
-    session.link().ShowLinkError("pelmo: the station directory " + StationDirText(console) +
+    session.link().ShowLinkError("the station directory " + StationDirText(console) +
                                  " holds no VOLK.CFG; " + std::string(kSetupHint));
   }
   TakeConfiguration(*fields, session.settings);
   if (session.settings.config.com_port.empty()) {
     console.Beep();
-    session.link().ShowLinkError("pelmo: VOLK.CFG in " + StationDirText(console) +
-                                 " names no COM port; " + std::string(kSetupHint));
+    session.link().ShowLinkError("VOLK.CFG in " + StationDirText(console) + " names no COM port; " +
+                                 std::string(kSetupHint));
   }
   session.link().OpenLink(session.settings.config.com_port);
 }
@@ -86,7 +86,7 @@ void RunProgram(Station& station) {
       // Beep, whatever the configuration allows: Voice is reached with the "!" key.
       session.settings.sound_mode = SoundMode::kBeep;
       if (!session.link().IdentifyRadio()) {
-        session.link().ShowLinkError("pelmo: the radio on COM" +
+        session.link().ShowLinkError("the radio on COM" +
                                      session.settings.config.com_port.substr(0, 1) +
                                      " did not identify itself as an FT-1000");
       }

@@ -1,10 +1,14 @@
 #include "device/printer.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <string_view>
 
 #include "device/command_line.h"
 #include "device/device_error.h"
@@ -40,6 +44,48 @@ class PipeSignalBlock {
   sigset_t saved_{};
 };
 
+// How long the spooler is given to finish its complaint once it has its job, and how much of it
+// is kept: its first line is what the operator is shown.
+constexpr int kComplaintWaitMs = 5000;
+constexpr size_t kComplaintKeptBytes = 512;
+
+// What the spooler writes on its standard error until it closes it (it ends), the time is up or
+// it fails; more than is kept is read and dropped, so that the spooler never waits on a full pipe.
+std::string ReadComplaint(int fd) {
+  std::string kept;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kComplaintWaitMs);
+  for (;;) {
+    const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             deadline - std::chrono::steady_clock::now())
+                             .count();
+    if (left_ms <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left_ms));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    kept.append(buffer, static_cast<size_t>(got));
+    if (kept.size() > kComplaintKeptBytes) kept.resize(kComplaintKeptBytes);
+  }
+  return kept;
+}
+
+// The first line of the spooler's complaint that says anything, or nothing.
+std::string FirstLine(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty()) return std::string(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return {};
+}
+
 }  // namespace
 
 // Whatever keeps the spooler from taking the job (not installed, refused, failed) is the
@@ -49,24 +95,30 @@ void SpoolerPrinter::PrintJob(const std::string& text) {
   const std::string name = command_.empty() ? std::string() : command_.front();
   const auto program = FindOnPath(name);
   if (!program)
-    throw DeviceError(kErrPrinterOutOfPaper, "printer command not found: " + VisibleText(name));
+    throw DeviceError(kErrPrinterOutOfPaper,
+                      "there is no print spooler " + VisibleText(name) + " (--printer names one)");
 
   ChildSpec spec;
   spec.program = *program;
   spec.argv = command_;
   spec.in = ChildStdio::kPipe;
   spec.out = ChildStdio::kNull;  // "request id is ..." must not land on the screen
+  // Why it refused the job is told on the screen, not written over it.
+  spec.err = ChildStdio::kPipe;
   PipeSignalBlock block;
   auto child = ChildProcess::Start(spec);
   if (!child)
     throw DeviceError(kErrPrinterOutOfPaper,
-                      "printer command cannot be started: " + VisibleText(name));
+                      "the print spooler " + VisibleText(name) + " cannot be started");
   const bool written = WriteAll(child->stdin_fd(), text);
   child->CloseStdin();
+  const std::string complaint = FirstLine(ReadComplaint(child->stderr_fd()));
   const int status = child->Wait();
   if (!written || status != 0) {
-    throw DeviceError(kErrPrinterOutOfPaper, "printer command " + VisibleText(name) +
-                                                 " failed with status " + std::to_string(status));
+    std::string cause = "the print spooler " + VisibleText(name) + " failed";
+    cause += complaint.empty() ? " with status " + std::to_string(status)
+                               : ": " + VisibleText(complaint);
+    throw DeviceError(kErrPrinterOutOfPaper, cause);
   }
 }
 

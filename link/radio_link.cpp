@@ -8,6 +8,7 @@
 
 #include "device/device_error.h"
 #include "device/visible_text.h"
+#include "device/word_wrap.h"
 
 namespace pelmo {
 namespace {
@@ -60,14 +61,17 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
   const char choice = config_com_port.empty() ? '\0' : config_com_port[0];
   if (choice != '1' && choice != '2') {
     console_.Beep();
-    ShowLinkError("pelmo: VOLK.CFG selects COM port \"" + VisibleText(config_com_port) +
-                  "\"; only 1 and 2 can be used (run Set-Up)");
+    ShowLinkError("VOLK.CFG selects COM port \"" + VisibleText(config_com_port) +
+                  "\"; only 1 and 2 can be used: press S on the title screen to choose one");
   }
+  chosen_com_ = choice;
   const std::string& name = choice == '1' ? ports_.com1 : ports_.com2;
   try {
     port_ = opener_(name);
   } catch (const DeviceError& e) {
-    throw e.OnTheRadioLine();
+    // The port's own words say why; which COM port it was is known only here.
+    throw DeviceError(e.number(), "COM" + std::string(1, choice) + " cannot be opened: " + e.what(),
+                      FailedDevice::kRadioLine);
   }
   line_free_at_s_ = console_.MonotonicSeconds();
   trace_.Note("open COM" + std::string(1, choice) + " " + port_->Describe());
@@ -228,18 +232,53 @@ bool RadioLink::IdentifyRadio() {
   ReadReply(3);
   const uint8_t fourth = ReadByte();
   const uint8_t fifth = ReadByte();
-  return fourth == 0x10 && fifth == 0x00;
+  identified_ = fourth == 0x10 && fifth == 0x00;
+  return identified_;
 }
 
 void RadioLink::ShowLinkError(const std::string& cause) {
+  std::string full_cause = cause;
+  if (const std::string hint = UnnamedPortHint(); !hint.empty()) {
+    full_cause += (full_cause.empty() ? "" : ". ") + hint;
+  }
   // A failure while the screen is being shown must not bring it up again.
   if (!showing_link_error_) {
     showing_link_error_ = true;
     console_.ClearScreen();
     for (const auto& line : kLinkErrorLines) console_.WriteAt(line.row, line.col, line.text);
+    WriteCause(full_cause);
   }
   CloseLink();
-  throw ProgramEnd{1, cause};
+  throw ProgramEnd{1, full_cause.empty() ? std::string() : "pelmo: " + full_cause};
+}
+
+std::string RadioLink::UnnamedPortHint() const {
+  if (chosen_com_ == 0 || identified_) return {};
+  const bool com1 = chosen_com_ == '1';
+  const std::string& chosen = com1 ? ports_.com1 : ports_.com2;
+  const std::string& other = com1 ? ports_.com2 : ports_.com1;
+  if (chosen != (com1 ? kDefaultCom1 : kDefaultCom2) ||
+      other == (com1 ? kDefaultCom2 : kDefaultCom1)) {
+    return {};
+  }
+  const std::string number(1, chosen_com_);
+  const std::string other_number = com1 ? "2" : "1";
+  return "VOLK.CFG chooses COM" + number + ", which nobody named (so it is " + chosen +
+         "), but only COM" + other_number + " is named (" + VisibleText(other) +
+         "): press S on the title screen to choose COM" + other_number + ", or name COM" + number +
+         " with --com" + number;
+}
+
+void RadioLink::WriteCause(const std::string& cause) {
+  if (cause.empty()) return;
+  // The cursor stays where the check-list leaves it, as on the PC.
+  const ScreenModel::CursorState cursor = console_.screen().SaveCursor();
+  int row = kLinkErrorCauseFirstRow;
+  for (const std::string& line : WordWrap("Cause: " + cause, kLinkErrorCauseWidth)) {
+    if (row > kLinkErrorCauseLastRow) break;
+    console_.WriteAt(row++, kLinkErrorCauseColumn, line);
+  }
+  console_.screen().RestoreCursor(cursor);
 }
 
 void RadioLink::CloseLink() {

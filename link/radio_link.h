@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/console.h"
@@ -23,12 +24,23 @@ inline constexpr double kReplyGraceSeconds = 0.5;
 // been quiet this long; only then is the request sent again.
 inline constexpr double kDrainQuietSeconds = 0.3;
 
+// What COM1 and COM2 are on a PC where nobody named them.
+inline constexpr std::string_view kDefaultCom1 = "/dev/ttyS0";
+inline constexpr std::string_view kDefaultCom2 = "/dev/ttyS1";
+
 // Which port each COM number means on this PC (options --com1 / --com2).
 struct ComPorts {
-  std::string com1 = "/dev/ttyS0";
-  std::string com2 = "/dev/ttyS1";
+  std::string com1{kDefaultCom1};
+  std::string com2{kDefaultCom2};
   SimPortOptions sim;
 };
+
+// The rows below the link error screen's check-list where the cause of the failure is written,
+// and its width: the text starts in column 2 as the check-list does and ends in column 79.
+inline constexpr int kLinkErrorCauseFirstRow = 20;
+inline constexpr int kLinkErrorCauseLastRow = 25;
+inline constexpr int kLinkErrorCauseColumn = 2;
+inline constexpr size_t kLinkErrorCauseWidth = 78;
 
 // Sees the frames on the line: one without a reply as it is written, a request together with its
 // whole reply once the reply's last byte has been read. An exchange that fails is not seen.
@@ -46,7 +58,8 @@ class RadioLink {
   ~RadioLink();
 
   // Opens COM1 or COM2 from the first character of config_com_port. Any other character:
-  // a Beep, no port is opened, and the link error screen follows (does not return).
+  // a Beep, no port is opened, and the link error screen follows (does not return). A port that
+  // cannot be opened is DeviceError 68 of the radio line, its text naming the COM port and why.
   void OpenLink(const std::string& config_com_port);
   // Writes one frame: four parameter bytes, then the opcode. A frame that asks for a reply
   // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte; reply bytes still
@@ -65,7 +78,11 @@ class RadioLink {
   void WaitUntilSent();
   // Sends 0xFA and checks reply bytes 4 and 5 (0x10, 0x00).
   bool IdentifyRadio();
-  // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
+  // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd). `cause`, a
+  // plain sentence on why the link failed, goes on the free rows below the check-list and, after
+  // "pelmo: ", into the message printed below the final screen. Before the radio has identified
+  // itself on a COM port that nobody named, while the other one was named, the cause also says
+  // so: VOLK.CFG then most likely chooses the wrong port.
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
   // Closes the channel; does nothing when it is closed and never reports a failure. From here
   // on no step-key event is served, so no frame can follow.
@@ -98,6 +115,9 @@ class RadioLink {
   void AskAgain(size_t skip);
   void WriteFrame(const Frame& frame);
   [[noreturn]] void ThrowLate(size_t got, int n);
+  // The hint on a COM port at its default while the other one was named, or nothing.
+  std::string UnnamedPortHint() const;
+  void WriteCause(const std::string& cause);
 
   Console& console_;
   ComPorts ports_;
@@ -116,6 +136,10 @@ class RadioLink {
   // A reply was late: bytes of it may still come after the exchange, and are no reply's.
   bool stale_bytes_possible_ = false;
   bool showing_link_error_ = false;
+  // The COM port OpenLink chose ('1' or '2'; 0 before), and whether the radio on it identified
+  // itself.
+  char chosen_com_ = 0;
+  bool identified_ = false;
   LinkTrace trace_;
   ExchangeObserver observer_;
   // The reply of the exchange in progress as read so far, kept only for the observer.

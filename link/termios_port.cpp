@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "device/device_error.h"
 #include "device/visible_text.h"
@@ -27,7 +29,7 @@ int OpenDevice(const std::string& path) {
   if (fd < 0) {
     // A port another program holds exclusively refuses every further open.
     if (errno == EBUSY) ThrowInUse(path);
-    throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "cannot open"));
+    throw DeviceError(kErrDeviceUnavailable, PortOpenFailure(path, errno));
   }
   return fd;
 }
@@ -48,7 +50,7 @@ void TakePort(int fd, const std::string& path) {
 void SetRadioLine(int fd, const std::string& path) {
   termios tio{};
   if (::tcgetattr(fd, &tio) != 0) {
-    throw DeviceError(kErrDeviceUnavailable, ErrnoText(path, "not a serial port"));
+    throw DeviceError(kErrDeviceUnavailable, VisibleText(path) + " is not a serial port");
   }
   // Input: no break or parity handling, no CR/NL translation, no stripping, no XON/XOFF.
   tio.c_iflag &=
@@ -119,6 +121,28 @@ std::string PortInUseText(const std::string& path, std::optional<int> holder) {
   std::string text = VisibleText(path) + " is in use by another program";
   if (holder) text += " (pid " + std::to_string(*holder) + ")";
   return text;
+}
+
+// The errors a radio's port meets first (no adapter plugged in, a user not allowed to use serial
+// ports) come with what to do; any other one is told as the system says it.
+std::string PortOpenFailure(const std::string& path, int error_number) {
+  const std::string shown = VisibleText(path);
+  switch (error_number) {
+    case ENOENT:
+      return "there is no " + shown +
+             "; is the cable plugged in? ls /dev/serial/by-id lists the USB serial ports";
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+      return shown + " has no serial port behind it; ls /dev/serial/by-id lists the USB ones";
+    case EACCES:
+    case EPERM:
+      return "no permission to open " + shown +
+             ": the user must be in the dialout group (sudo usermod -aG dialout $USER, then log in"
+             " again)";
+    default:
+      return shown + ": cannot open: " + std::strerror(error_number);
+  }
 }
 
 TermiosPort::TermiosPort(const std::string& path)

@@ -15,6 +15,10 @@ std::optional<int> PortHolder(const std::string& path, int own_fd = -1);
 // "/dev/ttyUSB0 is in use by another program (pid 1234)", the pid where it is known.
 std::string PortInUseText(const std::string& path, std::optional<int> holder);
 
+// Why opening the device `path` failed with the system's error `error_number`, in words for the
+// user, with what to do for the usual causes (no such device, no permission to use it).
+std::string PortOpenFailure(const std::string& path, int error_number);
+
 // A serial device (a COM port, a USB adapter, a pseudo-terminal) set to the radio's line: raw,
 // 4800 baud both ways, 8 data bits, no parity, 2 stop bits, no flow control. Every setting is made
 // explicitly, so whatever a previous program left on the port does not matter.

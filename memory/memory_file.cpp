@@ -1,5 +1,7 @@
 #include "memory/memory_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "device/ascii_text.h"
@@ -17,6 +19,8 @@ bool IsSeparator(char c) { return c == ',' || IsLineEnd(c); }
 // Digits beyond this many cannot be a channel or a byte; they are counted as too large without
 // being converted.
 constexpr size_t kMostDigits = 9;
+// So much of a field that is no number is shown in the message: the message fits one row.
+constexpr size_t kShownFieldChars = 12;
 
 // The value of a field that holds an optional sign and digits only; nullopt for anything else.
 std::optional<long> DecimalValue(std::string_view field) {
@@ -60,15 +64,14 @@ MemoryFileRecord MemoryRecordReader::Next() {
   MemoryFileRecord out;
   const long channel = NextNumber(0);
   if (channel < 1 || channel > kMemoryChannels) {
-    Fail(kErrIllegalFunctionCall, "channel " + std::to_string(channel) + " is not 1 to 99");
+    Fail(kErrIllegalFunctionCall, "the channel is " + std::to_string(channel) + ", not 1 to " +
+                                      std::to_string(kMemoryChannels));
   }
   out.channel = static_cast<int>(channel);
   for (size_t i = 0; i < out.record.size(); ++i) {
     const long byte = NextNumber(static_cast<int>(i) + 1);
-    if (byte < 0 || byte > 255) {
-      Fail(kErrIllegalFunctionCall,
-           "byte " + std::to_string(i + 1) + " is " + std::to_string(byte) + ", not 0 to 255");
-    }
+    if (byte < 0 || byte > 255)
+      Fail(kErrIllegalFunctionCall, std::to_string(byte) + " is not 0 to 255");
     out.record[i] = static_cast<uint8_t>(byte);
   }
   ++records_read_;
@@ -84,9 +87,12 @@ bool MemoryRecordReader::AtEnd() const {
 
 long MemoryRecordReader::NextNumber(int index_in_record) {
   while (pos_ < text_.size() && (IsBlank(text_[pos_]) || IsLineEnd(text_[pos_]))) ++pos_;
+  field_start_ = pos_;
   if (pos_ >= text_.size()) {
-    Fail(kErrPastEndOfFile,
-         "the file ends after " + std::to_string(index_in_record) + " of its 17 numbers");
+    throw DeviceError(kErrPastEndOfFile, VisibleText(file_name_) + " ends in record " +
+                                             std::to_string(records_read_ + 1) + ", after " +
+                                             std::to_string(index_in_record) + " of its " +
+                                             std::to_string(kNumbersPerMemoryRecord) + " numbers");
   }
   size_t end = pos_;
   while (end < text_.size() && !IsSeparator(text_[end])) ++end;
@@ -94,8 +100,8 @@ long MemoryRecordReader::NextNumber(int index_in_record) {
   while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
   const std::optional<long> value = DecimalValue(field);
   if (!value) {
-    Fail(kErrTypeMismatch, "number " + std::to_string(index_in_record + 1) + " reads \"" +
-                               VisibleText(std::string(field)) + "\"");
+    Fail(kErrTypeMismatch,
+         "\"" + VisibleText(std::string(field), kShownFieldChars) + "\" is not a number");
   }
   // The separator goes with the number; CR LF counts as one.
   pos_ = end;
@@ -107,8 +113,22 @@ long MemoryRecordReader::NextNumber(int index_in_record) {
 }
 
 void MemoryRecordReader::Fail(int number, const std::string& what) const {
-  throw DeviceError(number, VisibleText(file_name_) + ", record " +
-                                std::to_string(records_read_ + 1) + ": " + what);
+  // Counted as an editor counts them: lines from 1, and the fields of the line from 1 at its
+  // start, whichever record they belong to.
+  int line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < field_start_; ++i) {
+    const bool line_end =
+        text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'));
+    if (line_end) {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  const auto field = 1 + std::count(text_.begin() + static_cast<std::ptrdiff_t>(line_start),
+                                    text_.begin() + static_cast<std::ptrdiff_t>(field_start_), ',');
+  throw DeviceError(number, VisibleText(file_name_) + " line " + std::to_string(line) + ", field " +
+                                std::to_string(field) + ": " + what);
 }
 
 MemoryRecordReader ReadMemoryFile(Console& console, std::string_view name) {

@@ -38,7 +38,8 @@ std::string MemoryFileName(std::string_view typed);
 // Each record is checked before it is handed out, since its values go into radio commands: the
 // channel must be 1 to 99 and every byte 0 to 255. Failures are DeviceErrors with the PC's
 // numbers: 62 when the text ends before the record's 17th number, 13 for a text where a number
-// belongs (an empty field between two commas included), 5 for a number outside its range.
+// belongs (an empty field between two commas included), 5 for a number outside its range. Their
+// text names the file, and the line and field of the bad value as an editor counts them.
 class MemoryRecordReader {
  public:
   MemoryRecordReader(std::string text, std::string file_name);
@@ -53,6 +54,8 @@ class MemoryRecordReader {
   std::string text_;
   std::string file_name_;
   size_t pos_ = 0;
+  // Where the number read last begins.
+  size_t field_start_ = 0;
   int records_read_ = 0;
 };
 

@@ -305,7 +305,8 @@ const GoldenCase kCases[] = {
        ShowTitleScreen(t.console);
        link.OpenLink("1");
        ASSERT_FALSE(link.IdentifyRadio());
-       EXPECT_THROW(link.ShowLinkError("refused"), ProgramEnd);
+       EXPECT_THROW(link.ShowLinkError("the radio on COM1 did not identify itself as an FT-1000"),
+                    ProgramEnd);
        EXPECT_FALSE(link.is_open());
      }},
     // A file scan's first entry, 120 steps in, the S-pause at key 9.

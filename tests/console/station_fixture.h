@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/startup.h"
@@ -35,7 +36,10 @@ class StationFixture {
   static constexpr double kRunawaySeconds = 600;
   static constexpr int kRunawayReads = 1'000'000;
 
-  StationFixture() {
+  StationFixture() : StationFixture(ComPorts{}) {}
+  // With these COM ports, opened by `opener` (by default the scripted radio takes every name).
+  explicit StationFixture(ComPorts ports, PortOpener opener = {})
+      : link(t.console, std::move(ports), opener ? std::move(opener) : radio.Opener()) {
     // Each exchange takes its time on the line, so the main loop runs about five passes a
     // second of the fake clock, as it does against a real radio.
     radio.SetLinePaced(true);
@@ -112,7 +116,7 @@ class StationFixture {
 
   TestConsole t;
   ScriptedRadio radio{&t.clock};
-  RadioLink link{t.console, ComPorts{}, radio.Opener()};
+  RadioLink link;
   Station station{t.console, link};
   // For calling one function on its own; RunProgram makes a session of its own.
   Session session{station};

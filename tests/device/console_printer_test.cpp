@@ -47,6 +47,35 @@ TEST(SpoolerPrinter, ACommandThatFailsOrCannotStartIsThePrintersOwnError) {
   }
 }
 
+// The operator is told what the spooler said, not only that something is wrong with the paper.
+TEST(SpoolerPrinter, ARefusalCarriesTheSpoolersOwnWords) {
+  struct Case {
+    std::vector<std::string> command;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"sh", "-c",
+        "cat >/dev/null; printf '\\nlp: Error - No default destination.\\n' >&2; exit 1"},
+       "the print spooler sh failed: lp: Error - No default destination."},
+      {{"sh", "-c", "cat >/dev/null; exit 3"}, "the print spooler sh failed with status 3"},
+      {{"no-such-spooler-pelmo"}, "there is no print spooler no-such-spooler-pelmo"},
+      // Outside text from the spooler is shown, never obeyed.
+      {{"sh", "-c", "cat >/dev/null; printf '\\033]0;x\\007' >&2; exit 1"},
+       "the print spooler sh failed: ^[]0;x^G"},
+  };
+  for (const Case& c : cases) {
+    SpoolerPrinter printer(c.command);
+    std::string said;
+    try {
+      printer.PrintJob("line\n");
+    } catch (const DeviceError& e) {
+      EXPECT_EQ(e.number(), kErrPrinterOutOfPaper);
+      said = e.what();
+    }
+    EXPECT_EQ(said.substr(0, c.says.size()), c.says) << c.command.back();
+  }
+}
+
 TEST(SpoolerPrinter, ASpoolerThatQuitsBeforeReadingDoesNotEndTheProgram) {
   SpoolerPrinter printer({"sh", "-c", "exit 0"});
   // Big enough to fill the pipe after the reader has gone.

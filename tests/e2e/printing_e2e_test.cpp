@@ -340,6 +340,8 @@ TEST(Printing, WithNoSchedulerThePaperMessageShowsAndTheCallBookStartsAgain) {
   EXPECT_EQ(call_book_entries, 2);
   EXPECT_EQ(WithoutTrailingBlanks(s.Row(25)),
             "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27");
+  // What lp said stands above it.
+  EXPECT_EQ(s.Row(24).substr(0, 38), "the print spooler lp failed: lp: Error") << s.Row(24);
   EXPECT_EQ(s.frontend.keys_left(), 0u);
   EXPECT_TRUE(s.link.is_open());
 }

@@ -203,5 +203,49 @@ TEST_F(PelmoStartup, SilentRadioIsAskedOnceMoreThenEndsOnTheLinkErrorScreen) {
   EXPECT_EQ(Hex(radio.Frames()), Hex({kIdentify, kIdentify}));
 }
 
+// The causes a user meets first, on the final screen itself: below the check-list, from row 20
+// on, wrapped at the blanks, before the same words follow as the message below the screen.
+TEST_F(PelmoStartup, TheLinkErrorScreenNamesTheCauseBelowItsCheckList) {
+  struct Case {
+    const char* name;
+    std::string config;  // empty: no VOLK.CFG
+    std::vector<std::string> options;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"no VOLK.CFG",
+       "",
+       {"--sim"},
+       {"Cause: the station directory ", " holds no VOLK.CFG; press S", "on the title screen to",
+        " write one"}},
+      {"a port that does not exist",
+       ConfigLine("1"),
+       {"--com1", "/dev/pelmo-no-such-port"},
+       {"Cause: error 68: COM1 cannot be opened: there is no /dev/pelmo-no-such-port;",
+        "ls /dev/serial/by-id"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PelmoRun run(c.config);
+    run.Start(c.options);
+    ASSERT_TRUE(run.WaitForTitle());
+    run.tmux->SendKeys({"Enter"});
+    const std::optional<int> exit_code = run.ExitCode(10);
+    ASSERT_TRUE(exit_code) << "the program did not end";
+    EXPECT_NE(*exit_code, 0);
+    ExpectLinkErrorScreenLeft(run);
+    const std::vector<std::string> screen = run.tmux->Screen();
+    std::string cause;
+    for (size_t row = 19; row < 25 && row < screen.size(); ++row) cause += screen[row] + "\n";
+    size_t at = 0;
+    for (const std::string& text : c.shown) {
+      const size_t found = cause.find(text, at);
+      EXPECT_NE(found, std::string::npos) << "\"" << text << "\" not in:\n" << cause;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    EXPECT_EQ(cause.rfind(" Cause: ", 0), 0u) << cause;
+  }
+}
+
 }  // namespace
 }  // namespace pelmo::e2e

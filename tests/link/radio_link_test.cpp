@@ -413,7 +413,7 @@ TEST_F(RadioLinkTest, LinkErrorScreen) {
     FAIL() << "returned";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 1);
-    EXPECT_EQ(end.message, "no reply");
+    EXPECT_EQ(end.message, "pelmo: no reply");
   }
   const std::string blank(80, ' ');
   const auto line = [&](int col, const std::string& text) {
@@ -442,8 +442,13 @@ TEST_F(RadioLinkTest, LinkErrorScreen) {
       line(2, "( see manual for your interface )"),
   };
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(t.Row(row), row <= 18 ? expected[static_cast<size_t>(row - 1)] : blank) << row;
+    // The cause below the check-list, on its free rows.
+    const std::string below = row == 20 ? line(2, "Cause: no reply") : blank;
+    EXPECT_EQ(t.Row(row), row <= 18 ? expected[static_cast<size_t>(row - 1)] : below) << row;
   }
+  // The cursor stays where the check-list leaves it.
+  EXPECT_EQ(t.console.screen().cursor_row(), 18);
+  EXPECT_EQ(t.console.screen().cursor_col(), 35);
   EXPECT_EQ(t.console.screen().CellAt(3, 6).fg, 15);
   EXPECT_EQ(t.console.screen().CellAt(3, 6).bg, 1);
   EXPECT_EQ(t.console.screen().CellAt(25, 80).bg, 1);

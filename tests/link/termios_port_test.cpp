@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,42 @@ TEST(TermiosPortTest, ASecondOpenOfAHeldPortIsRefusedWithTheHolder) {
     EXPECT_EQ(pty.ReadMaster(5), std::vector<uint8_t>(frame, frame + 5));
   }
   TermiosPort again(pty.slave_path());
+}
+
+// The words on the screen: what is wrong, and for the usual causes what to do about it.
+TEST(TermiosPortTest, AFailedOpenSaysWhyInTheUsersWords) {
+  struct Case {
+    std::string path;
+    std::optional<int> error_number;  // nothing: opened for real
+    std::string says;
+  };
+  const Case cases[] = {
+      {"/nonexistent/ttyUSB0", std::nullopt,
+       "there is no /nonexistent/ttyUSB0; is the cable plugged in? ls /dev/serial/by-id lists the "
+       "USB serial ports"},
+      {"/dev/null", std::nullopt, "/dev/null is not a serial port"},
+      {"/dev/ttyUSB0", EACCES,
+       "no permission to open /dev/ttyUSB0: the user must be in the dialout group (sudo usermod "
+       "-aG dialout $USER, then log in again)"},
+      {"/dev/ttyS3", ENXIO,
+       "/dev/ttyS3 has no serial port behind it; ls /dev/serial/by-id lists the USB ones"},
+      {"/dev/ttyUSB0", EBUSY, "/dev/ttyUSB0: cannot open: Device or resource busy"},
+      // Outside text in the name is shown, never obeyed.
+      {"/dev/\x1b]0;x\x07", ENOENT, "there is no /dev/^[]0;x^G;"},
+  };
+  for (const Case& c : cases) {
+    std::string said;
+    if (c.error_number) {
+      said = PortOpenFailure(c.path, *c.error_number);
+    } else {
+      try {
+        TermiosPort port(c.path);
+      } catch (const DeviceError& e) {
+        said = e.what();
+      }
+    }
+    EXPECT_EQ(said.substr(0, c.says.size()), c.says) << c.path;
+  }
 }
 
 TEST(TermiosPortTest, OpenSerialPortTakesAPathAsADevice) {

@@ -105,6 +105,42 @@ TEST(MemoryFileTest, BadRecordsFailWithTheirErrorNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ErrorNumberOf(c.text), c.error) << c.name;
 }
 
+// A hand-edited file is put right in an editor: the message names the line and the field there,
+// counted from 1, whatever record the bad value belongs to.
+TEST(MemoryFileTest, ABadValueIsNamedByItsLineAndField) {
+  const std::string good = std::string(kTwentyMetresLine) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"byte 300 in the second line", good + "2,0,21,300,104,0,0,0,1,0,0,0,0,0,0,0,0\r\n",
+       "T.MEM line 2, field 4: 300 is not 0 to 255"},
+      {"channel 150", "150,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0",
+       "T.MEM line 1, field 1: the channel is 150, not 1 to 99"},
+      {"a word", good + good + "3,0,21,190,104,0,USB,0,1,0,0,0,0,0,0,0,0",
+       "T.MEM line 3, field 7: \"USB\" is not a number"},
+      {"an empty field", "1,0,21,,104", "T.MEM line 1, field 4: \"\" is not a number"},
+      // A record broken over two lines: the field counts from the start of its line.
+      {"a record over two lines", "1,0,21,190,104,0,0,0,\n1,0,0,-1,0,0,0,0,0",
+       "T.MEM line 2, field 4: -1 is not 0 to 255"},
+      {"lines ended by CR alone", good + "\r2,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,999",
+       "T.MEM line 3, field 17: 999 is not 0 to 255"},
+      {"cut short", good + "2,0,21", "T.MEM ends in record 2, after 3 of its 17 numbers"},
+  };
+  for (const Case& c : cases) {
+    MemoryRecordReader reader(c.text, "T.MEM");
+    std::string message;
+    try {
+      while (true) reader.Next();
+    } catch (const DeviceError& error) {
+      message = error.what();
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+  }
+}
+
 TEST(MemoryFileTest, WriterReplacesTheOldFileOnlyAtCommit) {
   TestConsole t;
   t.WriteFile("OLD.MEM", "the old backup\r\n");

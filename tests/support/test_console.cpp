@@ -77,7 +77,7 @@ std::vector<RecordingSpeaker::Sound> RecordingSpeaker::tones_only() const {
 }
 
 void CapturePrinter::PrintJob(const std::string& text) {
-  if (fail_with) throw DeviceError(*fail_with, "test printer refuses the job");
+  if (fail_with) throw DeviceError(*fail_with, refusal);
   jobs.push_back(text);
 }
 

@@ -115,12 +115,14 @@ class RecordingSpeaker : public Speaker {
   Clock& clock_;
 };
 
-// Records each print job; with fail_with set, every job throws DeviceError(fail_with) instead.
+// Records each print job; with fail_with set, every job throws DeviceError(fail_with) with the
+// text `refusal` instead.
 class CapturePrinter : public Printer {
  public:
   void PrintJob(const std::string& text) override;
   std::vector<std::string> jobs;
   std::optional<int> fail_with;
+  std::string refusal = "test printer refuses the job";
 };
 
 // A fresh directory under the system's temporary directory, removed with everything in it.

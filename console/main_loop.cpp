@@ -67,7 +67,7 @@ void LowerAreaToggle(Session& session) {
 }
 
 void TransmitKey(Session& session) {
-  TransmitToggle(session.station, session.poll.transmitting, session.settings.sound_mode);
+  TransmitToggle(session.station, session.settings.sound_mode);
 }
 
 void TunerKey(Session& session) {
@@ -158,7 +158,7 @@ void DialLockToggle(Session& session) {
 
 // "+" and "-" never step a transmitting radio: transmit goes off first.
 void ReceiveFirst(Session& session) {
-  if (session.poll.transmitting) TransmitKey(session);
+  UnkeyBeforeTuning(session.station, session.settings.sound_mode);
 }
 
 void FineUpKey(Session& session) {
@@ -240,7 +240,7 @@ void AfterPoll(Session& session) {
   console.WriteAt(1, 55, std::string(1, SoundLetter(sound_mode)));
   if (sound_mode == SoundMode::kVoice) HourChime(console);
   if (session.lower.lower_display == LowerDisplay::kSGraph) {
-    GraphStep(console, session.lower.graph_x, session.poll.transmitting,
+    GraphStep(console, session.lower.graph_x, session.link().transmitting(),
               session.poll.meter.meter_reading);
   } else {
     WriteMainMenu(console);
@@ -255,11 +255,8 @@ void QuitQuestion(Session& session) {
   for (;;) {
     const char key = WaitForCharKey(console);
     if (key == 'Y' || key == 'y') {
-      // Never leave the transmitter keyed with nothing attached to it.
-      if (session.poll.transmitting) {
-        session.link().Send(Transmit(false));
-        session.poll.transmitting = false;
-      }
+      // Never leave the transmitter keyed with nothing attached to it, whoever keyed it.
+      if (session.link().transmitting()) session.link().Send(Transmit(false));
       session.link().CloseLink();
       throw ProgramEnd{0, ""};
     }

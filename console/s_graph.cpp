@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "operator/clear_lower_area.h"
-#include "operator/meter_labels.h"
+#include "link/meter_labels.h"
 #include "operator/title_box.h"
 
 namespace pelmo {

@@ -67,8 +67,9 @@ class RadioLink {
   bool IdentifyRadio();
   // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
-  // Closes the channel; does nothing when it is closed and never reports a failure. From here
-  // on no step-key event is served, so no frame can follow.
+  // Closes the channel; does nothing when it is closed and never reports a failure. A radio
+  // still transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no step-key
+  // event is served, so no frame can follow.
   void CloseLink();
   // The way out of the program while the radio may be transmitting (a signal, a failure, quit
   // while transmitting): forgets any reply still owed without reading it, serves no step key and
@@ -76,6 +77,19 @@ class RadioLink {
   // straight to the port, then closes as CloseLink does. A failed write is traced and otherwise
   // let go, as the port is going anyway; never throws. With the port closed it is CloseLink.
   void UnkeyAndCloseLink();
+
+  // Before the process stops (SIGTSTP), while nobody is there to unkey it: a transmitting radio
+  // is switched to receive at once, straight to the port, also inside an exchange (the line
+  // carries both ways at a time; the reply owed still comes). A failed write is traced and let
+  // go; never throws. The link stays open.
+  void UnkeyBeforeStop();
+
+  // Whether the radio is transmitting, as one fact for the whole program whoever keyed it: each
+  // transmit frame written sets it (00 00 00 01 0F keyed, 00 00 00 00 0F unkeyed), whichever
+  // loop or sharing program sent it, and so does each flags reply read (flag byte 1 says so).
+  bool transmitting() const { return transmitting_; }
+  // While a loop tunes the radio (TuningLoop below), nobody but the loop itself may key it.
+  bool keying_refused() const { return tuning_loops_ > 0; }
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }
@@ -97,6 +111,12 @@ class RadioLink {
   // those the caller has already read from the late one.
   void AskAgain(size_t skip);
   void WriteFrame(const Frame& frame);
+  // What a frame written or a reply read says of the transmitter.
+  void NoteTransmitFrame(const Frame& frame);
+  void NoteReplyBytes(std::span<const uint8_t> bytes);
+  // 00 00 00 00 0F straight to the port, outside the exchanges; a failed write is traced.
+  void WriteTransmitOff();
+  friend class TuningLoop;
   [[noreturn]] void ThrowLate(size_t got, int n);
 
   Console& console_;
@@ -116,10 +136,26 @@ class RadioLink {
   // A reply was late: bytes of it may still come after the exchange, and are no reply's.
   bool stale_bytes_possible_ = false;
   bool showing_link_error_ = false;
+  bool transmitting_ = false;
+  int tuning_loops_ = 0;
   LinkTrace trace_;
   ExchangeObserver observer_;
   // The reply of the exchange in progress as read so far, kept only for the observer.
   std::vector<uint8_t> observed_reply_;
+};
+
+// Lives while a loop of the program tunes the radio step after step (a scan, programming the
+// memories): a transmitting radio must not be tuned, so nobody else (a sharing program) may key it
+// meanwhile, and the loop unkeys before each tuning frame.
+class TuningLoop {
+ public:
+  explicit TuningLoop(RadioLink& link) : link_(link) { ++link_.tuning_loops_; }
+  ~TuningLoop() { --link_.tuning_loops_; }
+  TuningLoop(const TuningLoop&) = delete;
+  TuningLoop& operator=(const TuningLoop&) = delete;
+
+ private:
+  RadioLink& link_;
 };
 
 }  // namespace pelmo

@@ -24,7 +24,7 @@ std::string Describe(const DeviceError& error) {
 }  // namespace
 
 void UnkeyIfTransmitting(Session& session) {
-  if (session.link().transmitting() && session.link().is_open()) {
+  if (session.link().may_be_transmitting() && session.link().is_open()) {
     session.link().UnkeyAndCloseLink();
   }
 }

@@ -256,7 +256,7 @@ void QuitQuestion(Session& session) {
     const char key = WaitForCharKey(console);
     if (key == 'Y' || key == 'y') {
       // Never leave the transmitter keyed with nothing attached to it, whoever keyed it.
-      if (session.link().transmitting()) session.link().Send(Transmit(false));
+      if (session.link().may_be_transmitting()) session.link().Send(Transmit(false));
       session.link().CloseLink();
       throw ProgramEnd{0, ""};
     }

@@ -123,7 +123,9 @@ void RadioLink::WriteFrame(const Frame& frame) {
 }
 
 void RadioLink::NoteTransmitFrame(const Frame& frame) {
-  if (frame[4] == opcode::kTransmit) transmitting_ = frame[3] != 0;
+  if (frame[4] != opcode::kTransmit) return;
+  transmitting_ = frame[3] != 0;
+  keyed_by_frame_ = transmitting_;
 }
 
 void RadioLink::NoteReplyBytes(std::span<const uint8_t> bytes) {
@@ -263,7 +265,7 @@ void RadioLink::CloseLink() {
   if (!port_) return;
   EndExchange();
   // Whichever way the program goes, the radio is not left on the air with nothing attached.
-  if (transmitting_) WriteTransmitOff();
+  if (may_be_transmitting()) WriteTransmitOff();
   trace_.Note("close");
   port_.reset();
 }
@@ -282,7 +284,7 @@ void RadioLink::UnkeyAndCloseLink() {
 }
 
 void RadioLink::UnkeyBeforeStop() {
-  if (!port_ || !transmitting_) return;
+  if (!port_ || !may_be_transmitting()) return;
   trace_.Note("transmit off before the program stops");
   WriteTransmitOff();
 }
@@ -297,6 +299,7 @@ void RadioLink::WriteTransmitOff() {
     return;
   }
   transmitting_ = false;
+  keyed_by_frame_ = false;
 }
 
 void RadioLink::StartTrace(const std::string& path) {

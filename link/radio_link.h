@@ -68,7 +68,7 @@ class RadioLink {
   // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
   // Closes the channel; does nothing when it is closed and never reports a failure. A radio
-  // still transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no step-key
+  // that may still be transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no step-key
   // event is served, so no frame can follow.
   void CloseLink();
   // The way out of the program while the radio may be transmitting (a signal, a failure, quit
@@ -78,8 +78,8 @@ class RadioLink {
   // let go, as the port is going anyway; never throws. With the port closed it is CloseLink.
   void UnkeyAndCloseLink();
 
-  // Before the process stops (SIGTSTP), while nobody is there to unkey it: a transmitting radio
-  // is switched to receive at once, straight to the port, also inside an exchange (the line
+  // Before the process stops (SIGTSTP), while nobody is there to unkey it: a radio that may be
+  // transmitting is switched to receive at once, straight to the port, also inside an exchange (the line
   // carries both ways at a time; the reply owed still comes). A failed write is traced and let
   // go; never throws. The link stays open.
   void UnkeyBeforeStop();
@@ -88,6 +88,10 @@ class RadioLink {
   // transmit frame written sets it (00 00 00 01 0F keyed, 00 00 00 00 0F unkeyed), whichever
   // loop or sharing program sent it, and so does each flags reply read (flag byte 1 says so).
   bool transmitting() const { return transmitting_; }
+  // What every way out of the program asks: the radio transmits, or the last transmit frame
+  // written keyed it. A flags reply that says "receive" may be noise on the line, and an
+  // unneeded transmit off does no harm, so only a transmit off clears this.
+  bool may_be_transmitting() const { return transmitting_ || keyed_by_frame_; }
   // While a loop tunes the radio (TuningLoop below), nobody but the loop itself may key it.
   bool keying_refused() const { return tuning_loops_ > 0; }
 
@@ -137,6 +141,7 @@ class RadioLink {
   bool stale_bytes_possible_ = false;
   bool showing_link_error_ = false;
   bool transmitting_ = false;
+  bool keyed_by_frame_ = false;
   int tuning_loops_ = 0;
   LinkTrace trace_;
   ExchangeObserver observer_;

@@ -55,10 +55,7 @@ constexpr FaultRow kFaults[] = {
 
 // The way into a loop: keys, each followed by the text it leads to ("" for none), then the sign
 // that the loop runs: a text on the screen, or frames of an opcode in the frame log.
-struct Step {
-  std::string key;
-  std::string then_shown;
-};
+using Step = KeyStep;
 
 enum class Loop {
   kMainLoop,
@@ -89,25 +86,7 @@ struct LoopRow {
   std::pair<std::string, std::string> file_function{};
 };
 
-const std::vector<Step> kIntoScan = {
-    {"*", " S  - Scan Now"},
-    {"s", "Enter Start Freq in the Format ##.###.##"},
-    {"1", ""},
-    {"4", ""},
-    {"Enter", "Enter Stop Freq in the Format ##.###.##"},
-    {"1", ""},
-    {"4", ""},
-    {"1", ""},
-    {"2", ""},
-    {"Enter", "Enter Scan Incerment in Format .0##.## MHZ;"},
-    {"0", ""},
-    {"1", ""},
-    {"Enter", "Enter SCAN MODE or ESC to Quit"},
-    {"2", "Loop the Scan ( Y or N )"},
-    {"y", "Wait when at end of S-Graph ( Y or N )"},
-    {"n", "Go to Pause if Signal Over S - ( 3 to 9 )"},
-    {"9", ""},
-};
+const std::vector<Step>& kIntoScan = IntoARunningScan();
 
 const std::vector<LoopRow>& Loops() {
   static const std::vector<LoopRow> rows = {

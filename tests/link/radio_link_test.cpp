@@ -533,11 +533,18 @@ TEST_F(RadioLinkTest, BeforeAStopATransmittingRadioIsUnkeyedAtOnce) {
   EXPECT_TRUE(link.is_open());
 }
 
-// Closing the link never leaves the radio keyed, whichever way the program goes.
+// Closing the link never leaves the radio keyed, whichever way the program goes; a flags reply
+// that says "receive" after the program keyed it (noise on the line, say) does not count for it.
 TEST_F(RadioLinkTest, ClosingUnkeysATransmittingRadioFirst) {
   link.Send(Transmit(true));
+  radio.state().flags = {0x08, 0, 0, 0x10, 0x00};
+  link.Send(ReadFlags());
+  link.ReadReply(5);
+  EXPECT_FALSE(link.transmitting());
+  EXPECT_TRUE(link.may_be_transmitting());
+  radio.ClearFrames();
   link.CloseLink();
-  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 01 0F", "00 00 00 00 0F"}));
+  EXPECT_EQ(radio.FramesText(), Strings{"00 00 00 00 0F"});
 }
 
 }  // namespace

@@ -66,9 +66,7 @@ void LowerAreaToggle(Session& session) {
                                                                        : LowerDisplay::kMainMenu;
 }
 
-void TransmitKey(Session& session) {
-  TransmitToggle(session.station, session.settings.sound_mode);
-}
+void TransmitKey(Session& session) { TransmitToggle(session.station, session.settings.sound_mode); }
 
 void TunerKey(Session& session) {
   Console& console = session.console();

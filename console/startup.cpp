@@ -92,9 +92,8 @@ void RunProgram(Station& station) {
   Session session(station);
   // Stopped from outside (SIGTSTP), the program is not there to unkey a transmitting radio until
   // it is continued: the radio goes to receive before it stops, and stays so afterwards.
-  const BeforeStop unkey_before_stop(station.console, [&link = station.link] {
-    link.UnkeyBeforeStop();
-  });
+  const BeforeStop unkey_before_stop(station.console,
+                                     [&link = station.link] { link.UnkeyBeforeStop(); });
   DefineStepKeys(station);
   ErrorHandler errors(session);
   try {

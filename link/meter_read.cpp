@@ -4,8 +4,8 @@
 
 #include "device/ega_colours.h"
 #include "link/command_set.h"
-#include "link/meter_labels.h"
 #include "link/meter_decoding.h"
+#include "link/meter_labels.h"
 
 namespace pelmo {
 

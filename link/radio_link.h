@@ -68,8 +68,8 @@ class RadioLink {
   // The COMM ERROR screen, then CloseLink and the program's end (throws ProgramEnd).
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
   // Closes the channel; does nothing when it is closed and never reports a failure. A radio
-  // that may still be transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no step-key
-  // event is served, so no frame can follow.
+  // that may still be transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no
+  // step-key event is served, so no frame can follow.
   void CloseLink();
   // The way out of the program while the radio may be transmitting (a signal, a failure, quit
   // while transmitting): forgets any reply still owed without reading it, serves no step key and
@@ -79,8 +79,8 @@ class RadioLink {
   void UnkeyAndCloseLink();
 
   // Before the process stops (SIGTSTP), while nobody is there to unkey it: a radio that may be
-  // transmitting is switched to receive at once, straight to the port, also inside an exchange (the line
-  // carries both ways at a time; the reply owed still comes). A failed write is traced and let
+  // transmitting is switched to receive at once, straight to the port, also inside an exchange (the
+  // line carries both ways at a time; the reply owed still comes). A failed write is traced and let
   // go; never throws. The link stays open.
   void UnkeyBeforeStop();
 

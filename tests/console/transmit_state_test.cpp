@@ -88,8 +88,9 @@ TEST_P(KeyedThenTuned, TheLoopUnkeysBeforeItsFirstTuningFrame) {
   s.WriteConfig("1");
   s.radio.state().memories[1] = ScriptedRadio::MakeRecord({.freq_10hz = 1'425'000, .mode = 1});
   s.radio.state().memories[2] = ScriptedRadio::MakeRecord({.freq_10hz = 705'000, .mode = 0});
-  s.t.WriteFile("PR.MEM", "1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0\r\n"
-                          "99,255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
+  s.t.WriteFile("PR.MEM",
+                "1,0,21,190,104,0,0,0,1,0,0,0,0,0,0,0,0\r\n"
+                "99,255,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n");
   TypeFrom(s, 0, std::string("\r\r") + c.keys);
   RunUntil(s, c.end_s);
   const std::vector<std::string> frames = s.radio.FramesText();

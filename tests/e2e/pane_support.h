@@ -180,7 +180,8 @@ inline std::string AskShare(int port, const std::string& request, double timeout
     if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
       const auto deadline =
           std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-      while (answer.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      while (answer.find('\n') == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
         pollfd in{fd, POLLIN, 0};
         if (::poll(&in, 1, 50) <= 0) continue;
         char buffer[256];

@@ -273,8 +273,8 @@ TEST_P(KeyedElsewhereThenEnded, UnkeysTheRadioOnTheWayOut) {
   const int port = FreeLocalPort();
   const std::string share =
       c.keyed_in == KeyedIn::kMemoryMenuBySharing ? " --share " + std::to_string(port) : "";
-  StartPane("exec /bin/sh -c " + ShellQuote("trap : INT; " + PelmoCommand(share) +
-                                            "; echo $? >exit; exec sleep 600"));
+  StartPane("exec /bin/sh -c " +
+            ShellQuote("trap : INT; " + PelmoCommand(share) + "; echo $? >exit; exec sleep 600"));
   PassTheTitle();
   if (c.keyed_in == KeyedIn::kScansWaitScreen) {
     ASSERT_NO_FATAL_FAILURE(KeyOnTheScansWaitScreen());

@@ -26,8 +26,8 @@ constexpr std::string_view kSetupHint = "press S on the title screen to write on
 // Runs a hook before the process stops for as long as it lives.
 class BeforeStop {
  public:
-  BeforeStop(Console& console, std::function<void()> hook) : console_(console) {
-    console_.SetBeforeStop(std::move(hook));
+  BeforeStop(Console& console, const std::function<void()>& hook) : console_(console) {
+    console_.SetBeforeStop(hook);
   }
   ~BeforeStop() { console_.SetBeforeStop({}); }
   BeforeStop(const BeforeStop&) = delete;

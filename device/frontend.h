@@ -39,7 +39,7 @@ class Frontend {
   // Runs `hook` when the process is about to stop (SIGTSTP), before the terminal is given back:
   // whatever must not stay as it is while nobody is there (a keyed transmitter) is put right.
   // A front-end that never stops the process on its own ignores it. An empty function removes it.
-  virtual void SetBeforeStop(std::function<void()> hook) { (void)hook; }
+  virtual void SetBeforeStop(const std::function<void()>& /*hook*/) {}
   // At program end: restore the terminal but leave the final screen readable, then print
   // `message` (if any) below it.
   virtual void Finish(const ScreenModel& screen, std::string_view message) = 0;

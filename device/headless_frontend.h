@@ -53,7 +53,7 @@ class HeadlessFrontend : public Frontend {
   void Bell() override { ++bells_; }
   // Stopped from outside (SIGTSTP) with signals caught, the hook runs at the next ReadKeys and
   // then the process stops.
-  void SetBeforeStop(std::function<void()> hook) override { before_stop_ = std::move(hook); }
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }

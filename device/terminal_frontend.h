@@ -88,7 +88,7 @@ class TerminalFrontend : public Frontend {
   // known, else 80), its control characters shown as ^X.
   void Finish(const ScreenModel& screen, std::string_view message) override;
   void Bell() override;
-  void SetBeforeStop(std::function<void()> hook) override { before_stop_ = std::move(hook); }
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   bool too_small() const { return too_small_; }
 

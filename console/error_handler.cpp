@@ -45,8 +45,9 @@ std::string Describe(const DeviceError& error) {
 }  // namespace
 
 void UnkeyIfTransmitting(Session& session) {
-  if (session.poll.transmitting && session.link().is_open()) session.link().UnkeyAndCloseLink();
-  session.poll.transmitting = false;
+  if (session.link().may_be_transmitting() && session.link().is_open()) {
+    session.link().UnkeyAndCloseLink();
+  }
 }
 
 // What one run of a step has been through so far.

@@ -7,9 +7,10 @@
 
 namespace pelmo {
 
-// On the way out of the program, whatever the way: a radio that is transmitting (the program
-// keyed it, or its flags say so) is switched to receive before the link closes, so it is never
-// left on the air with nothing attached to it. A closed link has nothing left to send.
+// On the way out of the program, whatever the way: a radio that is transmitting (any loop of the
+// program or a sharing program keyed it, or its flags say so) is switched to receive before the
+// link closes, so it is never left on the air with nothing attached to it. A closed link has
+// nothing left to send.
 void UnkeyIfTransmitting(Session& session);
 
 // Where a step runs decides how a failure that keeps coming back ends.

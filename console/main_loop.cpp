@@ -66,9 +66,7 @@ void LowerAreaToggle(Session& session) {
                                                                        : LowerDisplay::kMainMenu;
 }
 
-void TransmitKey(Session& session) {
-  TransmitToggle(session.station, session.poll.transmitting, session.settings.sound_mode);
-}
+void TransmitKey(Session& session) { TransmitToggle(session.station, session.settings.sound_mode); }
 
 void TunerKey(Session& session) {
   Console& console = session.console();
@@ -158,7 +156,7 @@ void DialLockToggle(Session& session) {
 
 // "+" and "-" never step a transmitting radio: transmit goes off first.
 void ReceiveFirst(Session& session) {
-  if (session.poll.transmitting) TransmitKey(session);
+  UnkeyBeforeTuning(session.station, session.settings.sound_mode);
 }
 
 void FineUpKey(Session& session) {
@@ -240,7 +238,7 @@ void AfterPoll(Session& session) {
   console.WriteAt(1, 55, std::string(1, SoundLetter(sound_mode)));
   if (sound_mode == SoundMode::kVoice) HourChime(console);
   if (session.lower.lower_display == LowerDisplay::kSGraph) {
-    GraphStep(console, session.lower.graph_x, session.poll.transmitting,
+    GraphStep(console, session.lower.graph_x, session.link().transmitting(),
               session.poll.meter.meter_reading);
   } else {
     WriteMainMenu(console);
@@ -255,11 +253,8 @@ void QuitQuestion(Session& session) {
   for (;;) {
     const char key = WaitForCharKey(console);
     if (key == 'Y' || key == 'y') {
-      // Never leave the transmitter keyed with nothing attached to it.
-      if (session.poll.transmitting) {
-        session.link().Send(Transmit(false));
-        session.poll.transmitting = false;
-      }
+      // Never leave the transmitter keyed with nothing attached to it, whoever keyed it.
+      if (session.link().may_be_transmitting()) session.link().Send(Transmit(false));
       session.link().CloseLink();
       throw ProgramEnd{0, ""};
     }

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "link/meter_labels.h"
 #include "operator/clear_lower_area.h"
-#include "operator/meter_labels.h"
 #include "operator/title_box.h"
 
 namespace pelmo {

@@ -1,6 +1,8 @@
 #include "console/startup.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "console/error_handler.h"
 #include "console/main_loop.h"
@@ -20,6 +22,20 @@ namespace {
 constexpr size_t kPathMaxChars = 200;
 // Where the user writes a VOLK.CFG: the set-up dialog asks the four questions.
 constexpr std::string_view kSetupHint = "press S on the title screen to write one";
+
+// Runs a hook before the process stops for as long as it lives.
+class BeforeStop {
+ public:
+  BeforeStop(Console& console, const std::function<void()>& hook) : console_(console) {
+    console_.SetBeforeStop(hook);
+  }
+  ~BeforeStop() { console_.SetBeforeStop({}); }
+  BeforeStop(const BeforeStop&) = delete;
+  BeforeStop& operator=(const BeforeStop&) = delete;
+
+ private:
+  Console& console_;
+};
 
 std::string StationDirText(const Console& console) {
   return VisibleText(console.station_dir().string(), kPathMaxChars);
@@ -74,6 +90,10 @@ void ShowTitleScreen(Console& console) {
 
 void RunProgram(Station& station) {
   Session session(station);
+  // Stopped from outside (SIGTSTP), the program is not there to unkey a transmitting radio until
+  // it is continued: the radio goes to receive before it stops, and stays so afterwards.
+  const BeforeStop unkey_before_stop(station.console,
+                                     [&link = station.link] { link.UnkeyBeforeStop(); });
   DefineStepKeys(station);
   ErrorHandler errors(session);
   try {

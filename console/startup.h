@@ -13,7 +13,8 @@ inline constexpr std::string_view kTitleText = " PELMO - C.A.T.  System Control 
 
 // The program: title screen, configuration, radio link and identification, then the main loop.
 // It never returns; the program ends by throwing ProgramEnd (quit, link error screen, stop, a
-// signal). Whatever way it ends, a radio still transmitting is switched to receive first.
+// signal). Whatever way it ends, a radio still transmitting is switched to receive first; so it is
+// before the process stops (SIGTSTP).
 [[noreturn]] void RunProgram(Station& station);
 
 // The title screen on the plain text screen, dark blue on white.

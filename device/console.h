@@ -100,6 +100,8 @@ class Console {
   void SetBoundaryService(std::function<void()> service) {
     key_events_.SetBoundaryService(std::move(service));
   }
+  // Runs `hook` before the process stops (see Frontend::SetBeforeStop).
+  void SetBeforeStop(const std::function<void()>& hook) { parts_.frontend.SetBeforeStop(hook); }
   // Reads the front-end's keys into the key buffer and the pending events, waiting at most
   // wait_ms for the first; also shows the screen when it changed.
   void PumpInput(int wait_ms = 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class Frontend {
   }
   // The terminal's bell: with no sound device it stands in for the PC's beep.
   virtual void Bell() {}
+  // Runs `hook` when the process is about to stop (SIGTSTP), before the terminal is given back:
+  // whatever must not stay as it is while nobody is there (a keyed transmitter) is put right.
+  // A front-end that never stops the process on its own ignores it. An empty function removes it.
+  virtual void SetBeforeStop(const std::function<void()>& /*hook*/) {}
   // At program end: restore the terminal but leave the final screen readable, then print
   // `message` (if any) below it.
   virtual void Finish(const ScreenModel& screen, std::string_view message) = 0;

@@ -25,7 +25,10 @@ HeadlessFrontend::HeadlessFrontend(int input_fd) : HeadlessFrontend(input_fd, &s
 
 HeadlessFrontend::HeadlessFrontend(int input_fd, std::ostream* final_out, bool catch_signals)
     : input_fd_(input_fd), real_time_(true), final_out_(final_out) {
-  if (catch_signals) signals_ = std::make_unique<ProcessSignals>();
+  if (catch_signals) {
+    signals_ = std::make_unique<ProcessSignals>();
+    signals_->DeferStops();
+  }
 }
 
 void HeadlessFrontend::PushKeys(std::span<const KeyPress> keys) {
@@ -87,6 +90,10 @@ std::vector<KeyPress> HeadlessFrontend::ReadKeys(int wait_ms) {
   if (signals_) {
     signals_->Drain();
     signals_->ThrowIfEnding();
+    if (signals_->TakeStopRequest()) {
+      if (before_stop_) before_stop_();
+      signals_->StopNow();
+    }
   }
   const size_t n = keys_per_read_ == 0 ? keys_.size() : std::min(keys_per_read_, keys_.size());
   std::vector<KeyPress> out(keys_.begin(), keys_.begin() + static_cast<long>(n));

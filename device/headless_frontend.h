@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ class HeadlessFrontend : public Frontend {
   void Resume() override { ++resumes_; }
   void Finish(const ScreenModel& screen, std::string_view message) override;
   void Bell() override { ++bells_; }
+  // Stopped from outside (SIGTSTP) with signals caught, the hook runs at the next ReadKeys and
+  // then the process stops.
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }
@@ -76,6 +80,7 @@ class HeadlessFrontend : public Frontend {
   std::optional<std::string> final_screen_;
   std::optional<std::string> final_message_;
   std::unique_ptr<ProcessSignals> signals_;
+  std::function<void()> before_stop_;
 };
 
 }  // namespace pelmo

@@ -55,6 +55,7 @@ volatile sig_atomic_t g_end_signal = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_stop_requested = 0;
+volatile sig_atomic_t g_stops_deferred = 0;
 int g_wake_fd = -1;
 // The registered terminal; g_tty_registered guards the rest, which is only written while it is 0.
 volatile sig_atomic_t g_tty_registered = 0;
@@ -121,7 +122,7 @@ void StopByDefault() {
 // stuck gives the terminal back here and stops.
 void OnStop(int) {
   const int saved_errno = errno;
-  if (g_tty_registered == 0) {
+  if (g_tty_registered == 0 && g_stops_deferred == 0) {
     StopByDefault();
   } else if (g_stop_requested == 0) {
     g_stop_requested = 1;
@@ -172,6 +173,7 @@ ProcessSignals::ProcessSignals() {
   g_resized = 0;
   g_continued = 0;
   g_stop_requested = 0;
+  g_stops_deferred = 0;
   g_wake_fd = wake_write_;
   for (const int sig : kEndSignals) Install(sig, OnEndSignal, 0, true);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndSignal, 0, true);
@@ -227,6 +229,8 @@ bool ProcessSignals::TakeContinued() {
   g_continued = 0;
   return true;
 }
+
+void ProcessSignals::DeferStops() { g_stops_deferred = 1; }
 
 void ProcessSignals::RegisterTerminal(int tty_fd, int out_fd, const termios& modes,
                                       std::string_view leave_bytes) {

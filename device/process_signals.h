@@ -16,9 +16,9 @@ namespace pelmo {
 //   back (when one is registered) and ends the process by that signal at once. One the program
 //   was started with ignored stays ignored.
 //   SIGWINCH makes TakeResized true once.
-//   SIGTSTP, while a terminal is registered, makes TakeStopRequest true once: the front-end
-//   gives the terminal back and calls StopNow. With no terminal registered the process stops at
-//   once; a second SIGTSTP while the program is stuck gives the terminal back in the handler
+//   SIGTSTP, while a terminal is registered (or after DeferStops), makes TakeStopRequest true
+//   once: the front-end gives the terminal back and calls StopNow. Otherwise the process stops
+//   at once; a second SIGTSTP while the program is stuck gives the terminal back in the handler
 //   and stops. SIGCONT (after any stop, a SIGSTOP too) makes TakeContinued true once: the
 //   front-end takes the terminal again.
 // Only one object of this class may live at a time: the handlers are the process's.
@@ -47,6 +47,9 @@ class ProcessSignals {
   void StopNow();
   // Whether the process was continued since the last call.
   bool TakeContinued();
+  // A front-end without a terminal to give back that still looks at TakeStopRequest: a stop
+  // waits for it too, so that the program can put things right before it stops.
+  void DeferStops();
 
   // The terminal that a handler puts back on its own when the program is stuck (a second ending
   // signal or stop): its modes as they were before the program took it, and the bytes that

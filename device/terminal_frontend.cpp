@@ -181,8 +181,10 @@ bool TerminalFrontend::ServeSignals() {
   if (!signals_) return false;
   const bool ours = shown_ && !finished_;
   if (signals_->TakeStopRequest()) {
-    // Stopped from outside: the shell gets the terminal as it expects it, then the process
-    // stops; continued (fg), the program takes the terminal again and paints it whole.
+    // Stopped from outside: the program puts right what must not wait (the radio goes to
+    // receive), the shell gets the terminal as it expects it, then the process stops;
+    // continued (fg), the program takes the terminal again and paints it whole.
+    if (before_stop_) before_stop_();
     if (ours) Leave();
     signals_->StopNow();
     if (ours) {

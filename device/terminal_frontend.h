@@ -88,6 +88,7 @@ class TerminalFrontend : public Frontend {
   // known, else 80), its control characters shown as ^X.
   void Finish(const ScreenModel& screen, std::string_view message) override;
   void Bell() override;
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   bool too_small() const { return too_small_; }
 
@@ -117,6 +118,7 @@ class TerminalFrontend : public Frontend {
   std::optional<TerminalSize> size_;
   std::optional<termios> saved_modes_;  // with raw_mode: the modes to give back
   std::unique_ptr<ProcessSignals> signals_;
+  std::function<void()> before_stop_;
 };
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 #include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "link/meter_decoding.h"
+#include "link/meter_labels.h"
 
 namespace pelmo {
 
@@ -32,7 +33,7 @@ void WriteScale(Station& station, int row, double value, bool transmitting, Soun
 
 void MeterRead(Station& station, PollState& poll, SoundMode sound_mode, double meter_reset_limit) {
   MeterState& meter = poll.meter;
-  const bool transmitting = poll.transmitting;
+  const bool transmitting = station.link.transmitting();
   station.console.WriteAt(kTimeRow, kTimeCol, station.console.TimeText());
 
   station.link.Send(ReadMeter());
@@ -59,6 +60,11 @@ void MeterRead(Station& station, PollState& poll, SoundMode sound_mode, double m
   }
   WriteScale(station, kPeakRow, meter.meter_peak, transmitting, sound_mode);
 
+  // The labels follow the radio whoever keyed it (a sharing program, the microphone, a way out
+  // that unkeyed it): where the box shows the other direction's labels, they are written anew.
+  if (ShowsMeterLabels(station.console, !transmitting)) {
+    WriteMeterLabels(station.console, transmitting, LabelEnding::kInPlace);
+  }
   station.console.SetColor(ega::kWhite, ega::kBlue);
 }
 

@@ -21,10 +21,8 @@ struct MeterState {
 // Everything one polling loop keeps between passes: the main loop keeps its own in the session,
 // a function that polls on its own keeps a private one so it does not disturb the main screen's
 // average, peak and pass rhythm.
+// Whether the radio transmits is no loop's own: the radio link knows it (RadioLink::transmitting).
 struct PollState {
-  // tx_state: the radio's flags said "transmit" when they were last read (or the program just
-  // keyed it).
-  bool transmitting = false;
   MeterState meter;
   int flag_poll_count = 0;
   int channel_poll_count = 0;

@@ -9,6 +9,7 @@
 #include "device/device_error.h"
 #include "device/visible_text.h"
 #include "device/word_wrap.h"
+#include "link/status_decoding.h"
 
 namespace pelmo {
 namespace {
@@ -97,6 +98,7 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
     stale_bytes_possible_ = false;
   }
   WriteFrame(frame);
+  NoteTransmitFrame(frame);
   if (reply_length == 0 && observer_) observer_(frame, {});
   if (reply_length > 0) {
     observed_reply_.clear();
@@ -122,6 +124,20 @@ void RadioLink::WriteFrame(const Frame& frame) {
   // request's last byte has reached the radio.
   line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
   console_.NoteActivity();
+}
+
+void RadioLink::NoteTransmitFrame(const Frame& frame) {
+  if (frame[4] != opcode::kTransmit) return;
+  transmitting_ = frame[3] != 0;
+  keyed_by_frame_ = transmitting_;
+}
+
+void RadioLink::NoteReplyBytes(std::span<const uint8_t> bytes) {
+  // Flag byte 1 is the first byte of the flags reply, whoever asked for it.
+  const bool first_of_reply = bytes_owed_ == reply_length_;
+  if (request_[4] == opcode::kReadFlags && first_of_reply && !bytes.empty()) {
+    transmitting_ = FlagsSayTransmit(bytes[0]);
+  }
 }
 
 void RadioLink::WaitUntilSent() {
@@ -154,6 +170,7 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
     EndExchange();
     throw e.OnTheRadioLine();
   }
+  NoteReplyBytes(reply);
   bytes_owed_ -= n;
   console_.NoteActivity();
   if (observer_) {
@@ -286,6 +303,8 @@ void RadioLink::CloseLink() {
   console_.DisableKeyEvents();
   if (!port_) return;
   EndExchange();
+  // Whichever way the program goes, the radio is not left on the air with nothing attached.
+  if (may_be_transmitting()) WriteTransmitOff();
   trace_.Note("close");
   port_.reset();
 }
@@ -298,15 +317,28 @@ void RadioLink::UnkeyAndCloseLink() {
       trace_.Note("forgetting " + std::to_string(bytes_owed_) + " reply bytes owed");
     }
     EndExchange();
-    const Frame off = Transmit(false);
-    try {
-      port_->Write(off);
-      TraceBytes('>', off);
-    } catch (const std::exception& e) {
-      trace_.Note(std::string("transmit off failed: ") + e.what());
-    }
+    WriteTransmitOff();
   }
   CloseLink();
+}
+
+void RadioLink::UnkeyBeforeStop() {
+  if (!port_ || !may_be_transmitting()) return;
+  trace_.Note("transmit off before the program stops");
+  WriteTransmitOff();
+}
+
+void RadioLink::WriteTransmitOff() {
+  const Frame off = Transmit(false);
+  try {
+    port_->Write(off);
+    TraceBytes('>', off);
+  } catch (const std::exception& e) {
+    trace_.Note(std::string("transmit off failed: ") + e.what());
+    return;
+  }
+  transmitting_ = false;
+  keyed_by_frame_ = false;
 }
 
 void RadioLink::StartTrace(const std::string& path) {

@@ -84,8 +84,9 @@ class RadioLink {
   // itself on a COM port that nobody named, while the other one was named, the cause also says
   // so: VOLK.CFG then most likely chooses the wrong port.
   [[noreturn]] void ShowLinkError(const std::string& cause = "");
-  // Closes the channel; does nothing when it is closed and never reports a failure. From here
-  // on no step-key event is served, so no frame can follow.
+  // Closes the channel; does nothing when it is closed and never reports a failure. A radio
+  // that may still be transmitting is unkeyed first (as UnkeyAndCloseLink does). From here on no
+  // step-key event is served, so no frame can follow.
   void CloseLink();
   // The way out of the program while the radio may be transmitting (a signal, a failure, quit
   // while transmitting): forgets any reply still owed without reading it, serves no step key and
@@ -93,6 +94,23 @@ class RadioLink {
   // straight to the port, then closes as CloseLink does. A failed write is traced and otherwise
   // let go, as the port is going anyway; never throws. With the port closed it is CloseLink.
   void UnkeyAndCloseLink();
+
+  // Before the process stops (SIGTSTP), while nobody is there to unkey it: a radio that may be
+  // transmitting is switched to receive at once, straight to the port, also inside an exchange (the
+  // line carries both ways at a time; the reply owed still comes). A failed write is traced and let
+  // go; never throws. The link stays open.
+  void UnkeyBeforeStop();
+
+  // Whether the radio is transmitting, as one fact for the whole program whoever keyed it: each
+  // transmit frame written sets it (00 00 00 01 0F keyed, 00 00 00 00 0F unkeyed), whichever
+  // loop or sharing program sent it, and so does each flags reply read (flag byte 1 says so).
+  bool transmitting() const { return transmitting_; }
+  // What every way out of the program asks: the radio transmits, or the last transmit frame
+  // written keyed it. A flags reply that says "receive" may be noise on the line, and an
+  // unneeded transmit off does no harm, so only a transmit off clears this.
+  bool may_be_transmitting() const { return transmitting_ || keyed_by_frame_; }
+  // While a loop tunes the radio (TuningLoop below), nobody but the loop itself may key it.
+  bool keying_refused() const { return tuning_loops_ > 0; }
 
   bool is_open() const { return port_ != nullptr; }
   int bytes_owed() const { return bytes_owed_; }
@@ -114,6 +132,12 @@ class RadioLink {
   // those the caller has already read from the late one.
   void AskAgain(size_t skip);
   void WriteFrame(const Frame& frame);
+  // What a frame written or a reply read says of the transmitter.
+  void NoteTransmitFrame(const Frame& frame);
+  void NoteReplyBytes(std::span<const uint8_t> bytes);
+  // 00 00 00 00 0F straight to the port, outside the exchanges; a failed write is traced.
+  void WriteTransmitOff();
+  friend class TuningLoop;
   [[noreturn]] void ThrowLate(size_t got, int n);
   // The hint on a COM port at its default while the other one was named, or nothing.
   std::string UnnamedPortHint() const;
@@ -140,10 +164,27 @@ class RadioLink {
   // itself.
   char chosen_com_ = 0;
   bool identified_ = false;
+  bool transmitting_ = false;
+  bool keyed_by_frame_ = false;
+  int tuning_loops_ = 0;
   LinkTrace trace_;
   ExchangeObserver observer_;
   // The reply of the exchange in progress as read so far, kept only for the observer.
   std::vector<uint8_t> observed_reply_;
+};
+
+// Lives while a loop of the program tunes the radio step after step (a scan, programming the
+// memories): a transmitting radio must not be tuned, so nobody else (a sharing program) may key it
+// meanwhile, and the loop unkeys before each tuning frame.
+class TuningLoop {
+ public:
+  explicit TuningLoop(RadioLink& link) : link_(link) { ++link_.tuning_loops_; }
+  ~TuningLoop() { --link_.tuning_loops_; }
+  TuningLoop(const TuningLoop&) = delete;
+  TuningLoop& operator=(const TuningLoop&) = delete;
+
+ private:
+  RadioLink& link_;
 };
 
 }  // namespace pelmo

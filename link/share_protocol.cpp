@@ -341,6 +341,7 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
       // 1 is PTT on; 2 and 3 (on by microphone, on by data) are the same to this radio.
       const std::optional<double> ptt = Number(request.args[0]);
       if (!ptt || *ptt < 0 || *ptt > 3 || *ptt != std::floor(*ptt)) return Fail(kReplyInvalid);
+      if (*ptt != 0 && readings.keying_refused) return Fail(kReplyInvalid);
       return Frames({Transmit(*ptt != 0)});
     }
     case ShareCommand::kGetSplitVfo: {

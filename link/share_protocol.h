@@ -41,6 +41,9 @@ struct RigReadings {
   std::optional<VfoReading> main;
   std::optional<VfoReading> sub;
   std::optional<FlagsReading> flags;
+  // A loop of the program is tuning the radio (a scan, programming the memories): PTT on is
+  // refused, as a transmitting radio must not be tuned.
+  bool keying_refused = false;
 };
 
 // VFO A is the radio's main VFO, VFO B its sub VFO.

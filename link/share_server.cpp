@@ -143,6 +143,8 @@ void ShareServer::ReadRadio(const ReadingNeeds& needs) {
 
 void ShareServer::SendOwn(const Frame& frame) { station_.link.Send(frame); }
 
-RigReadings ShareServer::Readings() const { return {main_.value, sub_.value, flags_.value}; }
+RigReadings ShareServer::Readings() const {
+  return {main_.value, sub_.value, flags_.value, station_.link.keying_refused()};
+}
 
 }  // namespace pelmo

@@ -214,13 +214,15 @@ std::string FrequencyMhzText(int64_t freq_10hz) {
   return FrequencyNumberText(static_cast<double>(freq_10hz) / 100000.0);
 }
 
+bool FlagsSayTransmit(uint8_t flag1) { return flag1 >= kTransmitFlag; }
+
 DecodedFlags DecodeFlags(uint8_t flag1, uint8_t flag2, uint8_t flag3) {
   DecodedFlags out;
   out.dual_text = kDualNone;
   for (const DualRow& row : kDualRows) {
     if (row.value == flag1) out.dual_text = row.text;
   }
-  out.transmitting = flag1 >= kTransmitFlag;
+  out.transmitting = FlagsSayTransmit(flag1);
   for (const VfoRow& row : kVfoRows) {
     if (flag2 >= row.low && flag2 <= row.high) out.vfo_text = row.text;
   }

@@ -63,5 +63,7 @@ struct DecodedFlags {
 };
 
 DecodedFlags DecodeFlags(uint8_t flag1, uint8_t flag2, uint8_t flag3);
+// Flag byte 1 of 127 or more: the radio is transmitting.
+bool FlagsSayTransmit(uint8_t flag1);
 
 }  // namespace pelmo

@@ -67,7 +67,8 @@ void WriteFilter(Console& console, const DecodedRecord& decoded, const VfoFields
   if (decoded.filter_text) console.WriteAt(fields.freq_row, kFilterCol, *decoded.filter_text);
 }
 
-void ReadFlagsAndWrite(Station& station, bool& transmitting) {
+// The radio link notes from the same reply whether the radio transmits.
+void ReadFlagsAndWrite(Station& station) {
   Console& console = station.console;
   station.link.Send(ReadFlags());
   const uint8_t flag1 = station.link.ReadByte();
@@ -80,11 +81,9 @@ void ReadFlagsAndWrite(Station& station, bool& transmitting) {
   if (flags.transmitting) {
     console.SetColor(kWarningFg, kBackground);
     console.WriteAt(kFlagRow, kBannerCol, kBanner);
-    transmitting = true;
     console.SetColor(kValueFg, kBackground);
   } else {
     console.WriteAt(kFlagRow, kBannerCol, kBannerBlank);
-    transmitting = false;
   }
   if (flags.vfo_text) console.WriteAt(kFlagRow, kVfoCol, *flags.vfo_text);
   if (flags.general_coverage) {
@@ -140,7 +139,7 @@ void StatusUpdate(Station& station, PollState& poll) {
 
   if (poll.flag_poll_count >= kFlagPollEvery) {
     poll.flag_poll_count = 0;
-    ReadFlagsAndWrite(station, poll.transmitting);
+    ReadFlagsAndWrite(station);
   }
   console.SetColor(kValueFg, kBackground);
 }

@@ -8,6 +8,7 @@
 #include "memory/memory_record.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
+#include "operator/transmit_toggle.h"
 
 namespace pelmo {
 
@@ -98,7 +99,9 @@ void MemoryScan(MemoryState& memory) {
     steps_without_dwell = 0;
     memory.link().Send(DialLock(Vfo::kMain, true));
     if (!Dwell(memory)) return;
-    // The channel previewed through the dwell is the one the radio listens on next.
+    // The channel previewed through the dwell is the one the radio listens on next; a
+    // transmitting radio is never tuned.
+    UnkeyBeforeTuning(memory.session.station, memory.session.settings.sound_mode);
     memory.link().Send(RecallMemory(previewed));
   }
 }
@@ -108,6 +111,7 @@ void StartMemoryScan(MemoryState& memory) {
   memory.current_channel = 1;
   memory.memory_op = MemoryOp::kScan;
   ClearLowerArea(memory.console(), memory.graph_x);
+  const TuningLoop tuning(memory.link());
   MemoryScan(memory);
 }
 

@@ -12,6 +12,7 @@
 #include "operator/clear_lower_area.h"
 #include "operator/elapsed_time.h"
 #include "operator/key_codes.h"
+#include "operator/transmit_toggle.h"
 
 namespace pelmo {
 
@@ -65,6 +66,7 @@ class StepKeysHeld {
 
 void ProgramChannel(MemoryState& memory, const MemoryFileRecord& entry) {
   RadioLink& link = memory.link();
+  UnkeyBeforeTuning(memory.session.station, memory.session.settings.sound_mode);
   link.Send(MemoryFunctions(kMemoryFunctionsReset));
   if (EmptyInTheFile(entry.record)) {
     link.Send(ClearMemory(entry.channel));
@@ -134,6 +136,7 @@ PassEnd ScanPass(MemoryState& memory, const std::string& name) {
     console.WriteAt(kChannelRow, kChannelColumn, NumberText(entry.channel) + "  ");
     if (!EmptyInTheFile(entry.record)) {
       any_data = true;
+      UnkeyBeforeTuning(memory.session.station, memory.session.settings.sound_mode);
       LoadRecordIntoVfo(memory.session, entry.record, Vfo::kSub);
       if (Dwell(memory) == DwellEnd::kEscape) return PassEnd::kEscape;
     }
@@ -160,6 +163,7 @@ void SaveAllMemories(MemoryState& memory, const std::string& name) {
 void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
   const std::vector<MemoryFileRecord> records = RecordsToProgram(memory.console(), name);
   {
+    const TuningLoop tuning(memory.link());
     const StepKeysHeld held(memory.console());
     for (const MemoryFileRecord& entry : records) ProgramChannel(memory, entry);
   }
@@ -173,6 +177,7 @@ void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
 
 void ScanFileToSub(MemoryState& memory, const std::string& name) {
   ClearLowerArea(memory.console(), memory.graph_x);
+  const TuningLoop tuning(memory.link());
   for (;;) {
     switch (ScanPass(memory, name)) {
       case PassEnd::kAgain:

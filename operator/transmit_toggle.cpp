@@ -1,7 +1,7 @@
 #include "operator/transmit_toggle.h"
 
 #include "link/command_set.h"
-#include "operator/meter_labels.h"
+#include "link/meter_labels.h"
 
 namespace pelmo {
 
@@ -12,13 +12,12 @@ constexpr long kSettlingPasses = 2000;
 
 }  // namespace
 
-void TransmitToggle(Station& station, bool& transmitting, SoundMode sound_mode) {
+void TransmitToggle(Station& station, SoundMode sound_mode) {
   Console& console = station.console;
   const bool tones = sound_mode != SoundMode::kOff;
-  if (!transmitting) {
+  if (!station.link.transmitting()) {
+    // The link knows at once: a program that ends during the tones below still unkeys the radio.
     station.link.Send(Transmit(true));
-    // Known at once: a program that ends during the tones below must still unkey the radio.
-    transmitting = true;
     if (tones) {
       console.Tone(1500, 1);
       console.Tone(1000, 1);
@@ -35,9 +34,12 @@ void TransmitToggle(Station& station, bool& transmitting, SoundMode sound_mode) 
     console.Tone(1500, 1);
   }
   station.link.Send(Transmit(false));
-  transmitting = false;
   console.Pause(kSettlingPasses);
   WriteMeterLabels(console, false, LabelEnding::kNewline);
+}
+
+void UnkeyBeforeTuning(Station& station, SoundMode sound_mode) {
+  if (station.link.transmitting()) TransmitToggle(station, sound_mode);
 }
 
 }  // namespace pelmo

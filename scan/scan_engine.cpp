@@ -8,6 +8,7 @@
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
+#include "operator/transmit_toggle.h"
 #include "scan/scan_engine_steps.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
@@ -31,12 +32,18 @@ ScanRangeDigits RangeDigits(const ScanState& scan) {
 
 void ClearGraph(ScanState& scan) { ClearLowerArea(scan.console(), scan.graph.scan_graph_x); }
 
+// The scan never tunes a transmitting radio, whoever keyed it: transmit goes off first.
+void ReceiveFirst(ScanState& scan) {
+  UnkeyBeforeTuning(scan.session.station, scan.session.settings.sound_mode);
+}
+
 // Tunes to the start of the range and begins a graph; the start itself gets no bar.
 ScanNext PassStart(ScanState& scan) {
   const CurrentDigits start = DigitValues(scan.entry.start_digits);
   // A start beyond the radio's range (a hand-edited file) is not sent; the first step then
   // finds the digits at the top and opens the wait screen.
   if (Frequency10Hz(start) <= kTopScanFrequency10Hz) {
+    ReceiveFirst(scan);
     scan.session.link().Send(SetFrequency(Vfo::kMain, Frequency10Hz(start)));
   }
   scan.current_digits = start;
@@ -90,6 +97,7 @@ ScanNext Step(ScanState& scan) {
   link.Send(DialLock(Vfo::kMain, true));
   scan.current_digits = AddIncrement(scan.current_digits, scan.entry.step_digits);
   if (AtTopOfRange(scan.current_digits)) return ScanNext::kWaitScreen;
+  ReceiveFirst(scan);
   link.Send(SetFrequency(Vfo::kMain, Frequency10Hz(scan.current_digits)));
   ScanPoll(scan);
 
@@ -163,7 +171,10 @@ ScanNext NextPass(ScanState& scan) {
   if (const std::optional<uint8_t> code = ScanModeCode(scan.entry.mode_key)) {
     scan.last_mode_code = code;
   }
-  if (scan.last_mode_code) scan.session.link().Send(SetMode(*scan.last_mode_code));
+  if (scan.last_mode_code) {
+    ReceiveFirst(scan);
+    scan.session.link().Send(SetMode(*scan.last_mode_code));
+  }
   ClearGraph(scan);
   return ScanNext::kPassStart;
 }
@@ -194,6 +205,7 @@ ScanNext RunPiece(ScanState& scan, ScanNext piece) {
 // Runs the scan from its first piece until it ends. Either way the scan file is closed; leaving
 // while stepping also clears the graph away, as the main loop expects its lower area back.
 ScanEnd RunScan(ScanState& scan, ScanNext first) {
+  const TuningLoop tuning(scan.session.link());
   ScanNext next = first;
   while (next != ScanNext::kBackToMenu && next != ScanNext::kLeaveScan) {
     next = RunPiece(scan, next);

@@ -93,9 +93,7 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
 // ---- The wait screen ----
 
 void UnkeyFirst(ScanState& scan) {
-  if (scan.poll.transmitting) {
-    TransmitToggle(scan.session.station, scan.poll.transmitting, scan.session.settings.sound_mode);
-  }
+  UnkeyBeforeTuning(scan.session.station, scan.session.settings.sound_mode);
 }
 
 void TunerStart(ScanState& scan) {
@@ -148,8 +146,7 @@ constexpr std::array<WaitKey, 7> kWaitKeys = {{
      }},
     {kEnter, kEnter,
      [](ScanState& scan) -> std::optional<ScanNext> {
-       TransmitToggle(scan.session.station, scan.poll.transmitting,
-                      scan.session.settings.sound_mode);
+       TransmitToggle(scan.session.station, scan.session.settings.sound_mode);
        return std::nullopt;
      }},
     {' ', ' ',

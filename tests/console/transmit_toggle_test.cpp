@@ -26,10 +26,9 @@ class TransmitToggleTest : public ::testing::Test {
 
 TEST_F(TransmitToggleTest, EnterKeysTheRadioThenRelabelsTheMeterInLightRed) {
   s.t.console.WriteAt(4, 66, "+20 db    ");  // an average from the last poll
-  bool transmitting = false;
-  TransmitToggle(s.station, transmitting, SoundMode::kBeep);
+  TransmitToggle(s.station, SoundMode::kBeep);
 
-  EXPECT_TRUE(transmitting);
+  EXPECT_TRUE(s.link.transmitting());
   EXPECT_EQ(s.radio.FramesText(), std::vector<std::string>{"00 00 00 01 0F"});
   EXPECT_EQ(TonesHz(), (std::vector<int>{1500, 1000, 500}));
   // The falling signal follows the frame.
@@ -43,10 +42,11 @@ TEST_F(TransmitToggleTest, EnterKeysTheRadioThenRelabelsTheMeterInLightRed) {
 }
 
 TEST_F(TransmitToggleTest, EnterAgainSoundsTheRisingSignalBeforeTheRadioIsSwitchedBack) {
-  bool transmitting = true;
-  TransmitToggle(s.station, transmitting, SoundMode::kVoice);
+  s.link.Send(Transmit(true));  // keyed by someone else: a sharing program, say
+  s.radio.ClearFrames();
+  TransmitToggle(s.station, SoundMode::kVoice);
 
-  EXPECT_FALSE(transmitting);
+  EXPECT_FALSE(s.link.transmitting());
   EXPECT_EQ(s.radio.FramesText(), std::vector<std::string>{"00 00 00 00 0F"});
   EXPECT_EQ(TonesHz(), (std::vector<int>{500, 1000, 1500}));
   const auto last_tone = s.t.speaker.tones_only().back();
@@ -58,12 +58,11 @@ TEST_F(TransmitToggleTest, EnterAgainSoundsTheRisingSignalBeforeTheRadioIsSwitch
 }
 
 TEST_F(TransmitToggleTest, SoundOffMakesNoTonesEitherWay) {
-  bool transmitting = false;
-  TransmitToggle(s.station, transmitting, SoundMode::kOff);
-  TransmitToggle(s.station, transmitting, SoundMode::kOff);
+  TransmitToggle(s.station, SoundMode::kOff);
+  TransmitToggle(s.station, SoundMode::kOff);
   EXPECT_EQ(s.radio.FramesText(), (std::vector<std::string>{"00 00 00 01 0F", "00 00 00 00 0F"}));
   EXPECT_TRUE(s.t.speaker.sounds.empty());
-  EXPECT_FALSE(transmitting);
+  EXPECT_FALSE(s.link.transmitting());
 }
 
 }  // namespace

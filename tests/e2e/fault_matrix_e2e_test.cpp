@@ -55,10 +55,7 @@ constexpr FaultRow kFaults[] = {
 
 // The way into a loop: keys, each followed by the text it leads to ("" for none), then the sign
 // that the loop runs: a text on the screen, or frames of an opcode in the frame log.
-struct Step {
-  std::string key;
-  std::string then_shown;
-};
+using Step = KeyStep;
 
 enum class Loop {
   kMainLoop,
@@ -74,7 +71,16 @@ enum class Loop {
   kCallBook,
   kMemorySave,
   kProgramming,
+  kScanWaitScreen,
+  kMemoryMenuBySharing,
+  kCallBookBySharing,
+  kClarifierMenuBySharing,
 };
+
+// Where the transmitter is keyed: on the main screen before the loop, inside the loop by its own
+// keys, or inside the loop by a sharing program (`T 1` on pelmo's share port) for a loop that
+// cannot key it itself.
+enum class KeyedBy { kMainScreen, kTheLoop, kSharingProgram };
 
 struct LoopRow {
   Loop loop;
@@ -87,27 +93,12 @@ struct LoopRow {
   std::string opcode_trigger;
   // A file function of the memory menu and the name typed for it, after the keys.
   std::pair<std::string, std::string> file_function{};
+  KeyedBy keyed_by = KeyedBy::kMainScreen;
+  // With KeyedBy::kTheLoop: the loop's keys that key the transmitter, once the loop runs.
+  std::vector<Step> keying_steps{};
 };
 
-const std::vector<Step> kIntoScan = {
-    {"*", " S  - Scan Now"},
-    {"s", "Enter Start Freq in the Format ##.###.##"},
-    {"1", ""},
-    {"4", ""},
-    {"Enter", "Enter Stop Freq in the Format ##.###.##"},
-    {"1", ""},
-    {"4", ""},
-    {"1", ""},
-    {"2", ""},
-    {"Enter", "Enter Scan Incerment in Format .0##.## MHZ;"},
-    {"0", ""},
-    {"1", ""},
-    {"Enter", "Enter SCAN MODE or ESC to Quit"},
-    {"2", "Loop the Scan ( Y or N )"},
-    {"y", "Wait when at end of S-Graph ( Y or N )"},
-    {"n", "Go to Pause if Signal Over S - ( 3 to 9 )"},
-    {"9", ""},
-};
+const std::vector<Step>& kIntoScan = IntoARunningScan();
 
 const std::vector<LoopRow>& Loops() {
   static const std::vector<LoopRow> rows = {
@@ -151,6 +142,40 @@ const std::vector<LoopRow>& Loops() {
        "0x10:0x04",
        {"s", "fm"}},
       {Loop::kProgramming, "Programming", {{"m", kMemoryMenuSave.text}}, "81", 10, "", {"p", "pr"}},
+      // Keyed inside the loop: Space opens the scan's wait screen, Enter keys the radio there.
+      {Loop::kScanWaitScreen,
+       "ScanWaitScreen",
+       kIntoScan,
+       "0A",
+       3,
+       "",
+       {},
+       KeyedBy::kTheLoop,
+       {{"Space", kScanWaitLine}, {"Enter", ""}}},
+      {Loop::kMemoryMenuBySharing,
+       "MemoryMenuBySharing",
+       {{"m", kMemoryMenuSave.text}},
+       "",
+       0,
+       "",
+       {},
+       KeyedBy::kSharingProgram},
+      {Loop::kCallBookBySharing,
+       "CallBookBySharing",
+       {{"=", "Call Look-Up & Log Database:  Call Sign > "}},
+       "",
+       0,
+       "",
+       {},
+       KeyedBy::kSharingProgram},
+      {Loop::kClarifierMenuBySharing,
+       "ClarifierMenuBySharing",
+       {{"c", "      CLARIFIER"}},
+       "",
+       0,
+       "",
+       {},
+       KeyedBy::kSharingProgram},
   };
   return rows;
 }
@@ -254,18 +279,40 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
   // pelmo in the pane. The pane's shell notes the terminal's modes before and after pelmo and
   // puts nothing back itself, so the two notes tell whether pelmo restored them.
   void StartPelmo() {
-    const std::string pelmo = ShellQuote(PelmoBinary().string()) + " --dir " +
-                              ShellQuote(run_.station.path().string()) + " --com1 " +
-                              ShellQuote(RadioPath());
+    std::string pelmo = ShellQuote(PelmoBinary().string()) + " --dir " +
+                        ShellQuote(run_.station.path().string()) + " --com1 " +
+                        ShellQuote(RadioPath());
+    if (loop().keyed_by == KeyedBy::kSharingProgram) {
+      share_port_ = FreeLocalPort();
+      pelmo += " --share " + std::to_string(share_port_);
+    }
     run_.tmux = std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
                                               " && stty -g >before; " + pelmo +
                                               "; echo $? >exit; stty -g >after; exec sleep 600");
     ReachTheMainScreenUnderTheShell(run_, user_, pelmo_pid_);
   }
 
-  // CR keys the transmitter from the main loop; the radio must have heard it before the fault.
+  // The transmitter keyed where the row says; the radio must have heard it before the fault.
+  // On the main screen CR keys it, before the loop.
   void KeyTheTransmitter() {
-    run_.tmux->SendKeys({"Enter"});
+    switch (loop().keyed_by) {
+      case KeyedBy::kMainScreen:
+        run_.tmux->SendKeys({"Enter"});
+        break;
+      case KeyedBy::kTheLoop:
+        for (const Step& step : loop().keying_steps) {
+          run_.tmux->SendKeys({step.key});
+          if (!step.then_shown.empty()) {
+            ASSERT_TRUE(run_.tmux->WaitForText(step.then_shown, kScreenTimeoutS))
+                << "after " << step.key << " no " << step.then_shown << "\n"
+                << ScreenText();
+          }
+        }
+        break;
+      case KeyedBy::kSharingProgram:
+        ASSERT_EQ(AskShare(share_port_, "T 1"), "RPRT 0") << "the sharing program was refused";
+        break;
+    }
     ASSERT_TRUE(WaitUntil([&] { return FramesEnding(FrameLog(), "01 0F") > 0; }, kScreenTimeoutS))
         << "the transmitter was not keyed";
   }
@@ -371,6 +418,7 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
   PelmoRun run_{ConfigLine("1", "3", "N", "Y")};
   MemoryUser user_{run_.tmux};
   int pelmo_pid_ = -1;
+  int share_port_ = 0;
 };
 
 // A memory file as a save writes it whole: 99 lines of 17 numbers, each with CR LF.
@@ -388,8 +436,13 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
   PrepareStation();
   ASSERT_NO_FATAL_FAILURE(StartRadio());
   ASSERT_NO_FATAL_FAILURE(StartPelmo());
-  ASSERT_NO_FATAL_FAILURE(KeyTheTransmitter());
-  ASSERT_NO_FATAL_FAILURE(EnterTheLoop());
+  if (loop().keyed_by == KeyedBy::kMainScreen) {
+    ASSERT_NO_FATAL_FAILURE(KeyTheTransmitter());
+    ASSERT_NO_FATAL_FAILURE(EnterTheLoop());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(EnterTheLoop());
+    ASSERT_NO_FATAL_FAILURE(KeyTheTransmitter());
+  }
   const std::map<std::string, std::string> files_before = FilesOf(run_.station.path());
 
   const Clock::time_point landed = StartTheFault();
@@ -419,10 +472,12 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
   ASSERT_TRUE(before && after);
   EXPECT_EQ(*after, *before) << "the terminal's modes differ";
 
-  // A radio still listening heard the transmitter go off after it was keyed.
+  // A radio still listening heard the transmitter go off after it was keyed, and not keyed
+  // again after that.
   const std::vector<std::string> frames = FrameLogFrames(FrameLog());
   if (fault().fault != Fault::kKilled && fault().fault != Fault::kHangUp) {
     EXPECT_TRUE(FrameFollows(frames, kKeyed, kUnkeyed)) << "the transmitter stayed keyed";
+    EXPECT_EQ(LastTransmitFrame(frames), kUnkeyed) << "the transmitter was left keyed";
   }
 
   // Every file of the station as it was, but the save's own; a save cut short leaves at most

@@ -3,6 +3,10 @@
 // What the terminal tests need beyond TmuxSession: the pane's size and terminal modes through its
 // own tmux server, whether a process catches a signal, and the simulator's frame log.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +118,89 @@ inline bool FrameFollows(const std::vector<std::string>& frames, const std::stri
                          const std::string& then) {
   const auto at = std::find(frames.begin(), frames.end(), first);
   return at != frames.end() && std::find(at + 1, frames.end(), then) != frames.end();
+}
+
+// One key the user presses and the text it leads to ("" for none).
+struct KeyStep {
+  std::string key;
+  std::string then_shown;
+};
+
+// From the main screen into a running manual scan: 14 to 14.12 MHz in 1 kHz steps, USB,
+// looping, no wait at the end of the graph, S-pause at S9.
+inline const std::vector<KeyStep>& IntoARunningScan() {
+  static const std::vector<KeyStep> steps = {
+      {"*", " S  - Scan Now"},
+      {"s", "Enter Start Freq in the Format ##.###.##"},
+      {"1", ""},
+      {"4", ""},
+      {"Enter", "Enter Stop Freq in the Format ##.###.##"},
+      {"1", ""},
+      {"4", ""},
+      {"1", ""},
+      {"2", ""},
+      {"Enter", "Enter Scan Incerment in Format .0##.## MHZ;"},
+      {"0", ""},
+      {"1", ""},
+      {"Enter", "Enter SCAN MODE or ESC to Quit"},
+      {"2", "Loop the Scan ( Y or N )"},
+      {"y", "Wait when at end of S-Graph ( Y or N )"},
+      {"n", "Go to Pause if Signal Over S - ( 3 to 9 )"},
+      {"9", ""},
+  };
+  return steps;
+}
+// The scan's wait screen, as Space opens it.
+inline const char* const kScanWaitLine = "<CR>=TX-On/Off";
+
+// A port nobody listens on now: the kernel's pick for a socket bound to port 0.
+inline int FreeLocalPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A sharing program's one request to pelmo's share port (127.0.0.1:port) and the first line of
+// its answer, without the newline; empty when no answer came within timeout_s.
+inline std::string AskShare(int port, const std::string& request, double timeout_s = 10) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string line = request + "\n";
+    if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+      while (answer.find('\n') == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        pollfd in{fd, POLLIN, 0};
+        if (::poll(&in, 1, 50) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+      }
+    }
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find('\n'));
+}
+
+// The last transmit frame (00 00 00 0x 0F) of a frame log's frames; empty when there is none.
+inline std::string LastTransmitFrame(const std::vector<std::string>& frames) {
+  for (auto at = frames.rbegin(); at != frames.rend(); ++at) {
+    if (at->ends_with(" 0F") && at->starts_with("00 00 00 ")) return *at;
+  }
+  return "";
 }
 
 }  // namespace pelmo::e2e

@@ -1,35 +1,18 @@
 // Hamlib's rigctl, through its network client (model 2), shares the radio with pelmo running on
 // the simulated radio: its answers are the radio's, and pelmo's screen shows its changes.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/command_line.h"
+#include "tests/e2e/pane_support.h"
 #include "tests/e2e/pelmo_run.h"
 
 namespace pelmo::e2e {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// A port nobody listens on now: the kernel's pick for a socket bound to port 0.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 Strings Lines(const std::string& text) {
   Strings lines;
@@ -49,7 +32,7 @@ class ShareE2eTest : public TerminalTest {
                       "scripts/setup.sh): the sharing test cannot run";
     }
     rigctl_ = rigctl->string();
-    port_ = std::to_string(FreePort());
+    port_ = std::to_string(FreeLocalPort());
     run_.Start({"--sim", "--share", port_});
     ASSERT_TRUE(run_.WaitForTitle()) << [&] {
       std::string screen;

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,11 +43,21 @@ class SimRadioTerminal : public TerminalTest {
 
   std::string Radio() const { return (lines_.path() / "ft1000d").string(); }
   std::string FrameLog() const { return (lines_.path() / "frames.log").string(); }
-  // pelmo's command line for sh.
-  std::string PelmoCommand() const {
+  // pelmo's command line for sh, with `more` options after the usual ones.
+  std::string PelmoCommand(const std::string& more = "") const {
     return ShellQuote(PelmoBinary().string()) + " --dir " +
-           ShellQuote(run_.station.path().string()) + " --com1 " + ShellQuote(Radio());
+           ShellQuote(run_.station.path().string()) + " --com1 " + ShellQuote(Radio()) + more;
   }
+  // Whether the radio's frame log holds `frame` (within timeout_s).
+  bool RadioHeard(const std::string& frame, double timeout_s = 10) const {
+    return WaitUntil(
+        [&] {
+          const std::vector<std::string> frames = FrameLogFrames(FrameLog());
+          return std::find(frames.begin(), frames.end(), frame) != frames.end();
+        },
+        timeout_s);
+  }
+  std::string LastTransmit() const { return LastTransmitFrame(FrameLogFrames(FrameLog())); }
   void StartPane(const std::string& command) {
     run_.tmux = std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
                                               " && " + command);
@@ -183,6 +194,118 @@ TEST_F(SimRadioTerminal, StoppedAndBroughtBackWithFgShowsTheWholeScreenAndTakesK
       [](const std::vector<std::string>& s) { return TextAt(s, 5, 40, 4) == "LOCK"; }, 10))
       << "L did not act at once; row 5: " << TextAt(run_.tmux->Screen(), 5, 1, 80);
 }
+
+// Stopped from outside while transmitting, pelmo puts the radio to receive before it stops (the
+// radio is not left on the air while nobody runs it), and it stays so after fg, with the meter's
+// receive labels.
+TEST_F(SimRadioTerminal, StoppedWhileTransmittingTheRadioGoesToReceiveAndStaysSo) {
+  StartPane("PS1='$ ' exec /bin/sh -i");
+  ASSERT_TRUE(run_.tmux->WaitForText("$ ", 10)) << "no shell prompt";
+  run_.tmux->SendText(PelmoCommand());
+  run_.tmux->SendKeys({"Enter"});
+  PassTheTitle();
+  run_.tmux->SendKeys({"Enter"});
+  ASSERT_TRUE(RadioHeard(kTransmitOn)) << "Enter did not key the radio";
+
+  const int pid = PelmoPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(run_.tmux->WaitForText("Stopped", 10)) << "the shell did not see pelmo stop";
+  EXPECT_EQ(LastTransmit(), kTransmitOff) << "stopped with the radio on the air";
+
+  run_.tmux->SendText("fg");
+  run_.tmux->SendKeys({"Enter"});
+  EXPECT_TRUE(run_.tmux->WaitFor(
+      [](const std::vector<std::string>& s) {
+        return MainScreen(s) && TextAt(s, 3, 54, 11) == "S-Meter = S" &&
+               TextAt(s, 7, 55, 21) == std::string(21, ' ');
+      },
+      15))
+      << "no receive labels after fg:\n"
+      << ::testing::PrintToString(run_.tmux->Screen());
+  EXPECT_EQ(LastTransmit(), kTransmitOff) << "keyed again after fg";
+}
+
+// The radio keyed elsewhere than on the main screen, then pelmo ended by a signal: the radio is
+// unkeyed on the way out all the same.
+enum class KeyedIn { kScansWaitScreen, kMemoryMenuBySharing };
+
+struct ElsewhereCase {
+  const char* name;
+  KeyedIn keyed_in;
+  int sig;  // 0: Ctrl+C typed in the terminal
+  int exit_code;
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyedElsewhereThenEnded : public SimRadioTerminal,
+                                public ::testing::WithParamInterface<ElsewhereCase> {
+ protected:
+  void KeyOnTheScansWaitScreen() {
+    for (const KeyStep& step : IntoARunningScan()) {
+      run_.tmux->SendKeys({step.key});
+      if (!step.then_shown.empty()) {
+        ASSERT_TRUE(run_.tmux->WaitForText(step.then_shown, 15)) << "no " << step.then_shown;
+      }
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<std::string> frames = FrameLogFrames(FrameLog());
+          return std::count_if(frames.begin(), frames.end(),
+                               [](const std::string& f) { return f.ends_with(" 0A"); }) > 3;
+        },
+        15))
+        << "the scan does not step";
+    run_.tmux->SendKeys({"Space"});
+    ASSERT_TRUE(run_.tmux->WaitForText(kScanWaitLine, 15)) << "no wait screen";
+    run_.tmux->SendKeys({"Enter"});
+  }
+  void KeyBySharingInTheMemoryMenu(int port) {
+    run_.tmux->SendKeys({"m"});
+    ASSERT_TRUE(run_.tmux->WaitForText(" S  - Save Contents of ALL Radio Mem to File", 15));
+    EXPECT_EQ(AskShare(port, "T 1"), "RPRT 0");
+  }
+};
+
+TEST_P(KeyedElsewhereThenEnded, UnkeysTheRadioOnTheWayOut) {
+  const ElsewhereCase& c = GetParam();
+  const int port = FreeLocalPort();
+  const std::string share =
+      c.keyed_in == KeyedIn::kMemoryMenuBySharing ? " --share " + std::to_string(port) : "";
+  StartPane("exec /bin/sh -c " +
+            ShellQuote("trap : INT; " + PelmoCommand(share) + "; echo $? >exit; exec sleep 600"));
+  PassTheTitle();
+  if (c.keyed_in == KeyedIn::kScansWaitScreen) {
+    ASSERT_NO_FATAL_FAILURE(KeyOnTheScansWaitScreen());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(KeyBySharingInTheMemoryMenu(port));
+  }
+  ASSERT_TRUE(RadioHeard(kTransmitOn)) << "not keyed";
+  if (c.sig == 0) {
+    run_.tmux->SendKeys({"C-c"});
+  } else {
+    const int pid = PelmoPid();
+    ASSERT_GT(pid, 0);
+    kill(pid, c.sig);
+  }
+  EXPECT_EQ(run_.ExitCode(15), c.exit_code);
+  EXPECT_EQ(LastTransmit(), kTransmitOff) << "left on the air";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KeyedElsewhereThenEnded,
+    ::testing::Values(
+        ElsewhereCase{"ScansWaitScreen_SIGTERM", KeyedIn::kScansWaitScreen, SIGTERM, 143},
+        ElsewhereCase{"ScansWaitScreen_SIGHUP", KeyedIn::kScansWaitScreen, SIGHUP, 129},
+        ElsewhereCase{"ScansWaitScreen_CtrlC", KeyedIn::kScansWaitScreen, 0, 130},
+        ElsewhereCase{"SharingInTheMemoryMenu_SIGTERM", KeyedIn::kMemoryMenuBySharing, SIGTERM,
+                      143},
+        ElsewhereCase{"SharingInTheMemoryMenu_SIGHUP", KeyedIn::kMemoryMenuBySharing, SIGHUP, 129},
+        ElsewhereCase{"SharingInTheMemoryMenu_CtrlC", KeyedIn::kMemoryMenuBySharing, 0, 130}),
+    [](const ::testing::TestParamInfo<ElsewhereCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // X: the shell's prompt starts on the line below the header, typed text echoes as usual, and
 // exit brings the main screen back whole.

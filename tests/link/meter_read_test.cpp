@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/command_set.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -37,7 +38,8 @@ class MeterReadTest : public ::testing::Test {
   void Pass(const Meter& reply, bool transmitting = false,
             SoundMode sound_mode = SoundMode::kBeep) {
     radio.state().meter = reply;
-    poll.transmitting = transmitting;
+    // The link knows the direction from the transmit frames it carries.
+    if (link.transmitting() != transmitting) link.Send(Transmit(transmitting));
     MeterRead(station, poll, sound_mode, reset_limit);
   }
   // The three value texts of the meter box, columns 66 to 75.

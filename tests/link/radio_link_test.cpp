@@ -497,3 +497,60 @@ TEST(RadioLinkTraceTest, OneLinePerBurstWithTimeAndDirection) {
 
 }  // namespace
 }  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// Whether the radio transmits is the link's to know, from every frame it carries: transmit
+// frames whoever sends them, and flag byte 1 of every flags reply whoever asks for it.
+TEST_F(RadioLinkTest, TheTransmitStateFollowsTransmitFramesAndFlagsReplies) {
+  EXPECT_FALSE(link.transmitting());
+  link.Send(Transmit(true));
+  EXPECT_TRUE(link.transmitting());
+  link.Send(Transmit(false));
+  EXPECT_FALSE(link.transmitting());
+
+  radio.state().flags = {0x88, 0, 0, 0x10, 0x00};  // transmitting, keyed at the radio
+  link.Send(ReadFlags());
+  link.ReadByte();
+  EXPECT_TRUE(link.transmitting());
+  link.ReadReply(4);
+  EXPECT_TRUE(link.transmitting()) << "only flag byte 1 says so";
+  radio.state().flags = {0x08, 0, 0, 0x10, 0x00};
+  link.Send(ReadFlags());
+  link.ReadReply(5);
+  EXPECT_FALSE(link.transmitting());
+}
+
+// Before the process stops: transmit off at once, also inside an exchange, whose reply still
+// comes whole; the link stays open. Nothing is sent for a radio that is not transmitting.
+TEST_F(RadioLinkTest, BeforeAStopATransmittingRadioIsUnkeyedAtOnce) {
+  link.UnkeyBeforeStop();
+  EXPECT_EQ(radio.FramesText(), Strings{});
+
+  link.Send(Transmit(true));
+  link.Send(ReadMeter());
+  link.ReadByte();
+  link.UnkeyBeforeStop();
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 01 0F", "00 00 00 00 F7", "00 00 00 00 0F"}));
+  EXPECT_FALSE(link.transmitting());
+  EXPECT_EQ(link.ReadReply(4).size(), 4u);
+  EXPECT_TRUE(link.is_open());
+}
+
+// Closing the link never leaves the radio keyed, whichever way the program goes; a flags reply
+// that says "receive" after the program keyed it (noise on the line, say) does not count for it.
+TEST_F(RadioLinkTest, ClosingUnkeysATransmittingRadioFirst) {
+  link.Send(Transmit(true));
+  radio.state().flags = {0x08, 0, 0, 0x10, 0x00};
+  link.Send(ReadFlags());
+  link.ReadReply(5);
+  EXPECT_FALSE(link.transmitting());
+  EXPECT_TRUE(link.may_be_transmitting());
+  radio.ClearFrames();
+  link.CloseLink();
+  EXPECT_EQ(radio.FramesText(), Strings{"00 00 00 00 0F"});
+}
+
+}  // namespace
+}  // namespace pelmo

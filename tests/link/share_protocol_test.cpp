@@ -143,6 +143,22 @@ TEST(ShareProtocol, FlagsGiveTransmitAndSplit) {
   EXPECT_EQ(Ask("s", session, readings).answer, "1\nVFOB\n");
 }
 
+// While a loop of the program tunes the radio, PTT on is refused and nothing is sent; PTT off
+// is still taken.
+TEST(ShareProtocol, PttOnIsRefusedWhileTheProgramTunesTheRadio) {
+  RigReadings readings = Radio();
+  readings.keying_refused = true;
+  ShareSession session;
+  for (const std::string line : {"T 1", "T 2", "T 3"}) {
+    const Exchange got = Ask(line, session, readings);
+    EXPECT_EQ(got.answer, "RPRT -1\n") << line;
+    EXPECT_EQ(got.frames, Strings{}) << line;
+  }
+  const Exchange off = Ask("T 0", session, readings);
+  EXPECT_EQ(off.answer, "RPRT 0\n");
+  EXPECT_EQ(off.frames, Strings{"00 00 00 00 0F"});
+}
+
 TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {
   ShareSession on_a;
   ShareSession on_b{ShareVfo::kB};

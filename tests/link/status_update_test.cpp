@@ -87,7 +87,7 @@ TEST_F(StatusUpdateTest, FirstPassWritesBothVfosAndLeavesFlagsChannelAndTxAlone)
       ScriptedRadio::MakeRecord({.freq_10hz = 705'000, .mode = 3, .filter = 0});
   radio.state().flags = {138, 200, 128, 0x10, 0x00};
   radio.state().channel = 4;
-  poll.transmitting = true;
+  link.Send(Transmit(true));
 
   Pass();
   EXPECT_EQ(Row(3), RowOf({{15, "14.195.76"}, {33, "USB  "}, {38, " 2.4 Khz"}}));
@@ -97,7 +97,7 @@ TEST_F(StatusUpdateTest, FirstPassWritesBothVfosAndLeavesFlagsChannelAndTxAlone)
   EXPECT_EQ(Row(11), RowOf({{3, " *   *  * "}, {25, " 0   "}}));
   EXPECT_EQ(poll.freq_text, " 14.19576");
   EXPECT_EQ(poll.mode_text, "USB  ");
-  EXPECT_TRUE(poll.transmitting) << "no flags read, so the transmit state is left as it was";
+  EXPECT_TRUE(link.transmitting()) << "no flags read, so the transmit state is left as it was";
 }
 
 TEST_F(StatusUpdateTest, SecondPassShowsFlagsAndTheBannerThirdPassTheChannel) {
@@ -111,7 +111,7 @@ TEST_F(StatusUpdateTest, SecondPassShowsFlagsAndTheBannerThirdPassTheChannel) {
                            {55, " TX-< ON THE AIR >-TX  "}}));
   EXPECT_EQ(Row(5).substr(39, 4), "LOCK");
   EXPECT_EQ(Row(11).substr(39, 4), "LOCK");
-  EXPECT_TRUE(poll.transmitting);
+  EXPECT_TRUE(link.transmitting());
 
   EXPECT_EQ(CellAt(7, 18).fg, 15);
   EXPECT_EQ(CellAt(7, 40).fg, 15);
@@ -135,7 +135,7 @@ TEST_F(StatusUpdateTest, ReceiveClearsTheBannerAndMarksButKeepsTheVfoText) {
   EXPECT_EQ(Row(7), RowOf({{12, " 1 "}, {18, "DUAL                 "}, {40, "MEM"}}));
   EXPECT_EQ(Row(5).substr(39, 4), "    ");
   EXPECT_EQ(Row(11).substr(39, 4), "    ");
-  EXPECT_FALSE(poll.transmitting);
+  EXPECT_FALSE(link.transmitting());
   // The transmit banner is cleared one column wider than it is.
   EXPECT_EQ(CellAt(7, 78).fg, 15);
   EXPECT_EQ(CellAt(7, 79).fg, 7);

@@ -480,7 +480,7 @@ TEST(ScanEngineTest, TheWaitScreenKeys) {
     EXPECT_EQ(b.ScanTonesHz(), c.tones_hz);
     EXPECT_EQ(b.s.t.speaker.beeps(), c.beeps);
     EXPECT_EQ(b.s.session.settings.sound_mode, c.sound_mode);
-    EXPECT_FALSE(b.scan.poll.transmitting);
+    EXPECT_FALSE(b.s.link.transmitting());
   }
 }
 

@@ -14,4 +14,7 @@ enum class LabelEnding { kInPlace, kNewline };
 // colours at white on blue.
 void WriteMeterLabels(Console& console, bool transmitting, LabelEnding ending);
 
+// Whether the meter box shows the labels of this direction (the first label, at row 3).
+bool ShowsMeterLabels(const Console& console, bool transmitting);
+
 }  // namespace pelmo

@@ -1,6 +1,7 @@
-#include "operator/meter_labels.h"
+#include "link/meter_labels.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "device/ega_colours.h"
@@ -23,6 +24,12 @@ void WriteLine(Console& console, int row, int col, std::string_view text, bool n
 }
 
 }  // namespace
+
+bool ShowsMeterLabels(const Console& console, bool transmitting) {
+  const std::string_view label = (transmitting ? kTransmitLabels : kReceiveLabels).front();
+  const std::string row = console.screen().RowText(kFirstLabelRow);
+  return row.compare(kLabelCol - 1, label.size(), label) == 0;
+}
 
 void WriteMeterLabels(Console& console, bool transmitting, LabelEnding ending) {
   const bool newline = ending == LabelEnding::kNewline;

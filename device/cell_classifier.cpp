@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "device/cp437.h"
@@ -537,9 +538,11 @@ TerminalCell TerminalCellFor(const ScreenModel& screen, int row, int col) {
     }
   }
   if (const auto text = TextThatStillReads(cell, pixels)) return *text;
-  auto pixel = [&screen](int x, int y) {
+  // Straight from the framebuffer: every cell of a full repaint reads its surround.
+  const std::span<const uint8_t> frame = screen.pixels();
+  auto pixel = [frame](int x, int y) {
     if (x < 0 || x >= ScreenModel::kWidth || y < 0 || y >= ScreenModel::kHeight) return -1;
-    return static_cast<int>(screen.PixelAt(x, y));
+    return static_cast<int>(frame[static_cast<size_t>(y * ScreenModel::kWidth + x)]);
   };
   CellSurround surround{};
   for (int d = 0; d < kSurroundDepth; ++d) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "device/cp437.h"
@@ -88,8 +89,9 @@ constexpr std::array<char32_t, 16> kBoxByArms = {
     U'\u2576', U'\u2514', U'\u250C', U'\u251C', U'\u2500', U'\u2534', U'\u252C', U'\u253C',
 };
 
-// Which of the pixels around the cell are lines, as bit masks: bit y of left and right, bit x
-// of above and below.
+// Which of the pixels just beyond the cell's edges (past any part of a straddling line) are
+// lines, as bit masks: bit y (1 << y) of left and right, bit x (0x80 >> x, as in a glyph row) of
+// above and below.
 struct EdgeContinues {
   uint32_t left = 0;
   uint32_t right = 0;
@@ -160,8 +162,9 @@ std::optional<char32_t> ThinLines(const Glyph& pattern, const EdgeContinues& bey
   for (int x = vx0; vband && x <= vx1; ++x) {
     const bool at_top = hband && hy0 == 0;
     const bool at_bottom = hband && hy1 == kCellH - 1;
-    up = up || (Bit(pattern, x, 0) && (!at_top || (beyond.above >> x & 1) != 0));
-    down = down || (Bit(pattern, x, kCellH - 1) && (!at_bottom || (beyond.below >> x & 1) != 0));
+    const uint32_t bit = 0x80u >> x;
+    up = up || (Bit(pattern, x, 0) && (!at_top || (beyond.above & bit) != 0));
+    down = down || (Bit(pattern, x, kCellH - 1) && (!at_bottom || (beyond.below & bit) != 0));
   }
   const int arms = (up ? 1 : 0) | (down ? 2 : 0) | (left ? 4 : 0) | (right ? 8 : 0);
   if (arms == 0) return std::nullopt;  // a stroke that touches no edge is a speck
@@ -200,6 +203,115 @@ std::optional<char32_t> ThinLines(const Glyph& pattern, const EdgeContinues& bey
   const int tolerance = 2 + Popcount(pattern) / 8;
   if (Distance(pattern, ideal) > tolerance) return std::nullopt;
   return kBoxByArms[static_cast<size_t>(arms)];
+}
+
+// ---- Lines that straddle a cell edge ----
+
+// A line one to three pixels thick may lie across the edge between two cells, as the meter box's
+// right edge with its shadow does (one pixel column in the last screen column, two in the one
+// before). Both cells would show it, a doubled line where the picture has one; so the line goes
+// to the cell that holds more of it (on a tie the one to the left or above), and the other drops
+// its part. The owner looks for a crossing line past the other cell's part.
+
+// The non-background pixels around the cell, by depth (0 next to the edge), in the bit layout
+// of EdgeContinues.
+struct SurroundBits {
+  std::array<uint32_t, kSurroundDepth> left{};
+  std::array<uint32_t, kSurroundDepth> right{};
+  std::array<uint32_t, kSurroundDepth> above{};
+  std::array<uint32_t, kSurroundDepth> below{};
+};
+
+constexpr int kMinLineRun = 4;  // pixels in a row that make a line along an edge
+
+int LongestRun(uint32_t bits) {
+  int longest = 0;
+  for (int run = 0; bits != 0; bits >>= 1) {
+    run = (bits & 1) != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+uint32_t ColumnBits(const Glyph& pattern, int x) {
+  uint32_t bits = 0;
+  for (int y = 0; y < kCellH; ++y) {
+    if (Bit(pattern, x, y)) bits |= 1u << y;
+  }
+  return bits;
+}
+
+// One edge of the cell seen as its own lines (inward from the edge) and the neighbour's (outward).
+struct EdgeLine {
+  int ours = 0;    // pixel columns (or rows) of this cell in a line along the edge
+  int theirs = 0;  // pixel columns (or rows) of the neighbour in the same line
+};
+
+// How thick the line along an edge is on either side: the lines next to the edge that run along
+// it together with the cell's outermost one. `inward(i)` is the i-th line of the cell from the
+// edge, `outward` the neighbour's, nearest first.
+template <typename Inward>
+EdgeLine LineAlongEdge(Inward inward, int inward_count,
+                       const std::array<uint32_t, kSurroundDepth>& outward) {
+  EdgeLine line;
+  const uint32_t edge = inward(0);
+  if (LongestRun(edge) < kMinLineRun) return line;
+  auto joins = [edge](uint32_t bits) { return LongestRun(bits & edge) >= kMinLineRun; };
+  while (line.ours < inward_count && joins(inward(line.ours))) ++line.ours;
+  while (line.theirs < kSurroundDepth && joins(outward[static_cast<size_t>(line.theirs)])) {
+    ++line.theirs;
+  }
+  return line;
+}
+
+constexpr int kMaxStraddleThickness = 3;
+
+bool Straddles(const EdgeLine& line) {
+  return line.ours > 0 && line.theirs > 0 && line.ours + line.theirs <= kMaxStraddleThickness;
+}
+
+// Drops this cell's part of straddling lines that the neighbours own, and tells ThinLines where
+// a line goes on beyond each edge (past the neighbour's part of a line this cell owns). A pixel
+// of a dropped part stays where a line crosses on through it into the cell.
+EdgeContinues ResolveStraddlingLines(Glyph& pattern, const SurroundBits& around) {
+  auto column = [&pattern](int x) { return ColumnBits(pattern, x); };
+  auto row = [&pattern](int y) { return static_cast<uint32_t>(pattern[static_cast<size_t>(y)]); };
+  const EdgeLine left = LineAlongEdge(column, kCellW, around.left);
+  const EdgeLine right =
+      LineAlongEdge([&](int i) { return column(kCellW - 1 - i); }, kCellW, around.right);
+  const EdgeLine top = LineAlongEdge(row, kCellH, around.above);
+  const EdgeLine bottom =
+      LineAlongEdge([&](int i) { return row(kCellH - 1 - i); }, kCellH, around.below);
+
+  const Glyph before = pattern;
+  auto drop_columns = [&](int first, int last, int inner) {
+    for (int y = 0; y < kCellH; ++y) {
+      if (Bit(before, inner, y)) continue;
+      for (int x = first; x <= last; ++x) {
+        pattern[static_cast<size_t>(y)] &= static_cast<uint8_t>(~(0x80u >> x));
+      }
+    }
+  };
+  auto drop_rows = [&](int first, int last, int inner) {
+    for (int y = first; y <= last; ++y) {
+      pattern[static_cast<size_t>(y)] &= before[static_cast<size_t>(inner)];
+    }
+  };
+  const bool drop_left = Straddles(left) && left.theirs >= left.ours;
+  const bool drop_right = Straddles(right) && right.theirs > right.ours;
+  const bool drop_top = Straddles(top) && top.theirs >= top.ours;
+  const bool drop_bottom = Straddles(bottom) && bottom.theirs > bottom.ours;
+  if (drop_left) drop_columns(0, left.ours - 1, left.ours);
+  if (drop_right) drop_columns(kCellW - right.ours, kCellW - 1, kCellW - 1 - right.ours);
+  if (drop_top) drop_rows(0, top.ours - 1, top.ours);
+  if (drop_bottom) drop_rows(kCellH - bottom.ours, kCellH - 1, kCellH - 1 - bottom.ours);
+
+  auto past = [](const EdgeLine& line, bool dropped, const auto& bits) {
+    const int depth = Straddles(line) && !dropped ? line.theirs : 0;
+    return depth < kSurroundDepth ? bits[static_cast<size_t>(depth)] : 0u;
+  };
+  return {past(left, drop_left, around.left), past(right, drop_right, around.right),
+          past(top, drop_top, around.above), past(bottom, drop_bottom, around.below)};
 }
 
 // ---- Specks and blocks ----
@@ -304,6 +416,33 @@ NearestBlock Nearest(const Glyph& pattern) {
   return best;
 }
 
+// ---- Text under drawing ----
+
+// The cell's character, when the pixels drawn over it leave it readable (TerminalCellFor).
+std::optional<TerminalCell> TextThatStillReads(const Cell& cell, const CellPixels& pixels) {
+  const Glyph& glyph = FontGlyph(cell.ch);
+  const auto fg = static_cast<uint8_t>(cell.fg & 15);
+  int ink = 0;
+  int ink_kept = 0;
+  std::array<int, 16> others{};
+  for (int y = 0; y < kCellH; ++y) {
+    for (int x = 0; x < kCellW; ++x) {
+      const uint8_t pixel = pixels[static_cast<size_t>(y * kCellW + x)] & 15;
+      if (Bit(glyph, x, y)) {
+        ++ink;
+        if (pixel == fg) ++ink_kept;
+      } else {
+        ++others[pixel];
+      }
+    }
+  }
+  if (ink == 0 || ink_kept * 2 < ink) return std::nullopt;
+  const auto ground =
+      static_cast<uint8_t>(std::max_element(others.begin(), others.end()) - others.begin());
+  if (ground == fg) return std::nullopt;
+  return TerminalCell{Cp437ToUnicode(cell.ch), fg, ground};
+}
+
 }  // namespace
 
 TerminalCell ClassifyCellPixels(const CellPixels& pixels, const CellSurround* surround) {
@@ -347,18 +486,22 @@ TerminalCell ClassifyCellPixels(const CellPixels& pixels, const CellSurround* su
   if (const auto it = index.find(inverse); it != index.end()) {
     return {Cp437ToUnicode(it->second), bg, fg};
   }
-  EdgeContinues beyond;
+  SurroundBits around;
   if (surround != nullptr) {
-    auto mask = [bg](const auto& edge) {
-      uint32_t bits = 0;
-      for (size_t i = 0; i < edge.size(); ++i) {
-        if (edge[i] >= 0 && (edge[i] & 15) != bg) bits |= 1u << i;
+    auto not_bg = [bg](int pixel) { return pixel >= 0 && (pixel & 15) != bg; };
+    for (size_t d = 0; d < kSurroundDepth; ++d) {
+      for (size_t y = 0; y < kCellH; ++y) {
+        if (not_bg(surround->left[d][y])) around.left[d] |= 1u << y;
+        if (not_bg(surround->right[d][y])) around.right[d] |= 1u << y;
       }
-      return bits;
-    };
-    beyond = {mask(surround->left), mask(surround->right), mask(surround->above),
-              mask(surround->below)};
+      for (size_t x = 0; x < kCellW; ++x) {
+        if (not_bg(surround->above[d][x])) around.above[d] |= 0x80u >> x;
+        if (not_bg(surround->below[d][x])) around.below[d] |= 0x80u >> x;
+      }
+    }
   }
+  const EdgeContinues beyond = ResolveStraddlingLines(pattern, around);
+  if (Popcount(pattern) == 0) return {U' ', bg, bg};
   if (const auto line = ThinLines(pattern, beyond)) return {*line, fg, bg};
   if (Popcount(pattern) <= kMaxSpeckPixels) return {Braille(pattern), fg, bg};
   const NearestBlock block = Nearest(pattern);
@@ -366,6 +509,20 @@ TerminalCell ClassifyCellPixels(const CellPixels& pixels, const CellSurround* su
   return {block.glyph, fg, bg};
 }
 
+// What the terminal shows for a cell. In text mode, and for a cell that nothing was drawn over
+// since its text was written, the cell is its character in its colours. A cell of the graphics
+// screen that was drawn over holds text drawn with the 8x14 font and pixels drawn by the line
+// language; the terminal shows it as text where the text still reads, and only a pixel-only cell
+// as what its pixels look like:
+// - Text that reads: the character has ink, at least half of its ink pixels still hold the
+//   text's colour (a bar beside a small glyph such as the point of a label hides some of it),
+//   and the colour of most of the cell's other pixels differs from the text's.
+//   The cell is then the character in the text's colour on that colour, so a label stays a
+//   label when a grid line or a bar's tip crosses it (the line is lost in that cell; the picture
+//   shows the label over it too).
+// - Otherwise (a blank, or text the drawing has covered) the pixels are classified by
+//   ClassifyCellPixels: a glyph of the font, box-drawing lines, braille specks or a block, with
+//   the pixels around the cell to join lines across its edges.
 TerminalCell TerminalCellFor(const ScreenModel& screen, int row, int col) {
   const Cell& cell = screen.CellAt(row, col);
   if (screen.mode() == ScreenMode::kText || !screen.CellDrawnOver(row, col)) {
@@ -380,18 +537,24 @@ TerminalCell TerminalCellFor(const ScreenModel& screen, int row, int col) {
       pixels[static_cast<size_t>(y * kCellW + x)] = screen.PixelAt(x0 + x, y0 + y);
     }
   }
-  auto pixel = [&screen](int x, int y) {
+  if (const auto text = TextThatStillReads(cell, pixels)) return *text;
+  // Straight from the framebuffer: every cell of a full repaint reads its surround.
+  const std::span<const uint8_t> frame = screen.pixels();
+  auto pixel = [frame](int x, int y) {
     if (x < 0 || x >= ScreenModel::kWidth || y < 0 || y >= ScreenModel::kHeight) return -1;
-    return static_cast<int>(screen.PixelAt(x, y));
+    return static_cast<int>(frame[static_cast<size_t>(y * ScreenModel::kWidth + x)]);
   };
   CellSurround surround{};
-  for (int y = 0; y < kCellH; ++y) {
-    surround.left[static_cast<size_t>(y)] = pixel(x0 - 1, y0 + y);
-    surround.right[static_cast<size_t>(y)] = pixel(x0 + kCellW, y0 + y);
-  }
-  for (int x = 0; x < kCellW; ++x) {
-    surround.above[static_cast<size_t>(x)] = pixel(x0 + x, y0 - 1);
-    surround.below[static_cast<size_t>(x)] = pixel(x0 + x, y0 + kCellH);
+  for (int d = 0; d < kSurroundDepth; ++d) {
+    const auto depth = static_cast<size_t>(d);
+    for (int y = 0; y < kCellH; ++y) {
+      surround.left[depth][static_cast<size_t>(y)] = pixel(x0 - 1 - d, y0 + y);
+      surround.right[depth][static_cast<size_t>(y)] = pixel(x0 + kCellW + d, y0 + y);
+    }
+    for (int x = 0; x < kCellW; ++x) {
+      surround.above[depth][static_cast<size_t>(x)] = pixel(x0 + x, y0 - 1 - d);
+      surround.below[depth][static_cast<size_t>(x)] = pixel(x0 + x, y0 + kCellH + d);
+    }
   }
   return ClassifyCellPixels(pixels, &surround);
 }

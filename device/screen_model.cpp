@@ -105,6 +105,7 @@ void ScreenModel::WriteCell(int row, int col, uint8_t ch) {
   cells_[i] = cell;
   RenderCell(row, col);
   MarkCellDirty(row, col);
+  MarkDrawnOverNeighboursDirty(row, col, 0, kCellWidth - 1, 0, kCellHeight - 1);
 }
 
 void ScreenModel::ScrollUp() {
@@ -160,6 +161,8 @@ void ScreenModel::Plot(int x, int y, int colour) {
   const int col = x / kCellWidth + 1;
   drawn_over_[Index(row, col)] = true;
   MarkCellDirty(row, col);
+  MarkDrawnOverNeighboursDirty(row, col, x % kCellWidth, x % kCellWidth, y % kCellHeight,
+                               y % kCellHeight);
 }
 
 const Cell& ScreenModel::CellAt(int row, int col) const {
@@ -215,6 +218,22 @@ void ScreenModel::RestoreCursor(const CursorState& s) {
 void ScreenModel::MarkCellDirty(int row, int col) {
   dirty_[Index(row, col)] = true;
   ++generation_;
+}
+
+// A front-end that shows a drawn-over cell by its pixels looks across the cell's edges too (to
+// join lines, and to give a line that straddles an edge to one cell), so a change of pixels near
+// an edge changes what the cell beyond it may show. Pixels px0..px1, py0..py1 of the cell changed.
+void ScreenModel::MarkDrawnOverNeighboursDirty(int row, int col, int px0, int px1, int py0,
+                                               int py1) {
+  auto mark = [this](int r, int c) {
+    if (r >= 1 && r <= kRows && c >= 1 && c <= kCols && drawn_over_[Index(r, c)]) {
+      MarkCellDirty(r, c);
+    }
+  };
+  if (px0 < kLookAcrossEdge) mark(row, col - 1);
+  if (px1 >= kCellWidth - kLookAcrossEdge) mark(row, col + 1);
+  if (py0 < kLookAcrossEdge) mark(row - 1, col);
+  if (py1 >= kCellHeight - kLookAcrossEdge) mark(row + 1, col);
 }
 
 void ScreenModel::MarkAllDirty() {

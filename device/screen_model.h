@@ -37,6 +37,9 @@ class ScreenModel {
   static constexpr int kHeight = 350;
   static constexpr int kCellWidth = 8;
   static constexpr int kCellHeight = 14;
+  // How far past a cell's edges a front-end looks to show the cell's pixels: a pixel this close
+  // to an edge marks the drawn-over cell beyond it dirty too.
+  static constexpr int kLookAcrossEdge = 4;
 
   ScreenModel();
 
@@ -121,6 +124,7 @@ class ScreenModel {
   void DrawLine(int x0, int y0, int x1, int y1, int colour);
   void MarkCellDirty(int row, int col);
   void MarkAllDirty();
+  void MarkDrawnOverNeighboursDirty(int row, int col, int px0, int px1, int py0, int py1);
 
   ScreenMode mode_ = ScreenMode::kText;
   std::array<Cell, kRows * kCols> cells_{};

@@ -1,6 +1,7 @@
 // Whole screens against their golden texts in tests/golden/: every character, both colours of
 // every cell and, on the graphics screen, what was drawn over the text; the main frame also
-// against its golden picture. A difference fails with
+// against its golden picture. What the terminal front-end shows of each screen, cell by cell,
+// against its own golden text (FILE_terminal.txt). A difference fails with
 // the rows that differ; with PELMO_REBASELINE=1 in the environment the test writes the files
 // instead (scripts/rebaseline-golden.sh does that for these tests alone).
 
@@ -22,6 +23,7 @@
 
 #include "console/main_frame.h"
 #include "console/startup.h"
+#include "device/ansi_renderer.h"
 #include "device/cp437.h"
 #include "device/device_error.h"
 #include "device/font.h"
@@ -118,6 +120,28 @@ std::string ScreenText(const ScreenModel& screen) {
                   static_cast<unsigned long long>(PixelDigest(screen)));
     out += digest;
   }
+  return out;
+}
+
+// What the terminal shows of the screen: the characters, then both colours of every cell as hex
+// digits. A blank shows no foreground, so its digit is a blank too.
+std::string TerminalText(const ScreenModel& screen) {
+  const TerminalCells cells = TerminalCellsFor(screen);
+  auto at = [&cells](int row, int col) -> const TerminalCell& {
+    return cells[static_cast<size_t>((row - 1) * ScreenModel::kCols + (col - 1))];
+  };
+  std::string out = "terminal characters\n";
+  AppendRows(out, [&](int row, int col) {
+    std::string utf8;
+    AppendUtf8(utf8, at(row, col).glyph);
+    return utf8;
+  });
+  out += "terminal foreground, a hex digit a cell, blank for a blank\n";
+  AppendRows(out, [&](int row, int col) {
+    return at(row, col).glyph == U' ' ? ' ' : kHexDigits[at(row, col).fg];
+  });
+  out += "terminal background, a hex digit a cell\n";
+  AppendRows(out, [&](int row, int col) { return kHexDigits[at(row, col).bg]; });
   return out;
 }
 
@@ -223,10 +247,41 @@ int BandReading(int64_t freq_10hz) {
   return khz >= 0 && khz < static_cast<int64_t>(std::size(kBandReadings)) ? kBandReadings[khz] : 0;
 }
 
-// A manual scan run by the engine on the main frame, 14.200.00 to 14.260.00 by 1 kHz with the
-// S-pause at key 9, the radio following each frequency with the meter reading found there; ESC
-// once the S-pause has stopped on the strong signal at the 40th step.
-void RunManualScanToSPause(TestConsole& t) {
+// The bottom of 20 m, 14.000 to 14.350 MHz: noise of a few units, CW signals in the first
+// 100 kHz and phone stations above; two of full strength at 14.089 and 14.090 and a group at
+// 14.196 to 14.203 rise into the row of the lower frequency labels (14.1 and 14.2).
+int TwentyMetreReading(int64_t freq_10hz) {
+  const int64_t khz = (freq_10hz - 1'400'000) / 100;
+  if (khz == 89 || khz == 90) return 255;
+  if (khz >= 196 && khz <= 203) return 250;
+  if (khz % 37 == 11 || khz % 53 == 7) return 60 + static_cast<int>(khz % 5) * 20;
+  return static_cast<int>(khz * 7 % 5);
+}
+
+struct ManualScan {
+  ScanEntry entry;
+  std::function<int(int64_t)> reading;  // the S-meter byte at a frequency, in 10 Hz units
+  bool pause_enabled = true;
+  int pause_threshold = 0;
+  std::string loop_answer = "N";
+  std::string wait_answer = "N";
+  // Called on every step of the dial lock, with the step's count: where a test types its keys.
+  std::function<void(StationFixture&, int)> on_step;
+  std::function<void(const ScreenModel&)> on_present;
+};
+
+ScanEntry ManualEntry(const char* start, const char* stop) {
+  const auto digits = [](const char* seven) {
+    FrequencyDigits out;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = std::string(1, seven[i]);
+    return out;
+  };
+  return {digits(start), digits(stop), {"0", "1", "0", "0"}, "0100", "2", "1", ""};
+}
+
+// A manual scan run by the engine on the main frame, the radio following each frequency with
+// the meter reading found there.
+ScanEnd RunManualScan(TestConsole& t, const ManualScan& how) {
   StationFixture s;
   s.link.OpenLink("1");
   DrawMainFrame(s.t.console);
@@ -237,28 +292,62 @@ void RunManualScanToSPause(TestConsole& t) {
     if (frame[4] == opcode::kSetMainFrequency) {
       const int64_t freq_10hz = TunedFrequency10Hz(frame);
       state.main_record = ScriptedRadio::MakeRecord({.freq_10hz = freq_10hz, .mode = 1});
-      const auto reading = static_cast<uint8_t>(BandReading(freq_10hz));
+      const auto reading = static_cast<uint8_t>(how.reading(freq_10hz));
       state.meter = {reading, reading, reading, 0, 0};
     }
-    if (frame[4] == opcode::kDialLock && frame[3] == 1 && ++steps == 40) {
-      s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 3, CharKey('\x1b'));
-    }
+    if (frame[4] == opcode::kDialLock && frame[3] == 1 && how.on_step) how.on_step(s, ++steps);
     return s.radio.DefaultReply(frame);
   });
+  s.t.frontend.on_present = how.on_present;
   ScanState scan{s.session};
-  const auto digits = [](const char* seven) {
-    FrequencyDigits out;
-    for (size_t i = 0; i < out.size(); ++i) out[i] = std::string(1, seven[i]);
-    return out;
-  };
-  scan.entry = {digits("1420000"), digits("1426000"), {"0", "1", "0", "0"}, "0100", "2", "1", ""};
-  scan.loop_answer = "N";
-  scan.wait_answer = "N";
-  scan.pause_enabled = true;
-  scan.pause_threshold = 91;
-  EXPECT_EQ(StartManualScan(scan), ScanEnd::kBackToMenu);
-  EXPECT_EQ(steps, 40);
+  scan.entry = how.entry;
+  scan.loop_answer = how.loop_answer;
+  scan.wait_answer = how.wait_answer;
+  scan.pause_enabled = how.pause_enabled;
+  scan.pause_threshold = how.pause_threshold;
+  const ScanEnd end = StartManualScan(scan);
   t.console.screen() = s.t.console.screen();
+  return end;
+}
+
+// 14.200.00 to 14.260.00 by 1 kHz with the S-pause at key 9; ESC once the S-pause has stopped on
+// the strong signal at the 40th step.
+void RunManualScanToSPause(TestConsole& t) {
+  int steps = 0;
+  ManualScan how;
+  how.entry = ManualEntry("1420000", "1426000");
+  how.reading = BandReading;
+  how.pause_threshold = 91;
+  how.on_step = [&steps](StationFixture& s, int step) {
+    steps = step;
+    if (step == 40) s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 3, CharKey('\x1b'));
+  };
+  EXPECT_EQ(RunManualScan(t, how), ScanEnd::kBackToMenu);
+  EXPECT_EQ(steps, 40);
+}
+
+// 14.000.00 to 14.350.00 by 1 kHz with the pause disabled, no loop and the wait at the end: the
+// graph as the wait screen shows it, over 350 steps.
+void RunManualScanToTheWaitAtTheEnd(TestConsole& t) {
+  const std::string wait_line = "  ESC=EXIT  <CR>=TX-On/Off";
+  std::optional<ScreenModel> waiting;
+  ManualScan how;
+  how.entry = ManualEntry("1400000", "1435000");
+  how.reading = TwentyMetreReading;
+  how.pause_enabled = false;
+  how.pause_threshold = 259;
+  how.wait_answer = "Y";
+  how.on_step = [](StationFixture& s, int step) {
+    if (step == 350) s.t.frontend.PushAt(s.t.clock.MonotonicSeconds() + 3, CharKey('\x1b'));
+  };
+  how.on_present = [&](const ScreenModel& screen) {
+    if (!waiting && screen.RowText(25).compare(0, wait_line.size(), wait_line) == 0) {
+      waiting = screen;
+    }
+  };
+  RunManualScan(t, how);
+  ASSERT_TRUE(waiting) << "no wait screen";
+  t.console.screen() = *waiting;
 }
 
 // The memory view of channel 7 on the main frame, reached from the memory menu with V, 0, 7 and
@@ -319,6 +408,8 @@ const GoldenCase kCases[] = {
     {"ScanGraphFull", "scan_graph_full", [](TestConsole& t) { DrawScanGraph(t, 600, 259); }},
     // The engine's own drawing of a manual scan, stopped in the S-pause on a strong signal.
     {"ScanEngineSPause", "scan_engine_s_pause", RunManualScanToSPause},
+    // The bottom of 20 m, the pause disabled, as the wait at the end of the range shows it.
+    {"ScanEngineRangeEnd", "scan_engine_range_end", RunManualScanToTheWaitAtTheEnd},
     {"MemoryView", "memory_view", ViewMemoryChannel},
 };
 
@@ -342,46 +433,73 @@ void ExpectPicture(const ScreenModel& screen, const std::filesystem::path& path)
                           << "; if the change is meant, scripts/rebaseline-golden.sh rewrites it";
 }
 
-class GoldenScreens : public testing::TestWithParam<GoldenCase> {};
-
-TEST_P(GoldenScreens, MatchTheirFiles) {
-  const char* source_dir = std::getenv("PELMO_SOURCE_DIR");
-  ASSERT_NE(source_dir, nullptr) << "PELMO_SOURCE_DIR names the source tree (set by CTest)";
-  const std::filesystem::path path = std::filesystem::path(source_dir) / "tests" / "golden" /
-                                     (std::string(GetParam().file) + ".txt");
-
-  TestConsole t;
-  GetParam().show(t);
-  ASSERT_FALSE(HasFatalFailure());
-  const std::string actual = ScreenText(t.console.screen());
-
-  std::filesystem::path picture_path = path;
-  picture_path.replace_extension(".png");
-  if (Rebaselining()) {
-    WriteText(path, actual);
-    std::printf("wrote %s\n", path.string().c_str());
-    if (GetParam().picture) {
-      ASSERT_TRUE(t.console.screen().SavePng(picture_path.string()));
-      std::printf("wrote %s\n", picture_path.string().c_str());
-    }
-    return;
-  }
-  if (GetParam().picture) ExpectPicture(t.console.screen(), picture_path);
+// The text against its golden file; when it differs, the rows that differ and, under
+// PELMO_BUILD_DIR/golden-actual, the text and the screen's picture as they are now.
+void ExpectGoldenText(const std::filesystem::path& path, const std::string& actual,
+                      const ScreenModel& screen) {
   const std::optional<std::string> expected = ReadText(path);
   ASSERT_TRUE(expected) << "no golden file " << path << "; scripts/rebaseline-golden.sh makes it";
   if (*expected == actual) return;
   std::string saved;
   if (const char* build_dir = std::getenv("PELMO_BUILD_DIR")) {
-    // The screen as it is now, text and picture, for a closer look.
     const std::filesystem::path stem =
-        std::filesystem::path(build_dir) / "golden-actual" / GetParam().file;
+        std::filesystem::path(build_dir) / "golden-actual" / path.stem();
     WriteText(stem.string() + ".txt", actual);
-    if (t.console.screen().SavePng(stem.string() + ".png")) saved = stem.string() + ".{txt,png}";
+    if (screen.SavePng(stem.string() + ".png")) saved = stem.string() + ".{txt,png}";
   }
   ADD_FAILURE() << "the screen differs from " << path << " (- file, + screen):\n"
                 << LineDiff(*expected, actual)
                 << (saved.empty() ? "" : "the screen as it is now: " + saved + "\n")
                 << "if the change is meant, scripts/rebaseline-golden.sh rewrites the file";
+}
+
+class GoldenScreens : public testing::TestWithParam<GoldenCase> {
+ protected:
+  static std::filesystem::path GoldenPath(const std::string& suffix) {
+    const char* source_dir = std::getenv("PELMO_SOURCE_DIR");
+    if (source_dir == nullptr) return {};
+    return std::filesystem::path(source_dir) / "tests" / "golden" /
+           (std::string(GetParam().file) + suffix);
+  }
+  void SetUp() override {
+    ASSERT_NE(std::getenv("PELMO_SOURCE_DIR"), nullptr)
+        << "PELMO_SOURCE_DIR names the source tree (set by CTest)";
+    GetParam().show(t_);
+  }
+  const ScreenModel& screen() const { return t_.console.screen(); }
+
+ private:
+  TestConsole t_;
+};
+
+TEST_P(GoldenScreens, MatchTheirFiles) {
+  ASSERT_FALSE(HasFatalFailure());
+  const std::filesystem::path path = GoldenPath(".txt");
+  const std::string actual = ScreenText(screen());
+  const std::filesystem::path picture_path = GoldenPath(".png");
+  if (Rebaselining()) {
+    WriteText(path, actual);
+    std::printf("wrote %s\n", path.string().c_str());
+    if (GetParam().picture) {
+      ASSERT_TRUE(screen().SavePng(picture_path.string()));
+      std::printf("wrote %s\n", picture_path.string().c_str());
+    }
+    return;
+  }
+  if (GetParam().picture) ExpectPicture(screen(), picture_path);
+  ExpectGoldenText(path, actual, screen());
+}
+
+TEST_P(GoldenScreens, ShowInTheTerminalAsTheirFilesSay) {
+  ASSERT_FALSE(HasFatalFailure());
+  const std::filesystem::path path = GoldenPath("_terminal.txt");
+  const std::string actual = TerminalText(screen());
+  if (Rebaselining()) {
+    WriteText(path, actual);
+    std::printf("wrote %s\n", path.string().c_str());
+    return;
+  }
+  ExpectGoldenText(path, actual, screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreens, testing::ValuesIn(kCases),

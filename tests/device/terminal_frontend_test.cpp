@@ -257,6 +257,119 @@ TEST(TerminalCellTest, PixelsThatAreAGlyphOfTheFontAreThatCharacter) {
   EXPECT_EQ(TerminalCellFor(screen, 15, 26).glyph, U'\u2802');
 }
 
+// The main screen's meter box as the program draws it: its right edge at x 630 in column 79, its
+// two-pixel shadow at x 631 and 632, the last in column 80.
+void DrawMeterBox(ScreenModel& screen) {
+  screen.SetGraphicsMode();
+  screen.SetColor(14, 1);
+  screen.ClearScreen();
+  screen.SetPoint(410, 19, 4);
+  screen.Draw("d58 r220 u58 l220");
+  screen.SetPoint(411, 78, 8);
+  screen.Draw("r220 u58 r 1 d59 l220");
+}
+
+TEST(TerminalCellTest, ALineAcrossACellEdgeShowsOnceInTheCellThatHoldsMostOfIt) {
+  ScreenModel screen;
+  DrawMeterBox(screen);
+  struct Case {
+    int row;
+    int col;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {2, 79, U'┐'}, {3, 79, U'│'}, {5, 79, U'│'}, {6, 79, U'┘'}, {6, 78, U'─'},
+      {2, 80, U' '}, {3, 80, U' '}, {5, 80, U' '}, {6, 80, U' '}, {2, 52, U'┌'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TerminalCellFor(screen, c.row, c.col).glyph, c.glyph) << c.row << "," << c.col;
+  }
+  EXPECT_EQ(TerminalCellFor(screen, 3, 79).fg, 4);
+
+  // Two pixels on either side of a cell edge: the cell to the left takes the line.
+  screen.SetPoint(103, 200, 2);
+  screen.Draw("d40");
+  screen.SetPoint(104, 200, 2);
+  screen.Draw("d40");
+  EXPECT_EQ(TerminalCellFor(screen, 16, 13).glyph, U'│');
+  EXPECT_EQ(TerminalCellFor(screen, 16, 14).glyph, U' ');
+  // A horizontal line that goes on past the other cell's part still makes a tee.
+  screen.SetPoint(96, 215, 2);
+  screen.Draw("r30");
+  EXPECT_EQ(TerminalCellFor(screen, 16, 13).glyph, U'┼');
+  EXPECT_EQ(TerminalCellFor(screen, 16, 14).glyph, U'─');
+}
+
+TEST(TerminalCellTest, TextUnderDrawnLinesStaysTextWhileItReads) {
+  ScreenModel screen;
+  screen.SetGraphicsMode();
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  // A frequency label on row 14 with the scan graph's threshold line for the pause disabled
+  // drawn over its top pixel row afterwards, and a green bar through its last digit.
+  screen.Locate(14, 13);
+  screen.PutText(" 14.1", false);
+  screen.SetPoint(17, 182, 3);
+  screen.Draw("r595");
+  screen.SetPoint(130, 332, 2);
+  screen.Draw("u145");
+  ASSERT_TRUE(screen.CellDrawnOver(14, 14));
+  ASSERT_TRUE(screen.CellDrawnOver(14, 17));
+  EXPECT_EQ(TerminalCellFor(screen, 14, 14), (TerminalCell{U'1', 15, 1}));
+  EXPECT_EQ(TerminalCellFor(screen, 14, 16), (TerminalCell{U'.', 15, 1}));
+  EXPECT_EQ(TerminalCellFor(screen, 14, 17), (TerminalCell{U'1', 15, 1}));
+  // The blank before the label is a cell of pixels only: the line.
+  EXPECT_EQ(TerminalCellFor(screen, 14, 13).glyph, U'─');
+
+  // Text that bars have painted over is gone, as in the picture; text that half of them cross
+  // still reads.
+  screen.Locate(20, 30);
+  screen.PutText("7", false);
+  for (int x = 232; x < 240; ++x) {
+    screen.SetPoint(x, 332, 2);
+    screen.Draw("u80");
+  }
+  EXPECT_EQ(TerminalCellFor(screen, 20, 30), (TerminalCell{U' ', 2, 2}));
+  screen.Locate(21, 31);
+  screen.PutText("7", false);
+  for (const int x : {240, 241, 246, 247}) {
+    screen.SetPoint(x, 332, 2);
+    screen.Draw("u60");
+  }
+  EXPECT_EQ(TerminalCellFor(screen, 21, 31).glyph, U'7');
+}
+
+TEST(TerminalRendererTest, PixelsNearAnEdgeRedrawTheCellBeyondIt) {
+  ScreenModel screen;
+  screen.SetGraphicsMode();
+  screen.SetColor(15, 1);
+  screen.ClearScreen();
+  TerminalRenderer renderer;
+  // A line one pixel wide at the left edge of column 14 shows there ...
+  screen.SetPoint(104, 200, 2);
+  screen.Draw("d40");
+  renderer.Render(screen);
+  ASSERT_EQ(renderer.shown()[15 * 80 + 13].glyph, U'│');
+  // ... until two pixels beside it in column 13 make it that column's line: column 14 changes
+  // though none of its own pixels did.
+  for (const int x : {102, 103}) {
+    screen.SetPoint(x, 200, 2);
+    screen.Draw("d40");
+  }
+  renderer.Render(screen);
+  EXPECT_EQ(renderer.shown()[15 * 80 + 12].glyph, U'│');
+  EXPECT_EQ(renderer.shown()[15 * 80 + 13].glyph, U' ');
+  // Text written next to a drawn-over cell changes its surround as well.
+  screen.Locate(16, 12);
+  screen.PutText("\xDB", false);  // a full block over the line's left neighbour
+  renderer.Render(screen);
+  const TerminalCells now = TerminalCellsFor(screen);
+  for (size_t i = 0; i < now.size(); ++i) {
+    ASSERT_EQ(renderer.shown()[i].glyph, now[i].glyph)
+        << "cell " << i / 80 + 1 << "," << i % 80 + 1;
+  }
+}
+
 TEST_F(TerminalFrontendTest, GraphicsFrameWritesTheClassifiedCells) {
   TerminalFrontend& frontend = Start();
   DrawShadowedBox(screen_);

@@ -4,12 +4,16 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "device/device_error.h"
@@ -95,9 +99,36 @@ bool RaiseModemLines(int fd, const std::string& path) {
 
 }  // namespace
 
-std::optional<int> PortHolder(const std::string& path, int own_fd) {
-  struct stat port {};
-  if (::stat(path.c_str(), &port) != 0) return std::nullopt;
+namespace {
+
+// The process holding the lock on the device, from the kernel's table of locks: a line of it
+// reads "1: FLOCK  ADVISORY  WRITE 1234 00:19:3 0 EOF", the device's numbers in hex.
+std::optional<int> LockHolder(const struct stat& port) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access, file;
+    long pid = 0;
+    if (!(fields >> number >> kind >> advisory >> access >> pid >> file) || kind != "FLOCK") {
+      continue;
+    }
+    unsigned major_number = 0, minor_number = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%lu", &major_number, &minor_number, &inode) != 3) {
+      continue;
+    }
+    if (major_number == major(port.st_dev) && minor_number == minor(port.st_dev) &&
+        inode == port.st_ino && pid > 0) {
+      return static_cast<int>(pid);
+    }
+  }
+  return std::nullopt;
+}
+
+// Any process with the device open, from the open files of the processes this user may look
+// at, this process's `own_fd` left out: a program that holds the port exclusively without a lock.
+std::optional<int> OpenerOf(const struct stat& port, int own_fd) {
   const std::string own_process = std::to_string(::getpid());
   const std::string own_fd_name = std::to_string(own_fd);
   std::error_code error;
@@ -115,6 +146,18 @@ std::optional<int> PortHolder(const std::string& path, int own_fd) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+// The lock names the program that took the port; where there is none (exclusive mode without a
+// lock), any program that has it open. A pseudo-terminal's other programs (a simulator holding
+// both ends) then do not hide the one that really took it.
+std::optional<int> PortHolder(const std::string& path, int own_fd) {
+  struct stat port {};
+  if (::stat(path.c_str(), &port) != 0) return std::nullopt;
+  if (auto holder = LockHolder(port)) return holder;
+  return OpenerOf(port, own_fd);
 }
 
 std::string PortInUseText(const std::string& path, std::optional<int> holder) {

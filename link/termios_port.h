@@ -8,8 +8,9 @@
 
 namespace pelmo {
 
-// The process that has the device at `path` open, found among the open files of the processes
-// this user may look at, this process's `own_fd` left out; nothing when none is found.
+// The process that holds the device at `path`: the one with its lock, else one that has it open
+// among the processes this user may look at (this process's `own_fd` left out); nothing when
+// none is found.
 std::optional<int> PortHolder(const std::string& path, int own_fd = -1);
 
 // "/dev/ttyUSB0 is in use by another program (pid 1234)", the pid where it is known.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -157,6 +158,41 @@ TEST(TermiosPortTest, ASecondOpenOfAHeldPortIsRefusedWithTheHolder) {
     EXPECT_EQ(pty.ReadMaster(5), std::vector<uint8_t>(frame, frame + 5));
   }
   TermiosPort again(pty.slave_path());
+}
+
+// A simulator holds its pseudo-terminal's far end open too, and it started first: the program
+// named is the one that took the port (its lock), not any other that has it open.
+TEST(TermiosPortTest, TheHolderNamedIsTheProgramWithTheLockNotAnyOpener) {
+  Pty pty;
+  const int plain = ::open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(plain, 0);
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t taker = ::fork();
+  ASSERT_GE(taker, 0);
+  if (taker == 0) {
+    TermiosPort port(pty.slave_path());
+    char byte = 1;
+    (void)!::write(ready[1], &byte, 1);
+    (void)!::read(done[0], &byte, 1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  std::string said;
+  try {
+    TermiosPort second(pty.slave_path());
+  } catch (const DeviceError& e) {
+    said = e.what();
+  }
+  (void)!::write(done[1], &byte, 1);
+  int status = 0;
+  ::waitpid(taker, &status, 0);
+  for (int fd : {plain, ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  EXPECT_EQ(said,
+            pty.slave_path() + " is in use by another program (pid " + std::to_string(taker) + ")");
 }
 
 // The words on the screen: what is wrong, and for the usual causes what to do about it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -232,6 +233,28 @@ TEST_F(MainLoopTest, QuitThenYesClosesThePortAndEnds) {
   EXPECT_EQ(s.radio.open_ports(), 0);
   EXPECT_FALSE(s.link.is_open());
   EXPECT_TRUE(s.CommandFrames().empty());
+}
+
+// A radio that answers faster than the line (the built-in simulator unpaced): ten thousand passes
+// at once, then it falls silent. The time-out still counts from the request, not from a line
+// clock pushed hours ahead by the fast passes.
+TEST_F(MainLoopTest, AfterLongFastPollingASilentRadioStillEndsOnTheLinkErrorScreen) {
+  constexpr int kFastPasses = 10'000;
+  s.radio.SetLinePaced(false);
+  int meter_reads = 0;
+  double silent_from_s = -1;
+  s.radio.SetResponder([&](const Frame& frame) -> std::optional<std::vector<uint8_t>> {
+    if (frame[4] == opcode::kReadMeter && ++meter_reads > kFastPasses) {
+      if (silent_from_s < 0) silent_from_s = s.t.clock.MonotonicSeconds();
+      return std::nullopt;
+    }
+    return s.radio.DefaultReply(frame);
+  });
+  const ProgramEnd end = s.RunProgram();
+  ASSERT_GE(silent_from_s, 0);
+  EXPECT_NE(end.exit_code, 0);
+  EXPECT_NE(s.t.Row(3).find("*** COMM ERROR ***"), std::string::npos);
+  EXPECT_LT(s.t.clock.MonotonicSeconds() - silent_from_s, 2.0);
 }
 
 TEST_F(MainLoopTest, QuitWhileTransmittingReturnsTheRadioToReceiveFirst) {

@@ -312,6 +312,47 @@ TEST_F(MainLoopTest, StepKeysSendTheirFramesAndNothingElse) {
   }
 }
 
+// PgUp puts 100 fine steps on the line, 1.15 s of it: presses made while they go out wait their
+// turn, each moves the radio once, in the order pressed; a full type-ahead buffer (16) loses the
+// rest.
+TEST_F(MainLoopTest, QuickStepPressesEachMoveTheRadioOnceInTurn) {
+  struct Case {
+    std::vector<uint8_t> scans;
+    int fine_up, fine_down, mhz_up;
+  };
+  const std::vector<uint8_t> twenty(20, scan::kPgUp);
+  const Case cases[] = {
+      {{scan::kPgUp, scan::kPgUp, scan::kPgUp, scan::kPgUp, scan::kPgUp}, 500, 0, 0},
+      {{scan::kPgUp, scan::kPgDn, scan::kIns, scan::kPgUp}, 200, 100, 1},
+      {twenty, 1700, 0, 0},  // the first goes out at once, 16 wait, 3 are lost
+  };
+  for (const Case& c : cases) {
+    StationFixture station;
+    station.WriteConfig("1");
+    station.Type("\r");
+    double at_s = 1.0;
+    for (const uint8_t scan : c.scans) station.t.frontend.PushAt(at_s += 0.05, StepKey(scan));
+    station.t.frontend.PushAt(40.0, CharKey('Q'));
+    station.t.frontend.PushAt(40.0, CharKey('y'));
+    station.RunProgram();
+    std::vector<std::string> in_order;
+    int fine_up = 0, fine_down = 0, mhz_up = 0;
+    for (const std::string& frame : station.CommandFrames()) {
+      fine_up += frame == "00 00 00 00 8E";
+      fine_down += frame == "00 00 00 01 8E";
+      mhz_up += frame == "00 00 01 00 07";
+      if (in_order.empty() || in_order.back() != frame) in_order.push_back(frame);
+    }
+    EXPECT_EQ(fine_up, c.fine_up) << c.scans.size();
+    EXPECT_EQ(fine_down, c.fine_down) << c.scans.size();
+    EXPECT_EQ(mhz_up, c.mhz_up) << c.scans.size();
+    if (c.mhz_up > 0) {
+      EXPECT_EQ(in_order, (std::vector<std::string>{"00 00 00 00 8E", "00 00 00 01 8E",
+                                                     "00 00 01 00 07", "00 00 00 00 8E"}));
+    }
+  }
+}
+
 TEST_F(MainLoopTest, ExtendedKeysAndKeysWithoutAnActionDoNothing) {
   s.t.frontend.Push(ExtendedKey(scan::kF1, kShiftNumLock));
   s.t.frontend.Push(ExtendedKey(scan::kLeft, kShiftNumLock));

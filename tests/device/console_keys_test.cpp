@@ -101,13 +101,13 @@ struct StepKeys {
   std::function<void(int)> during;
 };
 
-TEST(ConsoleKeys, HeldEventsWaitOnePerSlotAndRunInSlotOrder) {
+TEST(ConsoleKeys, HeldEventsWaitEachPressOnceInTheOrderPressed) {
   TestConsole t;
   StepKeys keys(t);
   t.console.HoldKeyEvents();
   t.frontend.Push(StepKey(scan::kPgDn));
   t.frontend.Push(StepKey(scan::kPgUp));
-  t.frontend.Push(StepKey(scan::kPgUp));  // auto-repeat of a held key
+  t.frontend.Push(StepKey(scan::kPgUp));  // pressed again while the first waits
   t.frontend.Push(StepKey(scan::kPgUp));
   t.frontend.Push(StepKey(scan::kIns));
   t.frontend.Push(CharKey('x'));
@@ -122,9 +122,20 @@ TEST(ConsoleKeys, HeldEventsWaitOnePerSlotAndRunInSlotOrder) {
 
   t.console.ReleaseKeyEvents();
   t.console.ServeKeyEvents();
-  EXPECT_EQ(keys.served, (std::vector<int>{15, 19, 20}));
+  EXPECT_EQ(keys.served, (std::vector<int>{20, 19, 19, 19, 15}));
   t.console.ServeKeyEvents();
-  EXPECT_EQ(keys.served.size(), 3u);
+  EXPECT_EQ(keys.served.size(), 5u);
+}
+
+TEST(ConsoleKeys, SixteenHeldPressesWaitAndFurtherOnesAreLost) {
+  TestConsole t;
+  StepKeys keys(t);
+  t.console.HoldKeyEvents();
+  for (int i = 0; i < 20; ++i) t.frontend.Push(StepKey(i < 16 ? scan::kHome : scan::kEnd));
+  t.console.PumpInput();
+  t.console.ReleaseKeyEvents();
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(keys.served, std::vector<int>(16, 17));
 }
 
 TEST(ConsoleKeys, HandlersNeverNest) {

@@ -176,7 +176,7 @@ TEST(ConsoleKeys, DisabledEventsDropWhatWaitsAndServeNothingMore) {
   EXPECT_TRUE(keys.served.empty());
 }
 
-TEST(ConsoleKeys, NoEventServedAndNoPressKeptDuringACommand) {
+TEST(ConsoleKeys, DuringACommandNoEventIsServedAndOrdinaryPressesWaitForAfterIt) {
   TestConsole t;
   StepKeys keys(t);
   t.console.HoldKeyEvents();
@@ -187,15 +187,20 @@ TEST(ConsoleKeys, NoEventServedAndNoPressKeptDuringACommand) {
   t.console.RegisterBuiltinCommand("vplay", [&](std::span<const std::string>) {
     t.frontend.Push(StepKey(scan::kIns));
     t.frontend.Push(CharKey('y'));
+    t.frontend.Push(ExtendedKey(scan::kF1, kShiftNumLock));
     t.console.WaitSeconds(0.5);  // pumps input and would serve events
     t.console.ServeKeyEvents();
     served_during = keys.served.size();
+    t.frontend.Push(CharKey('z'));  // typed as the command ends
     return 0;
   });
   EXPECT_EQ(t.console.RunCommand("vplay 14 /q"), 0);
   EXPECT_EQ(served_during, 0u);
+  EXPECT_EQ(t.console.PollKey(), "y");
+  EXPECT_EQ(t.console.PollKey(), std::string("\0;", 2));
+  EXPECT_EQ(t.console.PollKey(), "z");
   EXPECT_EQ(t.console.PollKey(), "");
-  EXPECT_EQ(keys.served, (std::vector<int>{19}));
+  EXPECT_EQ(keys.served, (std::vector<int>{19})) << "Ins pressed during the command is not served";
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -54,9 +54,9 @@ constexpr std::array<uint8_t, 6> kStepKeyScans = {scan::kIns, scan::kDel,  scan:
 }  // namespace
 
 StepKeyLocks StepKeyLocksOf(const KeyPress& key) {
-  const bool step_key = key.extended() && (key.shift & kShiftCursorBlock) != 0 &&
-                        std::find(kStepKeyScans.begin(), kStepKeyScans.end(), key.scan) !=
-                            kStepKeyScans.end();
+  const bool step_key =
+      key.extended() && (key.shift & kShiftCursorBlock) != 0 &&
+      std::find(kStepKeyScans.begin(), kStepKeyScans.end(), key.scan) != kStepKeyScans.end();
   if (!step_key) return StepKeyLocks::kNotAStepKey;
   if ((key.shift & kShiftNumLock) == 0) return StepKeyLocks::kNumLockOff;
   if ((key.shift & kShiftCapsLock) != 0) return StepKeyLocks::kCapsLockOn;

@@ -348,7 +348,7 @@ TEST_F(MainLoopTest, QuickStepPressesEachMoveTheRadioOnceInTurn) {
     EXPECT_EQ(mhz_up, c.mhz_up) << c.scans.size();
     if (c.mhz_up > 0) {
       EXPECT_EQ(in_order, (std::vector<std::string>{"00 00 00 00 8E", "00 00 00 01 8E",
-                                                     "00 00 01 00 07", "00 00 00 00 8E"}));
+                                                    "00 00 01 00 07", "00 00 00 00 8E"}));
     }
   }
 }

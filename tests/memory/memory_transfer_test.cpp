@@ -370,7 +370,8 @@ TEST(ProgramMemoriesFromFile, AShortFileGoesToTheErrorHandlerWhichRunsTheFunctio
     for (const std::string& row : rows) reported = reported || row.find("ERROR  62 ") != row.npos;
   }
   EXPECT_TRUE(reported);
-  EXPECT_TRUE(x.s.radio.frames().empty());
+  // Nothing programmed; only the polls of the message's wait for its key.
+  EXPECT_TRUE(x.s.FramesWithoutPolls().empty());
 }
 
 // --- Scanning from a file into the sub VFO -------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "device/visible_text.h"
 #include "link/number_text.h"
+#include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
 
 namespace pelmo {
@@ -174,8 +175,24 @@ void ErrorHandler::GiveUp(ErrorStage stage, const DeviceError& error) {
 }
 
 void ErrorHandler::WaitForKey() {
-  // Any key, an extended one too.
-  while (session_.console().PollKey().empty()) {
+  // Any key, an extended one too (F12 is none: it saves the picture and the wait goes on). The
+  // radio is polled meanwhile as in every key wait, on a state of the wait's own, so that
+  // however long the message waits the status area stays live and a dead line is noticed.
+  PollState poll;
+  for (;;) {
+    if (session_.link().is_open()) PollWhileWaiting(poll);
+    if (!session_.console().PollKey().empty()) return;
+  }
+}
+
+void ErrorHandler::PollWhileWaiting(PollState& poll) {
+  try {
+    PollStep(session_.station, poll, session_.settings.sound_mode,
+             session_.settings.meter_reset_limit);
+  } catch (const DeviceError& error) {
+    if (error.device() != FailedDevice::kRadioLine) throw;
+    UnkeyIfTransmitting(session_);
+    session_.link().ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
   }
 }
 

@@ -36,7 +36,10 @@ class ErrorHandler {
   Outcome HandleOther(ErrorStage stage, const DeviceError& error, Attempt& attempt);
   void CloseFilesOfTheStep();
   void GiveUp(ErrorStage stage, const DeviceError& error);
+  // Waits for any key with the radio polled meanwhile.
   void WaitForKey();
+  // One poll pass of that wait; a failure of the line ends on the link error screen.
+  void PollWhileWaiting(PollState& poll);
 
   Session& session_;
 };

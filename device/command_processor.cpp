@@ -9,15 +9,15 @@
 namespace pelmo {
 namespace {
 
-// How often a running program is looked at while its key presses are thrown away.
+// How often a running program is looked at while the keys typed meanwhile are taken in.
 constexpr int kCommandPollMs = 5;
 constexpr int kNotRunnable = 127;
 
 }  // namespace
 
 CommandProcessor::CommandProcessor(std::filesystem::path station_dir,
-                                   std::function<void()> discard_input)
-    : station_dir_(std::move(station_dir)), discard_input_(std::move(discard_input)) {}
+                                   std::function<void()> take_input)
+    : station_dir_(std::move(station_dir)), take_input_(std::move(take_input)) {}
 
 void CommandProcessor::RegisterBuiltin(const std::string& name, BuiltinCommand command) {
   builtins_[LoweredAscii(name)] = std::move(command);
@@ -42,7 +42,7 @@ int CommandProcessor::Run(std::string_view line) {
   } else {
     status = RunProgram(words);
   }
-  if (discard_input_) discard_input_();
+  if (take_input_) take_input_();
   return status;
 }
 
@@ -57,7 +57,7 @@ int CommandProcessor::RunProgram(const std::vector<std::string>& words) {
   if (!child) return kNotRunnable;
   while (true) {
     if (const auto done = child->TryWait()) return *done;
-    if (discard_input_) discard_input_();
+    if (take_input_) take_input_();
     SleepRealMs(kCommandPollMs);
   }
 }

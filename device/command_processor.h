@@ -20,22 +20,23 @@ using BuiltinCommand = std::function<int(std::span<const std::string> args)>;
 // program runs in the station directory with no input and its output discarded.
 class CommandProcessor {
  public:
-  // `discard_input` reads and drops the key presses made while a program runs; it is called
-  // every few milliseconds while one runs and once when the line is over.
-  CommandProcessor(std::filesystem::path station_dir, std::function<void()> discard_input);
+  // `take_input` reads the key presses made while a program runs into the console, which keeps
+  // them for the program that ran the line (as the PC's keyboard buffer did); it is called every
+  // few milliseconds while one runs and once when the line is over.
+  CommandProcessor(std::filesystem::path station_dir, std::function<void()> take_input);
 
   void RegisterBuiltin(const std::string& name, BuiltinCommand command);
   // Returns the exit status: 0 for an empty line, 127 when the program cannot be run, 128 plus
   // the signal's number when a signal ended it.
   int Run(std::string_view line);
-  // True while a line runs: its key presses are not the program's, and no key event is served.
+  // True while a line runs: no key event is served.
   bool running() const { return running_; }
 
  private:
   int RunProgram(const std::vector<std::string>& words);
 
   std::filesystem::path station_dir_;
-  std::function<void()> discard_input_;
+  std::function<void()> take_input_;
   std::map<std::string, BuiltinCommand> builtins_;
   bool running_ = false;
 };

@@ -19,7 +19,7 @@ constexpr int kWaitSliceMs = 10;
 Console::Console(ConsoleParts parts)
     : parts_(std::move(parts)),
       files_(parts_.station_dir, parts_.printer),
-      commands_(parts_.station_dir, [this] { DiscardInput(); }) {}
+      commands_(parts_.station_dir, [this] { TakeInputDuringCommand(); }) {}
 
 Console::~Console() = default;
 
@@ -31,7 +31,14 @@ void Console::TakeKey(const KeyPress& key) {
     SaveScreenshot();
     return;
   }
-  if (InputDiscarded() || key_events_.Take(key)) return;
+  // What is typed into the shell is the shell's; what reaches the program meanwhile is dropped.
+  if (running_shell_) return;
+  if (commands_.running()) {
+    // A step key is served only between the program's own steps, never after a command line.
+    if (key_events_.Matches(key)) return;
+  } else if (key_events_.Take(key)) {
+    return;
+  }
   if (key_buffer_.size() < kKeyBufferSize) key_buffer_.push_back(key);
 }
 
@@ -47,7 +54,7 @@ void Console::SaveScreenshot() {
 }
 
 void Console::ServeKeyEvents() {
-  if (!InputDiscarded()) key_events_.Serve();
+  if (!KeyEventsSuspended()) key_events_.Serve();
 }
 
 void Console::PumpInput(int wait_ms) {
@@ -87,8 +94,12 @@ std::string Console::PollKey() {
 }
 
 void Console::DiscardInput() {
-  // Presses made while a program or the shell runs were meant for it, not for this program.
+  // Presses made while the shell runs were meant for it, not for this program.
   parts_.frontend.ReadKeys(0);
+}
+
+void Console::TakeInputDuringCommand() {
+  for (const KeyPress& key : parts_.frontend.ReadKeys(0)) TakeKey(key);
 }
 
 // ---- Waiting, sound and clock ----

@@ -137,7 +137,9 @@ class Console {
   // then a built-in command, then a program on PATH (names without regard to case). The program
   // runs in the station directory with no input and its output discarded, the screen left as it is.
   // Returns the exit status (127 when the program cannot be run). Key events are not served
-  // while it runs and key presses made meanwhile are discarded; the text cursor is kept.
+  // while it runs: a step-key press made meanwhile is dropped. Ordinary presses made meanwhile
+  // stay in the type-ahead buffer (16 at most) for the program to read afterwards, as the PC's
+  // keyboard buffer kept them while a voice prompt played. The text cursor is kept.
   int RunCommand(std::string_view line);
   void RegisterBuiltinCommand(const std::string& name, BuiltinCommand command) {
     commands_.RegisterBuiltin(name, std::move(command));
@@ -201,6 +203,8 @@ class Console {
   void WaitUntil(double monotonic_deadline_s);
   // Reads and drops whatever keys the front-end holds.
   void DiscardInput();
+  // Takes in the keys the front-end holds while a command line runs (see RunCommand).
+  void TakeInputDuringCommand();
   // A wait of about a millisecond once the caller is seen polling with nothing else to do.
   int IdleWaitMs();
   void WaitForShell(ChildProcess& shell);
@@ -208,8 +212,8 @@ class Console {
   // Writes the current picture as pelmo-screen-N.png into the station directory, N the first
   // free number from 1; rings the bell when it cannot.
   void SaveScreenshot();
-  // While a command line or the shell runs, presses are discarded and no event is served.
-  bool InputDiscarded() const { return commands_.running() || running_shell_; }
+  // While a command line or the shell runs, no key event is served.
+  bool KeyEventsSuspended() const { return commands_.running() || running_shell_; }
 
   ConsoleParts parts_;
   ScreenModel screen_;

@@ -1,5 +1,6 @@
 #include "device/key_events.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@ void KeyEvents::Define(int slot, uint8_t shift_flags, uint8_t scan, std::functio
   event.scan = scan;
   event.handler = std::move(handler);
   event.defined = true;
-  event.pending = false;
+  ForgetPresses(slot);
 }
 
 void KeyEvents::Enable(int slot) { At(slot).enabled = true; }
@@ -30,20 +31,31 @@ void KeyEvents::Release() {
 
 void KeyEvents::Disable() {
   disabled_ = true;
-  for (Event& event : events_) event.pending = false;
+  waiting_.clear();
+}
+
+void KeyEvents::ForgetPresses(int slot) {
+  waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), slot), waiting_.end());
+}
+
+int KeyEvents::MatchingSlot(const KeyPress& key) const {
+  if (disabled_) return 0;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    const Event& event = events_[static_cast<size_t>(slot)];
+    if (event.defined && event.enabled && event.scan == key.scan && event.shift == key.shift) {
+      return slot;
+    }
+  }
+  return 0;
 }
 
 bool KeyEvents::Take(const KeyPress& key) {
-  if (disabled_) return false;
-  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-    Event& event = events_[static_cast<size_t>(slot)];
-    if (event.defined && event.enabled && event.scan == key.scan && event.shift == key.shift) {
-      // One press waiting per key is enough: auto-repeat must not pile up minutes of steps.
-      event.pending = true;
-      return true;
-    }
-  }
-  return false;
+  const int slot = MatchingSlot(key);
+  if (slot == 0) return false;
+  // Each press is a step the user asked for; the PC's buffer held 16 of them, and a key held
+  // down on auto-repeat fills it and no more.
+  if (waiting_.size() < kMaxWaitingPresses) waiting_.push_back(slot);
+  return true;
 }
 
 void KeyEvents::Serve() {
@@ -53,11 +65,10 @@ void KeyEvents::Serve() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{serving_};
-  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-    Event& event = events_[static_cast<size_t>(slot)];
-    // A handler may close the link and with it the events, or a hold may begin inside it.
-    if (!event.pending || disabled_ || hold_count_ > 0) continue;
-    event.pending = false;
+  // A handler may close the link and with it the events, or a hold may begin inside it.
+  while (!waiting_.empty() && !disabled_ && hold_count_ == 0) {
+    Event& event = events_[static_cast<size_t>(waiting_.front())];
+    waiting_.pop_front();
     if (event.handler) event.handler();
   }
   if (boundary_service_ && !disabled_ && hold_count_ == 0) boundary_service_();

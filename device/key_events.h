@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -11,23 +13,27 @@ namespace pelmo {
 
 // The six step-key events of the PC keyboard, slots 15 to 20. An enabled event takes every press
 // with exactly its scan code and shift state (0xA0: cursor block, NumLock on, nothing else);
-// such a press waits, one per slot at most, until its handler runs. The handlers run only where
-// the program allows it (at an exchange boundary of the radio link, in a pause), in slot order,
-// never one inside another.
+// such a press waits until its handler runs, as the PC's keyboard buffer kept it: each press
+// runs its handler once, in the order pressed, and at most 16 presses wait (further ones are
+// lost, as in a full buffer). The handlers run only where the program allows it (at an exchange
+// boundary of the radio link, in a pause), never one inside another.
 class KeyEvents {
  public:
   static constexpr int kFirstSlot = 15;
   static constexpr int kLastSlot = 20;
+  static constexpr size_t kMaxWaitingPresses = 16;
 
   // Throws std::out_of_range for a slot outside 15 to 20. Defining a slot again forgets a
   // press waiting for it.
   void Define(int slot, uint8_t shift_flags, uint8_t scan, std::function<void()> handler);
   void Enable(int slot);
+  // Whether an enabled event would take this press.
+  bool Matches(const KeyPress& key) const { return MatchingSlot(key) != 0; }
   // Takes the press when an enabled event matches it (it then never reaches the key buffer);
   // false when it is an ordinary press.
   bool Take(const KeyPress& key);
-  // Runs the handlers of the waiting presses, in slot order, unless held, already running one
-  // (never nested) or disabled.
+  // Runs the handlers of the waiting presses, in the order pressed, unless held, already running
+  // one (never nested) or disabled.
   void Serve();
   // While held (a reply still owed, a memory programming sequence), matched presses wait. Holds
   // nest.
@@ -47,11 +53,15 @@ class KeyEvents {
     std::function<void()> handler;
     bool defined = false;
     bool enabled = false;
-    bool pending = false;
   };
   Event& At(int slot);
+  // The slot of the enabled event matching the press; 0 for none.
+  int MatchingSlot(const KeyPress& key) const;
+  void ForgetPresses(int slot);
 
   std::array<Event, kLastSlot + 1> events_{};
+  // The slots of the presses waiting, oldest first.
+  std::deque<int> waiting_;
   std::function<void()> boundary_service_;
   int hold_count_ = 0;
   bool serving_ = false;

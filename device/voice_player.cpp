@@ -49,7 +49,7 @@ bool IsOption(std::string_view arg) { return !arg.empty() && arg.front() == '/';
 VoicePlayer::VoicePlayer(Console& console, AudioOutput& audio, SpeechSettings speech)
     : console_(console),
       audio_(audio),
-      // While the synthesiser runs, the keys typed are read (and dropped: a line runs).
+      // While the synthesiser runs, the keys typed are taken in, kept for after the prompt.
       speech_(std::move(speech), [this] { console_.PumpInput(0); }) {}
 
 BuiltinCommand VoicePlayer::Command() {

@@ -19,8 +19,8 @@ class Console;
 // The PC's voice-file player, the built-in command "vplay NAME /q": it plays the voice file
 // NAME.VOC, else NAME.WAV, of the station directory (names without regard to case), and
 // otherwise speaks the prompt with the speech synthesiser, then waits until the sound has been
-// played (for its length also where nothing is heard), pumping input meanwhile (the presses are
-// the player's, so they are dropped). Options
+// played (for its length also where nothing is heard), pumping input meanwhile (ordinary presses
+// wait in the type-ahead buffer for the program, step keys are not served). Options
 // ("/q") are taken and passed over. With neither a voice file nor a synthesiser the prompt is
 // silent. A voice file that cannot be played is silent too, and its fault is noted, once, for
 // the user to read when the program ends: the screen belongs to the program.

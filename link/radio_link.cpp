@@ -178,10 +178,18 @@ std::vector<uint8_t> RadioLink::ReadReply(int n) {
     if (bytes_owed_ == 0) observer_(request_, observed_reply_);
   }
   if (bytes_owed_ == 0) {
+    LineClearedByReply();
     console_.ReleaseKeyEvents();
     console_.ServeKeyEvents();
   }
   return reply;
+}
+
+void RadioLink::LineClearedByReply() {
+  // The whole reply is here, so its request, and everything written before it, has left the
+  // line: a radio that answers faster than 4800 baud (an unpaced simulator) must not leave the
+  // line clock ahead, or every later deadline and wait would count time that never passes.
+  line_free_at_s_ = std::min(line_free_at_s_, console_.MonotonicSeconds());
 }
 
 size_t RadioLink::ReadUntilDeadline(std::span<uint8_t> reply) {

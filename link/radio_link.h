@@ -122,6 +122,8 @@ class RadioLink {
 
  private:
   void EndExchange();
+  // A reply has arrived in full: the line clock is brought back to now if it ran ahead.
+  void LineClearedByReply();
   void TraceBytes(char direction, std::span<const uint8_t> bytes);
   // Reads until `reply` is full or the reply is late; returns how many bytes came.
   size_t ReadUntilDeadline(std::span<uint8_t> reply);
@@ -148,7 +150,8 @@ class RadioLink {
   PortOpener opener_;
   std::unique_ptr<SerialPort> port_;
   int bytes_owed_ = 0;
-  // When the last byte written will have left the far end of the line (monotonic seconds).
+  // When the last byte written will have left the far end of the line (monotonic seconds); never
+  // later than the moment the last complete reply arrived, for what follows it.
   double line_free_at_s_ = 0;
   // When the reply owed must have arrived in full.
   double reply_deadline_s_ = 0;

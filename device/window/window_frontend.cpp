@@ -159,12 +159,33 @@ void WindowFrontend::TakeEvent(const SDL_Event& event, std::vector<KeyPress>* ke
     case SDL_KEYDOWN:
       if (keys == nullptr) return;
       if (const auto key = KeyPressFor(event.key.keysym.scancode, event.key.keysym.mod)) {
+        ShowStepKeyLocks(*key);
         keys->push_back(*key);
       }
       return;
     default:
       return;
   }
+}
+
+void WindowFrontend::ShowStepKeyLocks(const KeyPress& key) {
+  std::string note;
+  switch (StepKeyLocksOf(key)) {
+    case StepKeyLocks::kNotAStepKey:
+      return;
+    case StepKeyLocks::kReady:
+      break;
+    case StepKeyLocks::kNumLockOff:
+      note = "NumLock is off: the step keys tune only with NumLock on";
+      break;
+    case StepKeyLocks::kCapsLockOn:
+      note = "CapsLock is on: the step keys tune only with CapsLock off";
+      break;
+  }
+  if (note == title_note_) return;
+  title_note_ = note;
+  const std::string title = note.empty() ? options_.title : options_.title + " - " + note;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void WindowFrontend::ReadEvents(int wait_ms, std::vector<KeyPress>* keys) {

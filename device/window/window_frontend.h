@@ -33,7 +33,8 @@ struct WindowOptions {
 // program as the quit question's Y does (ProgramEnd, exit status 0); during a shell the close
 // waits until the shell is over. When the program ends with a message that is not about its
 // being stopped, the window stays with the last screen (the link error screen) until a key or a
-// close, so that it can be read.
+// close, so that it can be read. A step key of the cursor block pressed with NumLock off (or
+// CapsLock on) does nothing on the PC; the title says why.
 class WindowFrontend : public Frontend {
  public:
   // Opens the window on the display the environment names (or with the video driver that
@@ -72,6 +73,9 @@ class WindowFrontend : public Frontend {
   void TakeEvent(const SDL_Event& event, std::vector<KeyPress>* keys);
   void Draw();
   void ThrowIfEnding() const;
+  // A step key pressed with the lock keys wrong says so in the title, until one is pressed with
+  // them right.
+  void ShowStepKeyLocks(const KeyPress& key);
   void WaitForLastLook();
 
   WindowOptions options_;
@@ -84,6 +88,8 @@ class WindowFrontend : public Frontend {
   bool suspended_ = false;
   bool close_requested_ = false;
   bool finished_ = false;
+  // What the title says beside the program's name; empty for nothing.
+  std::string title_note_;
   int frames_drawn_ = 0;
   std::unique_ptr<ProcessSignals> signals_;
 };

@@ -47,7 +47,21 @@ uint8_t AltScan(const ScancodeRow& row) {
   return static_cast<uint8_t>(kAltDigitRowFirstScan + (digit - kAltDigitRow.begin()));
 }
 
+// The cursor block's six keys, which the program may take as step keys.
+constexpr std::array<uint8_t, 6> kStepKeyScans = {scan::kIns, scan::kDel,  scan::kHome,
+                                                  scan::kEnd, scan::kPgUp, scan::kPgDn};
+
 }  // namespace
+
+StepKeyLocks StepKeyLocksOf(const KeyPress& key) {
+  const bool step_key =
+      key.extended() && (key.shift & kShiftCursorBlock) != 0 &&
+      std::find(kStepKeyScans.begin(), kStepKeyScans.end(), key.scan) != kStepKeyScans.end();
+  if (!step_key) return StepKeyLocks::kNotAStepKey;
+  if ((key.shift & kShiftNumLock) == 0) return StepKeyLocks::kNumLockOff;
+  if ((key.shift & kShiftCapsLock) != 0) return StepKeyLocks::kCapsLockOn;
+  return StepKeyLocks::kReady;
+}
 
 uint8_t PcShiftState(uint16_t sdl_mod, bool cursor_block) {
   uint8_t shift = 0;

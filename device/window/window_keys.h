@@ -24,4 +24,10 @@ uint8_t PcShiftState(uint16_t sdl_mod, bool cursor_block);
 // with NumLock on and nothing else held is exactly {0, 0x49, 0xA0}.
 std::optional<KeyPress> KeyPressFor(SDL_Scancode scancode, uint16_t sdl_mod);
 
+// What a press of one of the six step keys of the cursor block (Ins, Del, Home, End, PgUp, PgDn)
+// tells the user about the lock keys: the step keys act only with NumLock on and CapsLock off,
+// which a laptop keyboard shows nowhere. kNotAStepKey for any other press.
+enum class StepKeyLocks { kNotAStepKey, kReady, kNumLockOff, kCapsLockOn };
+StepKeyLocks StepKeyLocksOf(const KeyPress& key);
+
 }  // namespace pelmo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,66 @@ TEST_F(ErrorHandlerTest, AFailureThatComesBackAtOnceIsShownUntilAKeyAndNotRetrie
     EXPECT_EQ(session.lower.graph_x, 1);
     s.t.clock.Advance(100);
   }
+}
+
+// However long a message waits for its key, the radio is polled as in every key wait: the status
+// area follows the radio, F12 saves the picture of the message without holding anything up, and
+// a radio that stops answering meanwhile ends on the link error screen.
+TEST_F(ErrorHandlerTest, AMessageWaitingForAKeyKeepsPollingTheRadio) {
+  struct Case {
+    int number;
+    std::string message;  // at row 14 or 25, as it is written
+    int row;
+  };
+  const Case cases[] = {
+      {62, "ERROR  62 ERROR  62 ", 14},
+      {27, "     Printer is out of Paper ! Correct and Press Any Key when Ready ! 27 ", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    StationFixture station;
+    station.OpenLinkOnBlankScreen();
+    station.t.console.Locate(14, 1);
+    ErrorHandler handler{station.session};
+    int tries = 0;
+    const auto step = [&] {
+      if (++tries <= 2) throw DeviceError(c.number, "x");
+    };
+    station.t.frontend.PushAt(5.0, ExtendedKey(scan::kF12, kShiftNumLock));
+    station.t.frontend.PushAt(30.0, CharKey(' '));
+    station.t.frontend.PushAt(31.0, CharKey(' '));  // the paper's second wait
+    // The dial is turned to 21.000.00 while the message waits.
+    station.radio.SetResponder([&](const Frame& frame) {
+      if (station.t.clock.MonotonicSeconds() > 10) {
+        station.radio.state().main_record = ScriptedRadio::MakeRecord({.freq_10hz = 2'100'000});
+      }
+      return station.radio.DefaultReply(frame);
+    });
+    std::string main_freq_before_the_key;
+    std::string message_before_the_key;
+    station.probe = [&] {
+      if (station.t.clock.MonotonicSeconds() < 29) {
+        main_freq_before_the_key = station.t.Row(3).substr(14, 9);
+        message_before_the_key = station.t.Row(c.row).substr(0, c.message.size());
+      }
+    };
+    handler.Run(ErrorStage::kMainLoop, step);
+    EXPECT_GE(station.t.clock.MonotonicSeconds(), 30) << "the key ends the wait, not F12";
+    EXPECT_EQ(main_freq_before_the_key, "21.000.00");
+    EXPECT_EQ(message_before_the_key, c.message);
+    EXPECT_TRUE(station.t.FileExists("pelmo-screen-1.png"));
+  }
+
+  // The radio falls silent while the message waits.
+  s.t.frontend.PushAt(30.0, CharKey(' '));
+  s.radio.SetResponder([&](const Frame& frame) -> std::optional<std::vector<uint8_t>> {
+    if (s.t.clock.MonotonicSeconds() > 5) return std::nullopt;
+    return s.radio.DefaultReply(frame);
+  });
+  runs = 0;
+  EXPECT_THROW(errors.Run(ErrorStage::kMainLoop, FailingStep({62, 62, 62})), ProgramEnd);
+  EXPECT_TRUE(ScreenHas("COMM ERROR"));
+  EXPECT_LT(s.t.clock.MonotonicSeconds(), 10);
 }
 
 TEST_F(ErrorHandlerTest, OtherNumbersShowTheirNumberLongEnoughToReadAndRetry) {

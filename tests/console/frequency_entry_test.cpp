@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/step_keys.h"
+#include "operator/key_codes.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {
@@ -178,6 +179,27 @@ TEST(FrequencyEntry, VoiceModeReadsTheFrequencyBackAfterTheFrame) {
     e.Run(c.keys);
     EXPECT_EQ(heard, c.heard) << c.keys;
   }
+}
+
+// The digits typed while "freqs" still plays wait in the type-ahead buffer, each for its own
+// position; a step key pressed meanwhile is not served.
+TEST(FrequencyEntry, DigitsTypedWhileThePromptPlaysAreKeptInOrder) {
+  Entry e(SoundMode::kVoice);
+  DefineStepKeys(e.s.station);
+  EnableStepKeys(e.s.t.console);
+  e.s.t.UseVoicePlayer();
+  e.s.t.SilentPrompt("freqs", 1.0);
+  e.Type("M");
+  e.s.t.frontend.PushAt(0.3, CharKey('2'));
+  e.s.t.frontend.PushAt(0.4, StepKey(scan::kPgUp));
+  e.s.t.frontend.PushAt(0.5, CharKey('1'));
+  e.TypeLater("\r");
+  // End an entry that lost its digits: back to the VFO question, and out.
+  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc));
+  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc));
+  e.Run();
+  EXPECT_EQ(e.Commands(), std::vector<std::string>{"00 00 10 02 0A"});
+  EXPECT_EQ(e.WaitingDigits(), ">21.      ");
 }
 
 TEST(FrequencyEntry, TheStatusAreaStaysLiveWhileItWaits) {

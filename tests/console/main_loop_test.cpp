@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -234,6 +235,28 @@ TEST_F(MainLoopTest, QuitThenYesClosesThePortAndEnds) {
   EXPECT_TRUE(s.CommandFrames().empty());
 }
 
+// A radio that answers faster than the line (the built-in simulator unpaced): ten thousand passes
+// at once, then it falls silent. The time-out still counts from the request, not from a line
+// clock pushed hours ahead by the fast passes.
+TEST_F(MainLoopTest, AfterLongFastPollingASilentRadioStillEndsOnTheLinkErrorScreen) {
+  constexpr int kFastPasses = 10'000;
+  s.radio.SetLinePaced(false);
+  int meter_reads = 0;
+  double silent_from_s = -1;
+  s.radio.SetResponder([&](const Frame& frame) -> std::optional<std::vector<uint8_t>> {
+    if (frame[4] == opcode::kReadMeter && ++meter_reads > kFastPasses) {
+      if (silent_from_s < 0) silent_from_s = s.t.clock.MonotonicSeconds();
+      return std::nullopt;
+    }
+    return s.radio.DefaultReply(frame);
+  });
+  const ProgramEnd end = s.RunProgram();
+  ASSERT_GE(silent_from_s, 0);
+  EXPECT_NE(end.exit_code, 0);
+  EXPECT_NE(s.t.Row(3).find("*** COMM ERROR ***"), std::string::npos);
+  EXPECT_LT(s.t.clock.MonotonicSeconds() - silent_from_s, 2.0);
+}
+
 TEST_F(MainLoopTest, QuitWhileTransmittingReturnsTheRadioToReceiveFirst) {
   s.FollowTransmit();
   Run("\r");
@@ -286,6 +309,47 @@ TEST_F(MainLoopTest, StepKeysSendTheirFramesAndNothingElse) {
     station.RunProgram();
     EXPECT_EQ(station.CommandFrames(), Repeated(c.frame, c.count)) << c.frame;
     EXPECT_EQ(station.t.speaker.beeps(), 0);
+  }
+}
+
+// PgUp puts 100 fine steps on the line, 1.15 s of it: presses made while they go out wait their
+// turn, each moves the radio once, in the order pressed; a full type-ahead buffer (16) loses the
+// rest.
+TEST_F(MainLoopTest, QuickStepPressesEachMoveTheRadioOnceInTurn) {
+  struct Case {
+    std::vector<uint8_t> scans;
+    int fine_up, fine_down, mhz_up;
+  };
+  const std::vector<uint8_t> twenty(20, scan::kPgUp);
+  const Case cases[] = {
+      {{scan::kPgUp, scan::kPgUp, scan::kPgUp, scan::kPgUp, scan::kPgUp}, 500, 0, 0},
+      {{scan::kPgUp, scan::kPgDn, scan::kIns, scan::kPgUp}, 200, 100, 1},
+      {twenty, 1700, 0, 0},  // the first goes out at once, 16 wait, 3 are lost
+  };
+  for (const Case& c : cases) {
+    StationFixture station;
+    station.WriteConfig("1");
+    station.Type("\r");
+    double at_s = 1.0;
+    for (const uint8_t scan : c.scans) station.t.frontend.PushAt(at_s += 0.05, StepKey(scan));
+    station.t.frontend.PushAt(40.0, CharKey('Q'));
+    station.t.frontend.PushAt(40.0, CharKey('y'));
+    station.RunProgram();
+    std::vector<std::string> in_order;
+    int fine_up = 0, fine_down = 0, mhz_up = 0;
+    for (const std::string& frame : station.CommandFrames()) {
+      fine_up += frame == "00 00 00 00 8E";
+      fine_down += frame == "00 00 00 01 8E";
+      mhz_up += frame == "00 00 01 00 07";
+      if (in_order.empty() || in_order.back() != frame) in_order.push_back(frame);
+    }
+    EXPECT_EQ(fine_up, c.fine_up) << c.scans.size();
+    EXPECT_EQ(fine_down, c.fine_down) << c.scans.size();
+    EXPECT_EQ(mhz_up, c.mhz_up) << c.scans.size();
+    if (c.mhz_up > 0) {
+      EXPECT_EQ(in_order, (std::vector<std::string>{"00 00 00 00 8E", "00 00 00 01 8E",
+                                                    "00 00 01 00 07", "00 00 00 00 8E"}));
+    }
   }
 }
 

@@ -11,11 +11,11 @@ namespace pelmo {
 namespace {
 
 // The processor on its own: the console's key handling is reached only through the hook that
-// drops the presses made while a line runs.
+// takes in the presses made while a line runs.
 TEST(CommandProcessor, RunningWhileALineRunsEvenWhenItsCommandFails) {
   TempDir dir;
-  int discards = 0;
-  CommandProcessor commands(dir.path(), [&] { ++discards; });
+  int takes = 0;
+  CommandProcessor commands(dir.path(), [&] { ++takes; });
   bool running_inside = false;
   commands.RegisterBuiltin("VPlay", [&](std::span<const std::string>) {
     running_inside = commands.running();
@@ -27,13 +27,13 @@ TEST(CommandProcessor, RunningWhileALineRunsEvenWhenItsCommandFails) {
   EXPECT_EQ(commands.Run("vplay 14 /q"), 4);
   EXPECT_TRUE(running_inside);
   EXPECT_FALSE(commands.running());
-  EXPECT_EQ(discards, 1) << "the presses made during the line are dropped once it is over";
+  EXPECT_EQ(takes, 1) << "the presses made during the line are taken in once it is over";
 
   EXPECT_THROW(commands.Run("fails"), std::runtime_error);
   EXPECT_FALSE(commands.running()) << "a failed line does not leave the keyboard dead";
 
   EXPECT_EQ(commands.Run(" \t "), 0);
-  EXPECT_EQ(discards, 1) << "an empty line runs nothing";
+  EXPECT_EQ(takes, 1) << "an empty line runs nothing";
 }
 
 }  // namespace

@@ -101,13 +101,13 @@ struct StepKeys {
   std::function<void(int)> during;
 };
 
-TEST(ConsoleKeys, HeldEventsWaitOnePerSlotAndRunInSlotOrder) {
+TEST(ConsoleKeys, HeldEventsWaitEachPressOnceInTheOrderPressed) {
   TestConsole t;
   StepKeys keys(t);
   t.console.HoldKeyEvents();
   t.frontend.Push(StepKey(scan::kPgDn));
   t.frontend.Push(StepKey(scan::kPgUp));
-  t.frontend.Push(StepKey(scan::kPgUp));  // auto-repeat of a held key
+  t.frontend.Push(StepKey(scan::kPgUp));  // pressed again while the first waits
   t.frontend.Push(StepKey(scan::kPgUp));
   t.frontend.Push(StepKey(scan::kIns));
   t.frontend.Push(CharKey('x'));
@@ -122,9 +122,20 @@ TEST(ConsoleKeys, HeldEventsWaitOnePerSlotAndRunInSlotOrder) {
 
   t.console.ReleaseKeyEvents();
   t.console.ServeKeyEvents();
-  EXPECT_EQ(keys.served, (std::vector<int>{15, 19, 20}));
+  EXPECT_EQ(keys.served, (std::vector<int>{20, 19, 19, 19, 15}));
   t.console.ServeKeyEvents();
-  EXPECT_EQ(keys.served.size(), 3u);
+  EXPECT_EQ(keys.served.size(), 5u);
+}
+
+TEST(ConsoleKeys, SixteenHeldPressesWaitAndFurtherOnesAreLost) {
+  TestConsole t;
+  StepKeys keys(t);
+  t.console.HoldKeyEvents();
+  for (int i = 0; i < 20; ++i) t.frontend.Push(StepKey(i < 16 ? scan::kHome : scan::kEnd));
+  t.console.PumpInput();
+  t.console.ReleaseKeyEvents();
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(keys.served, std::vector<int>(16, 17));
 }
 
 TEST(ConsoleKeys, HandlersNeverNest) {
@@ -165,7 +176,7 @@ TEST(ConsoleKeys, DisabledEventsDropWhatWaitsAndServeNothingMore) {
   EXPECT_TRUE(keys.served.empty());
 }
 
-TEST(ConsoleKeys, NoEventServedAndNoPressKeptDuringACommand) {
+TEST(ConsoleKeys, DuringACommandNoEventIsServedAndOrdinaryPressesWaitForAfterIt) {
   TestConsole t;
   StepKeys keys(t);
   t.console.HoldKeyEvents();
@@ -176,15 +187,20 @@ TEST(ConsoleKeys, NoEventServedAndNoPressKeptDuringACommand) {
   t.console.RegisterBuiltinCommand("vplay", [&](std::span<const std::string>) {
     t.frontend.Push(StepKey(scan::kIns));
     t.frontend.Push(CharKey('y'));
+    t.frontend.Push(ExtendedKey(scan::kF1, kShiftNumLock));
     t.console.WaitSeconds(0.5);  // pumps input and would serve events
     t.console.ServeKeyEvents();
     served_during = keys.served.size();
+    t.frontend.Push(CharKey('z'));  // typed as the command ends
     return 0;
   });
   EXPECT_EQ(t.console.RunCommand("vplay 14 /q"), 0);
   EXPECT_EQ(served_during, 0u);
+  EXPECT_EQ(t.console.PollKey(), "y");
+  EXPECT_EQ(t.console.PollKey(), std::string("\0;", 2));
+  EXPECT_EQ(t.console.PollKey(), "z");
   EXPECT_EQ(t.console.PollKey(), "");
-  EXPECT_EQ(keys.served, (std::vector<int>{19}));
+  EXPECT_EQ(keys.served, (std::vector<int>{19})) << "Ins pressed during the command is not served";
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -168,7 +168,7 @@ TEST_F(VoicePlayerTest, AFailingSynthesiserIsToldAndTriedAgainNextTime) {
   EXPECT_TRUE(std::filesystem::is_empty(cache.path() / "pelmo")) << "no half file is kept";
 }
 
-TEST_F(VoicePlayerTest, TheCommandWaitsForTheSoundAndDropsTheKeysTypedMeanwhile) {
+TEST_F(VoicePlayerTest, TheCommandWaitsForTheSoundAndKeepsTheKeysTypedMeanwhile) {
   int served = 0;
   t.console.DefineKeyEvent(19, kShiftNumLock | kShiftCursorBlock, scan::kPgUp, [&] { ++served; });
   t.console.EnableKeyEvent(19);
@@ -177,8 +177,9 @@ TEST_F(VoicePlayerTest, TheCommandWaitsForTheSoundAndDropsTheKeysTypedMeanwhile)
   EXPECT_EQ(Vplay("vplay rptp /q"), 0);
   EXPECT_GE(t.clock.MonotonicSeconds(), 0.5) << "half a second of sound";
   EXPECT_LT(t.clock.MonotonicSeconds(), 0.52);
+  EXPECT_EQ(t.console.PollKey(), "x");
   EXPECT_EQ(t.console.PollKey(), "");
-  EXPECT_EQ(served, 0);
+  EXPECT_EQ(served, 0) << "a step key pressed during a prompt is not served";
 }
 
 TEST(VoicePlayer, APromptTakesItsTimeWhereNothingIsHeard) {

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "device/device_error.h"
 #include "device/screen_model.h"
@@ -119,6 +121,29 @@ TEST_F(WindowFrontendTest, KeysArriveAsThePcsPresses) {
   const std::vector<KeyPress> expected = {{0, 0x49, 0xA0}, {0, 0x49, 0x00}, {'Q', 0x10, 0x23}};
   EXPECT_EQ(frontend.ReadKeys(0), expected);
   EXPECT_TRUE(frontend.ReadKeys(0).empty());
+}
+
+// A laptop has no NumLock light: a step key that cannot tune says why in the title, which goes
+// back to the program's name once one is pressed with NumLock on. The press is handed on as ever.
+TEST_F(WindowFrontendTest, AStepKeyWithNumLockOffSaysSoInTheTitle) {
+  WindowFrontend frontend(Options());
+  const std::string name = Options().title;
+  const auto title = [&] { return std::string(SDL_GetWindowTitle(frontend.window())); };
+  PushKey(SDL_SCANCODE_UP, 0);
+  frontend.ReadKeys(0);
+  EXPECT_EQ(title(), name) << "an arrow key is no step key";
+  PushKey(SDL_SCANCODE_PAGEUP, 0);
+  EXPECT_EQ(frontend.ReadKeys(0), (std::vector<KeyPress>{{0, 0x49, 0x80}}));
+  EXPECT_EQ(title(), name + " - NumLock is off: the step keys tune only with NumLock on");
+  PushKey(SDL_SCANCODE_A, 0);
+  frontend.ReadKeys(0);
+  EXPECT_NE(title(), name) << "stays until a step key is pressed again";
+  PushKey(SDL_SCANCODE_HOME, KMOD_NUM | KMOD_CAPS);
+  frontend.ReadKeys(0);
+  EXPECT_EQ(title(), name + " - CapsLock is on: the step keys tune only with CapsLock off");
+  PushKey(SDL_SCANCODE_PAGEDOWN, KMOD_NUM);
+  frontend.ReadKeys(0);
+  EXPECT_EQ(title(), name);
 }
 
 TEST_F(WindowFrontendTest, ClosingEndsTheProgramAsItsQuitDoesButNotDuringAShell) {

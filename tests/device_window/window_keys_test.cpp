@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace pelmo {
 namespace {
 
@@ -105,6 +107,31 @@ TEST(WindowKeys, ShiftStateBits) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PcShiftState(c.mod, c.cursor_block), c.shift) << "mod " << c.mod;
+  }
+}
+
+TEST(WindowKeys, StepKeysTellWhichLockKeyKeepsThemFromTuning) {
+  struct Case {
+    const char* what;
+    SDL_Scancode sdl;
+    uint16_t mod;
+    StepKeyLocks locks;
+  };
+  const Case cases[] = {
+      {"PgUp, NumLock on", SDL_SCANCODE_PAGEUP, kNum, StepKeyLocks::kReady},
+      {"Del, NumLock on", SDL_SCANCODE_DELETE, kNum, StepKeyLocks::kReady},
+      {"PgDn, NumLock off", SDL_SCANCODE_PAGEDOWN, 0, StepKeyLocks::kNumLockOff},
+      {"Home, NumLock off and CapsLock on", SDL_SCANCODE_HOME, kCaps, StepKeyLocks::kNumLockOff},
+      {"Ins, CapsLock on", SDL_SCANCODE_INSERT, kNum | kCaps, StepKeyLocks::kCapsLockOn},
+      // Not the cursor block's six: the keypad's 9, the arrows, a letter.
+      {"keypad 9, NumLock off", SDL_SCANCODE_KP_9, 0, StepKeyLocks::kNotAStepKey},
+      {"up arrow, NumLock off", SDL_SCANCODE_UP, 0, StepKeyLocks::kNotAStepKey},
+      {"letter", SDL_SCANCODE_A, 0, StepKeyLocks::kNotAStepKey},
+  };
+  for (const Case& c : cases) {
+    const std::optional<KeyPress> press = KeyPressFor(c.sdl, c.mod);
+    ASSERT_TRUE(press) << c.what;
+    EXPECT_EQ(StepKeyLocksOf(*press), c.locks) << c.what;
   }
 }
 

@@ -30,8 +30,8 @@ class VoicePromptsInTerminal : public TerminalTest {
     ASSERT_TRUE(run_.tmux->WaitFor([](const auto& s) { return Shows(s, kVoiceQuestion); }, 15));
   }
 
-  // ESC at the voice question ends the program; one typed while a prompt still plays is the
-  // player's and is dropped, so it is typed again until the program has ended.
+  // ESC at the voice question ends the program, also one typed while a prompt still plays (it
+  // waits for the prompt's end); it is typed again until the program has ended all the same.
   bool EndAtTheVoiceQuestion() {
     for (int tries = 0; tries < kEndTries; ++tries) {
       run_.tmux->SendKeys({"Escape"});

@@ -234,6 +234,29 @@ TEST(ProgramMemoriesFromFile, ThePausesAreGapsAtTheRadioNotOnlyInTheProgram) {
   EXPECT_GE(std::next(first_write)->time_s, first_write->time_s + frame_s + 0.001 - 1e-9);
 }
 
+// A radio that answers faster than the line (the built-in simulator unpaced) must not leave the
+// link's line clock ahead of the real one: after a long run of fast polling the pauses are still
+// pauses of milliseconds.
+TEST(ProgramMemoriesFromFile, AfterLongFastPollingThePausesStayShort) {
+  Transfer x;
+  x.s.radio.SetLinePaced(false);
+  x.s.probe = nullptr;  // no screens kept: they are not what this is about
+  for (int pass = 0; pass < 10'000; ++pass) MemoryPollPass(x.memory);
+  x.s.radio.ClearFrames();
+  x.s.t.WriteFile("P.MEM", MemoryFile({{1, kTwentyMetresUsb}}));
+  const double start_s = x.s.t.clock.MonotonicSeconds();
+  ProgramMemoriesFromFile(x.memory, "P.MEM");
+  const auto& frames = x.s.radio.frames();
+  const auto first_clear = std::find_if(frames.begin(), frames.end(), [](const auto& sent) {
+    return sent.bytes[4] == opcode::kClarifier;
+  });
+  ASSERT_NE(first_clear, frames.end());
+  ASSERT_NE(std::next(first_clear), frames.end());
+  // The 1,000-pass gap of 10 ms behind at most the frames sent since the start.
+  EXPECT_LT(std::next(first_clear)->time_s - start_s, 0.1);
+  EXPECT_LT(x.s.t.clock.MonotonicSeconds() - start_s, 5.0) << "the whole run, clicks and all";
+}
+
 TEST(ProgramMemoriesFromFile, TheOffsetDirectionFollowsEachRecordsOwnSign) {
   Transfer x;
   x.s.t.WriteFile("P.MEM", MemoryFile({{1, "0,21,190,104,0,255,6,1,0,0,0,0,0,0,0,0"},
@@ -348,7 +371,8 @@ TEST(ProgramMemoriesFromFile, AShortFileGoesToTheErrorHandlerWhichRunsTheFunctio
     for (const std::string& row : rows) reported = reported || row.find("ERROR  62 ") != row.npos;
   }
   EXPECT_TRUE(reported);
-  EXPECT_TRUE(x.s.radio.frames().empty());
+  // Nothing programmed; only the polls of the message's wait for its key.
+  EXPECT_TRUE(x.s.FramesWithoutPolls().empty());
 }
 
 // --- Scanning from a file into the sub VFO -------------------------------------------------

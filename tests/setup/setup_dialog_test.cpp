@@ -290,6 +290,23 @@ TEST(SetupDialog, TShowsAtColumn45WhileTheTestPromptPlaysAndTheNextKeyReplacesIt
   EXPECT_EQ(s.t.speaker.beeps(), 0);
 }
 
+// N typed while the test prompt still plays answers the voice question once the prompt is over.
+TEST(SetupDialog, AnAnswerTypedWhileTheTestPromptPlaysIsTakenAfterIt) {
+  StationFixture s;
+  s.t.UseVoicePlayer();
+  s.t.SilentPrompt("TEST", 1.0);
+  s.t.WriteFile("VOLK.CFG", kOldConfig);
+  s.Type("13T");
+  s.t.frontend.PushAt(0.6, CharKey('N'));
+  s.t.frontend.PushAt(5.0, CharKey('N'));  // the call-book question
+  s.t.frontend.PushAt(6.0, CharKey('Y'));  // save
+  const DialogRun run = RunDialog(s, "");
+  ASSERT_FALSE(run.ran_on);
+  EXPECT_EQ(TextAt(s.t, 15, 45, 1), "N");
+  EXPECT_EQ(s.t.ReadFile("VOLK.CFG"), "\"1\",\"3\",\"N\",\"N\"\r\n");
+  EXPECT_EQ(s.t.speaker.beeps(), 0);
+}
+
 TEST(SetupDialog, AWriteThatFailsGoesToTheErrorHandlerWithTheOldFileUntouched) {
   StationFixture s;
   s.t.WriteFile("VOLK.CFG", kOldConfig);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "device/device_error.h"
+#include "tests/support/voice_files.h"
 
 namespace pelmo {
 
@@ -102,6 +103,17 @@ void TestConsole::RecordVoicePrompts() {
     voice_lines.push_back(line);
     return 0;
   });
+}
+
+void TestConsole::UseVoicePlayer() {
+  voice_player = std::make_unique<VoicePlayer>(console, silent_audio, SpeechSettings{});
+  console.RegisterBuiltinCommand("vplay", voice_player->Command());
+}
+
+void TestConsole::SilentPrompt(const std::string& name, double seconds) const {
+  constexpr int kRateHz = 1000;
+  const auto samples = static_cast<size_t>(seconds * kRateHz);
+  WriteFile(name + ".WAV", WavFile({.rate_hz = kRateHz, .bits = 8}, std::string(samples, '\x80')));
 }
 
 void TestConsole::BlankGraphicsScreen() {

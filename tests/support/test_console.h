@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 #include "device/key_press.h"
 #include "device/printer.h"
 #include "device/speaker.h"
+#include "device/voice_player.h"
 
 namespace pelmo {
 
@@ -158,6 +160,12 @@ struct TestConsole {
   // with ("vplay mainf /q") in voice_lines, in order.
   void RecordVoicePrompts();
   std::vector<std::string> voice_lines;
+  // From now on "vplay" is the program's own voice-file player, silent but keeping time, with
+  // no speech synthesiser: a prompt plays for as long as its file NAME.WAV of the station
+  // directory lasts (see SilentPrompt), one without a file takes no time.
+  void UseVoicePlayer();
+  // NAME.WAV in the station directory: `seconds` of silence.
+  void SilentPrompt(const std::string& name, double seconds) const;
   // Row (1..25) of the screen as its 80 characters.
   std::string Row(int row) const { return console.screen().RowText(row); }
 
@@ -167,6 +175,8 @@ struct TestConsole {
   CapturePrinter printer;
   TempDir dir;
   Console console;
+  SilentAudio silent_audio;
+  std::unique_ptr<VoicePlayer> voice_player;
 };
 
 }  // namespace pelmo

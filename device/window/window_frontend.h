@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ class WindowFrontend : public Frontend {
   // Prints `message` (if any) on standard output; then, for an end worth reading, keeps the
   // window up until a key or a close.
   void Finish(const ScreenModel& screen, std::string_view message) override;
+  // Stopped from outside (SIGTSTP) with signals caught, the hook runs at the next look at the
+  // events and then the process stops; continued, the window shows the picture again.
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   // For tests and benchmarks: the window, and how many times the picture was drawn.
   SDL_Window* window() const { return window_; }
@@ -72,6 +76,7 @@ class WindowFrontend : public Frontend {
   void TakeEvent(const SDL_Event& event, std::vector<KeyPress>* keys);
   void Draw();
   void ThrowIfEnding() const;
+  void StopIfAsked();
   void WaitForLastLook();
 
   WindowOptions options_;
@@ -86,6 +91,7 @@ class WindowFrontend : public Frontend {
   bool finished_ = false;
   int frames_drawn_ = 0;
   std::unique_ptr<ProcessSignals> signals_;
+  std::function<void()> before_stop_;
 };
 
 }  // namespace pelmo

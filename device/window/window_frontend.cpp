@@ -104,7 +104,10 @@ WindowFrontend::WindowFrontend(WindowOptions options) : options_(std::move(optio
   // Keys are read by their place on the keyboard; no input method may take them.
   SDL_StopTextInput();
   resized_ = true;
-  if (options_.catch_signals) signals_ = std::make_unique<ProcessSignals>();
+  if (options_.catch_signals) {
+    signals_ = std::make_unique<ProcessSignals>();
+    signals_->DeferStops();
+  }
 }
 
 WindowFrontend::~WindowFrontend() {
@@ -215,7 +218,19 @@ std::vector<KeyPress> WindowFrontend::ReadKeys(int wait_ms) {
   ReadEvents(wait_ms, &keys);
   if (signals_) signals_->Drain();
   ThrowIfEnding();
+  StopIfAsked();
   return keys;
+}
+
+void WindowFrontend::StopIfAsked() {
+  if (!signals_ || !signals_->TakeStopRequest()) return;
+  // Stopped from outside: the program puts right what must not wait while nobody runs it (the
+  // radio goes to receive), then the process stops; continued, the window shows the picture
+  // again, whatever the desktop did with it meanwhile.
+  if (before_stop_) before_stop_();
+  signals_->StopNow();
+  signals_->TakeContinued();
+  exposed_ = true;
 }
 
 void WindowFrontend::Resume() {
@@ -230,6 +245,8 @@ std::optional<std::string> WindowFrontend::ShellUnavailable() const {
 
 bool WindowFrontend::KeepAlive(int wait_ms) {
   ReadEvents(wait_ms, nullptr);
+  if (signals_) signals_->Drain();
+  StopIfAsked();
   return true;
 }
 
@@ -259,6 +276,7 @@ void WindowFrontend::WaitForLastLook() {
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_KEYDOWN);
   while (!signals_ || signals_->ending_signal() == 0) {
+    StopIfAsked();
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kLastLookSliceMs) == 0) continue;
     if (event.type == SDL_KEYDOWN && event.key.repeat == 0) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ class WindowFrontend : public Frontend {
   // Prints `message` (if any) on standard output; then, for an end worth reading, keeps the
   // window up until a key or a close.
   void Finish(const ScreenModel& screen, std::string_view message) override;
+  // Stopped from outside (SIGTSTP) with signals caught, the hook runs at the next look at the
+  // events and then the process stops; continued, the window shows the picture again.
+  void SetBeforeStop(const std::function<void()>& hook) override { before_stop_ = hook; }
 
   // For tests and benchmarks: the window, and how many times the picture was drawn.
   SDL_Window* window() const { return window_; }
@@ -76,6 +80,7 @@ class WindowFrontend : public Frontend {
   // A step key pressed with the lock keys wrong says so in the title, until one is pressed with
   // them right.
   void ShowStepKeyLocks(const KeyPress& key);
+  void StopIfAsked();
   void WaitForLastLook();
 
   WindowOptions options_;
@@ -92,6 +97,7 @@ class WindowFrontend : public Frontend {
   std::string title_note_;
   int frames_drawn_ = 0;
   std::unique_ptr<ProcessSignals> signals_;
+  std::function<void()> before_stop_;
 };
 
 }  // namespace pelmo

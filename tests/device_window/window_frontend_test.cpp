@@ -4,10 +4,15 @@
 #include "device/window/window_frontend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +193,59 @@ TEST_F(WindowFrontendTest, AClosedWindowEndsWithoutWaiting) {
   testing::internal::CaptureStdout();
   frontend.Finish(screen, "pelmo: stopped");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "pelmo: stopped\n");
+}
+
+// The child opens a window catching the signals, stops itself as kill -TSTP would and goes on
+// looking at the events as `look` does; the before-stop hook writes one byte to `hook_fd` each
+// time it runs. Ends with 0 when, continued, it saw no more stops.
+void StopWhileLooking(int hook_fd, const std::function<void(WindowFrontend&)>& look) {
+  WindowOptions options;
+  options.title = "PELMO";
+  WindowFrontend frontend(options);
+  frontend.SetBeforeStop([hook_fd] { (void)!write(hook_fd, "h", 1); });
+  ScreenModel screen;
+  frontend.Present(screen);
+  raise(SIGTSTP);
+  for (int looks = 0; looks < 10; ++looks) look(frontend);
+  _exit(0);
+}
+
+TEST_F(WindowFrontendTest, AStopRunsTheBeforeStopHookFirstAndNotAgainAfterContinuing) {
+  struct Case {
+    const char* what;
+    std::function<void(WindowFrontend&)> look;
+  };
+  const Case cases[] = {
+      {"reading keys", [](WindowFrontend& f) { f.ReadKeys(50); }},
+      {"during a shell",
+       [](WindowFrontend& f) {
+         f.Suspend();
+         f.KeepAlive(50);
+       }},
+  };
+  for (const Case& c : cases) {
+    int hook[2];
+    ASSERT_EQ(pipe2(hook, O_NONBLOCK), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      // Stoppable whatever group the tests run in: the kernel drops a stop signal to an orphaned
+      // process group.
+      setpgid(0, 0);
+      close(hook[0]);
+      StopWhileLooking(hook[1], c.look);
+    }
+    close(hook[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << c.what << ": status " << status;
+    char ran[8];
+    EXPECT_EQ(read(hook[0], ran, sizeof ran), 1) << c.what << ": stopped before the hook ran";
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": status " << status;
+    EXPECT_EQ(read(hook[0], ran, sizeof ran), 0) << c.what << ": the hook ran again";
+    close(hook[0]);
+  }
 }
 
 }  // namespace

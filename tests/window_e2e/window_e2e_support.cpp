@@ -112,13 +112,19 @@ ChildSpec PelmoSpec(const TempDir& station, const TempDir& files, const std::str
   return spec;
 }
 
-// The command line of a terminal that starts pelmo as its spec says, writes its exit status
-// to `exit_file` and then idles. The shell pelmo runs is sh, with the prompt "$ ".
-std::string TerminalCommand(const ChildSpec& spec, const std::filesystem::path& exit_file) {
+// The command line that starts pelmo as its spec says. The shell pelmo runs is sh, with the
+// prompt "$ ".
+std::string PelmoCommand(const ChildSpec& spec) {
   std::string command = "PS1='$ ' SHELL=/bin/sh";
   for (const auto& [name, value] : spec.set_env) command += " " + name + "=" + ShellQuote(value);
   for (const std::string& word : spec.argv) command += " " + ShellQuote(word);
-  return command + "; echo $? >" + ShellQuote(exit_file.string()) + "; exec sleep 600";
+  return command;
+}
+
+// The command line of a terminal that starts pelmo, writes its exit status to `exit_file` and
+// then idles.
+std::string TerminalCommand(const ChildSpec& spec, const std::filesystem::path& exit_file) {
+  return PelmoCommand(spec) + "; echo $? >" + ShellQuote(exit_file.string()) + "; exec sleep 600";
 }
 
 }  // namespace
@@ -129,6 +135,14 @@ WindowedPelmo::WindowedPelmo(const PrivateDisplay& display, const std::vector<st
   const ChildSpec spec = PelmoSpec(station, files, display.name(), options);
   if (from == StartedFrom::kTerminal) {
     terminal_ = std::make_unique<TmuxSession>(TerminalCommand(spec, files.path() / "exit"));
+  } else if (from == StartedFrom::kJobControlShell) {
+    // Typed alone: a shell goes on with the rest of a command list once its first is stopped.
+    job_control_ = true;
+    terminal_ = std::make_unique<TmuxSession>("PS1='$ ' exec /bin/sh -i");
+    if (terminal_->WaitForText("$ ", 10)) {
+      terminal_->SendText(PelmoCommand(spec));
+      terminal_->SendKeys({"Enter"});
+    }
   } else {
     if (std::optional<ChildProcess> child = ChildProcess::Start(spec)) {
       pelmo_.emplace(std::move(*child));
@@ -226,6 +240,16 @@ void WindowedPelmo::Close() const {
 }
 
 std::optional<int> WindowedPelmo::ExitCode(double timeout_s) {
+  if (job_control_) {
+    // Back at the prompt, the shell tells the status of the command it ran last.
+    const auto start = Clock::now();
+    while (Pid() > 0) {
+      if (Expired(start, timeout_s)) return std::nullopt;
+      PauseBriefly();
+    }
+    terminal_->SendText("echo $? >" + ShellQuote((files.path() / "exit").string()));
+    terminal_->SendKeys({"Enter"});
+  }
   if (terminal_) {
     const std::optional<std::string> status = WaitForFile(files.path() / "exit", timeout_s);
     if (!status) return std::nullopt;
@@ -238,6 +262,15 @@ std::optional<int> WindowedPelmo::ExitCode(double timeout_s) {
     PauseBriefly();
   }
   return std::nullopt;
+}
+
+int WindowedPelmo::Pid() const {
+  if (terminal_) {
+    // The one process the terminal's shell runs.
+    const std::vector<int> children = terminal_->PaneChildren();
+    return children.size() == 1 ? children[0] : -1;
+  }
+  return pelmo_ ? pelmo_->pid() : -1;
 }
 
 std::string RowText(const PalettePicture& picture, int row) {

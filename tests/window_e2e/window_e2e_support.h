@@ -47,8 +47,9 @@ struct WindowPixels {
 };
 
 // Where pelmo is started from: with no terminal at all, or from a shell in a terminal (tmux,
-// 80x25), as a user starts it from a terminal window on a desktop.
-enum class StartedFrom { kNoTerminal, kTerminal };
+// 80x25), as a user starts it from a terminal window on a desktop; kJobControlShell types the
+// command into an interactive shell there, where Ctrl+Z stops pelmo and fg brings it back.
+enum class StartedFrom { kNoTerminal, kTerminal, kJobControlShell };
 
 // pelmo with the given options on the display, in a fresh station directory (with VOLK.CFG
 // choosing COM1).
@@ -72,6 +73,8 @@ class WindowedPelmo {
   void Close() const;
   // The exit status once pelmo has ended, nullopt when it runs on after timeout_s.
   std::optional<int> ExitCode(double timeout_s);
+  // pelmo's process id; from a terminal, -1 while its shell runs no command.
+  int Pid() const;
   std::string ErrorOutput() const { return files.Read("err").value_or(""); }
   // The terminal pelmo was started from (StartedFrom::kTerminal), else nullptr.
   const TmuxSession* terminal() const { return terminal_.get(); }
@@ -85,6 +88,7 @@ class WindowedPelmo {
   std::unique_ptr<TmuxSession> terminal_;
   std::string window_;
   int screenshots_ = 0;
+  bool job_control_ = false;
 };
 
 // The text of a row (1..25) of a picture, read back through the font: each cell is the

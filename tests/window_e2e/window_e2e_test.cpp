@@ -3,14 +3,17 @@
 // their scan codes and shift states; closing the window ends it as the quit question does.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "device/screen_model.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/pane_support.h"
 #include "tests/window_e2e/window_e2e_support.h"
 
 namespace pelmo::e2e {
@@ -153,6 +156,91 @@ TEST_F(WindowE2e, TheShellRunsInTheTerminalAndACloseMeanwhileWaitsForIt) {
             std::filesystem::canonical(pelmo->station.path()).string() + "\n")
       << "the shell ran in the station directory";
 }
+
+// Whether process `pid` is stopped (its /proc stat says T).
+bool IsStopped(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && stat.size() > name_end + 2 && stat[name_end + 2] == 'T';
+}
+
+// How a stop comes from outside: Ctrl+Z in the terminal pelmo was started from, or kill -TSTP.
+struct StopCase {
+  const char* name;
+  bool ctrl_z;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowStoppedWhileTransmitting : public WindowE2e,
+                                       public ::testing::WithParamInterface<StopCase> {
+ protected:
+  void SetUp() override {
+    WindowE2e::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux)";
+    sim_ = std::make_unique<SimProcess>(lines_.path() / "ft1000d",
+                                        std::vector<std::string>{"--frame-log", FrameLog()});
+    ASSERT_TRUE(sim_->Ready(10)) << "ft1000d-sim did not start: " << SimBinary();
+  }
+
+  std::string FrameLog() const { return (lines_.path() / "frames.log").string(); }
+  std::string LastTransmit() const { return LastTransmitFrame(FrameLogFrames(FrameLog())); }
+
+  TempDir lines_;
+  std::unique_ptr<SimProcess> sim_;
+};
+
+// Stopped from outside while transmitting, pelmo puts the radio to receive before it stops (the
+// radio is not left on the air while nobody runs it), and it stays so after fg, with the meter's
+// receive labels and the window taking keys again.
+TEST_P(WindowStoppedWhileTransmitting, TheRadioGoesToReceiveBeforeTheStopAndStaysSo) {
+  const std::string on = "00 00 00 01 0F";
+  const std::string off = "00 00 00 00 0F";
+  auto pelmo = StartAtMainScreen({"--ui", "window", "--com1", (lines_.path() / "ft1000d").string()},
+                                 StartedFrom::kJobControlShell);
+  ASSERT_FALSE(HasFailure());
+  pelmo->Keys({"Return"});
+  ASSERT_TRUE(WaitUntil([&] { return LastTransmit() == on; }, 10)) << "Enter did not key it";
+  const int pid = pelmo->Pid();
+  ASSERT_GT(pid, 0);
+
+  if (GetParam().ctrl_z) {
+    pelmo->terminal()->SendKeys({"C-z"});
+  } else {
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return IsStopped(pid); }, 10)) << "pelmo did not stop";
+  // A stopped process writes nothing: an unkey seen now was sent before the stop.
+  EXPECT_TRUE(WaitUntil([&] { return LastTransmit() == off; }, 3)) << "stopped on the air";
+  EXPECT_TRUE(IsStopped(pid));
+  ASSERT_TRUE(pelmo->terminal()->WaitForText("Stopped", 10)) << "the shell did not see the stop";
+
+  pelmo->terminal()->SendText("fg");
+  pelmo->terminal()->SendKeys({"Enter"});
+  ASSERT_TRUE(WaitUntil([&] { return !IsStopped(pid); }, 10)) << "fg did not continue pelmo";
+  EXPECT_TRUE(pelmo->WaitForScreen(
+      [](const PalettePicture& p) {
+        return ShowsMainScreen(p) && RowText(p, 3).substr(53, 11) == "S-Meter = S" &&
+               RowText(p, 7).substr(54, 21) == std::string(21, ' ');
+      },
+      15))
+      << "no receive labels after fg";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(LastTransmit(), off) << "keyed again after fg";
+
+  pelmo->Close();
+  EXPECT_EQ(pelmo->ExitCode(20), 0) << pelmo->ErrorOutput();
+  EXPECT_EQ(LastTransmit(), off);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WindowStoppedWhileTransmitting,
+                         ::testing::Values(StopCase{"CtrlZInTheTerminal", true},
+                                           StopCase{"KillTstp", false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(WindowE2e, WithoutADisplayTheWindowIsRefusedInOneLine) {
   TempDir station;

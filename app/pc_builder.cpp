@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/startup.h"
+#include "program/startup.h"
 #include "device/command_line.h"
 #include "device/headless_frontend.h"
 #include "device/square_wave_speaker.h"

@@ -32,7 +32,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/peer_line.h"
-#include "console/main_frame.h"
+#include "program/main_frame.h"
 #include "device/clock.h"
 #include "device/command_line.h"
 #include "device/console.h"

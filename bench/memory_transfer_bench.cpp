@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "bench/bench_support.h"
-#include "console/main_frame.h"
+#include "program/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/headless_frontend.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "console/main_frame.h"
+#include "program/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"

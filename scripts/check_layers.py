@@ -6,7 +6,7 @@
 
 Layers, from the bottom: device and sim include none of the program's folders; link may include
 those two; operator those three; the feature folders scan, memory, calldb and setup the four below
-them but not each other; console all of these; app everything. Sub-folders belong to their folder
+them but not each other; program all of these; app everything. Sub-folders belong to their folder
 (sim/tool to sim, device/window to device), except that the stand-alone simulator in sim/tool, a
 program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
 device/window/ and device/sound/ (built only where SDL2 is) are included only from themselves,
@@ -35,8 +35,8 @@ MAY_INCLUDE = {
     "link": {"device", "sim"},
     "operator": {"device", "sim", "link"},
     **{feature: {"device", "sim", "link", "operator"} for feature in FEATURES},
-    "console": {"device", "sim", "link", "operator", *FEATURES},
-    "app": {"device", "sim", "link", "operator", *FEATURES, "console"},
+    "program": {"device", "sim", "link", "operator", *FEATURES},
+    "app": {"device", "sim", "link", "operator", *FEATURES, "program"},
 }
 # Folders outside the layers that may include any of them (but app/ only from tests/); cmake/
 # holds the build's empty placeholder source.
@@ -160,10 +160,10 @@ def self_test():
         "link/radio_link.h": '#include "device/console.h"\n#include "sim/radio.h"\n',
         "operator/entry.cpp": '#include "link/radio_link.h"\n',
         "scan/scan.cpp": '#include "operator/entry.h"\n',
-        "console/loop.cpp": '#include "scan/scan.h"\n#include "memory/menu.h"\n',
-        "app/main.cpp": '#include "console/loop.h"\n#include "device/window/keys.h"\n',
+        "program/loop.cpp": '#include "scan/scan.h"\n#include "memory/menu.h"\n',
+        "app/main.cpp": '#include "program/loop.h"\n#include "device/window/keys.h"\n',
         "tests/app_test.cpp": '#include "app/main.h"\n#include "device/window/keys.h"\n',
-        "bench/bench.cpp": '#include "console/loop.h"\n#include "device/sound/audio.h"\n',
+        "bench/bench.cpp": '#include "program/loop.h"\n#include "device/sound/audio.h"\n',
         "device/long.cpp": "// Long file: one table of every key.\n" + "int x;\n" * 700,
         "tests/long_test.cpp": "int x;\n" * 700,
         "device/pending.cpp": "int x;\n" * 700,
@@ -174,15 +174,15 @@ def self_test():
                              "sim/tool/bad.cpp:2: includes link/"),
         "link/bad.cpp": ('#include "operator/entry.h"\n', "link/bad.cpp:1: includes operator/"),
         "scan/bad.cpp": ('#include "memory/menu.h"\n', "scan/bad.cpp:1: includes memory/"),
-        "operator/bad.cpp": ('#include <console/loop.h>\n', "operator/bad.cpp:1: includes console/"),
-        "console/bad.cpp": ('#include "app/main.h"\n', "console/bad.cpp:1: includes app/"),
+        "operator/bad.cpp": ('#include <program/loop.h>\n', "operator/bad.cpp:1: includes program/"),
+        "program/bad.cpp": ('#include "app/main.h"\n', "program/bad.cpp:1: includes app/"),
         "bench/bad.cpp": ('#include "app/main.h"\n', "bench/bad.cpp:1: includes app/"),
-        "console/window.cpp": ('#include "device/window/keys.h"\n',
-                               "console/window.cpp:1: includes device/window/"),
+        "program/window.cpp": ('#include "device/window/keys.h"\n',
+                               "program/window.cpp:1: includes device/window/"),
         "device/window.cpp": ('#include "device/window/keys.h"\n',
                               "device/window.cpp:1: includes device/window/"),
-        "console/sound.cpp": ('#include "device/sound/audio.h"\n',
-                              "console/sound.cpp:1: includes device/sound/"),
+        "program/sound.cpp": ('#include "device/sound/audio.h"\n',
+                              "program/sound.cpp:1: includes device/sound/"),
         "device/window/sound.cpp": ('#include "device/sound/audio.h"\n',
                                     "device/window/sound.cpp:1: includes device/sound/"),
         "voice/say.cpp": ("int say;\n", "voice/say.cpp:1: voice/ has no place"),

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calldb/call_book_poll.h"
-#include "console/error_handler.h"
+#include "program/error_handler.h"
 #include "device/device_error.h"
 #include "operator/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"

@@ -1,4 +1,4 @@
-#include "console/clarifier_menu.h"
+#include "program/clarifier_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/error_handler.h"
+#include "program/error_handler.h"
 
 #include <gtest/gtest.h>
 

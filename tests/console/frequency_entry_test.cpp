@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/step_keys.h"
+#include "program/step_keys.h"
 #include "operator/key_codes.h"
 #include "tests/console/station_fixture.h"
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "console/main_frame.h"
-#include "console/startup.h"
+#include "program/main_frame.h"
+#include "program/startup.h"
 #include "device/ansi_renderer.h"
 #include "device/cp437.h"
 #include "device/device_error.h"

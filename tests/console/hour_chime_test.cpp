@@ -1,4 +1,4 @@
-#include "console/hour_chime.h"
+#include "program/hour_chime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/s_graph.h"
+#include "program/s_graph.h"
 
 #include <gtest/gtest.h>
 

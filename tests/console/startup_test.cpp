@@ -1,4 +1,4 @@
-#include "console/startup.h"
+#include "program/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/startup.h"
+#include "program/startup.h"
 #include "device/device_error.h"
 #include "link/radio_link.h"
 #include "link/station.h"

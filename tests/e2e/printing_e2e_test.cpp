@@ -28,7 +28,7 @@
 #include "app/platform_options.h"
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
-#include "console/error_handler.h"
+#include "program/error_handler.h"
 #include "device/command_line.h"
 #include "device/console.h"
 #include "device/printer.h"

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/startup.h"
+#include "program/startup.h"
 #include "device/device_error.h"
 #include "link/command_set.h"
 #include "link/radio_link.h"

@@ -1,4 +1,4 @@
-#include "console/main_loop.h"
+#include "program/main_loop.h"
 
 #include <array>
 #include <optional>
@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "calldb/call_book.h"
-#include "console/clarifier_menu.h"
-#include "console/hour_chime.h"
-#include "console/main_frame.h"
-#include "console/s_graph.h"
-#include "console/sound_option.h"
-#include "console/step_keys.h"
+#include "program/clarifier_menu.h"
+#include "program/hour_chime.h"
+#include "program/main_frame.h"
+#include "program/s_graph.h"
+#include "program/sound_option.h"
+#include "program/step_keys.h"
 #include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "memory/memory_functions.h"

@@ -1,4 +1,4 @@
-#include "console/main_frame.h"
+#include "program/main_frame.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "console/step_keys.h"
+#include "program/step_keys.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
-#include "console/startup.h"
+#include "program/startup.h"
 
 #include <functional>
 #include <string>
 #include <utility>
 
-#include "console/error_handler.h"
-#include "console/main_loop.h"
-#include "console/step_keys.h"
+#include "program/error_handler.h"
+#include "program/main_loop.h"
+#include "program/step_keys.h"
 #include "device/ega_colours.h"
 #include "device/visible_text.h"
 #include "operator/key_codes.h"

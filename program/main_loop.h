@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/error_handler.h"
+#include "program/error_handler.h"
 #include "device/console.h"
 #include "operator/session.h"
 

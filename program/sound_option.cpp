@@ -1,4 +1,4 @@
-#include "console/sound_option.h"
+#include "program/sound_option.h"
 
 #include "operator/voice_prompt.h"
 

@@ -11,7 +11,7 @@
 #include "device/speaker.h"
 #include "device/voice_player.h"
 #include "link/radio_link.h"
-#include "link/share_server.h"
+#include "share/share_server.h"
 #include "link/station.h"
 
 namespace pelmo {

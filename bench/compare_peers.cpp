@@ -42,7 +42,7 @@
 #include "link/command_set.h"
 #include "link/poll_step.h"
 #include "link/radio_link.h"
-#include "link/share_server.h"
+#include "share/share_server.h"
 #include "link/station.h"
 #include "memory/memory_state.h"
 #include "memory/memory_transfer.h"

@@ -36,7 +36,8 @@ MAY_INCLUDE = {
     "operator": {"device", "sim", "link"},
     **{feature: {"device", "sim", "link", "operator"} for feature in FEATURES},
     "program": {"device", "sim", "link", "operator", *FEATURES},
-    "app": {"device", "sim", "link", "operator", *FEATURES, "program"},
+    "share": {"device", "sim", "link"},
+    "app": {"device", "sim", "link", "share", "operator", *FEATURES, "program"},
 }
 # Folders outside the layers that may include any of them (but app/ only from tests/); cmake/
 # holds the build's empty placeholder source.

@@ -25,7 +25,7 @@
 #include "link/command_set.h"
 #include "link/meter_decoding.h"
 #include "link/number_text.h"
-#include "link/share_protocol.h"
+#include "share/share_protocol.h"
 #include "link/status_decoding.h"
 #include "memory/memory_file.h"
 #include "operator/record_syntax.h"

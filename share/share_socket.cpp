@@ -1,4 +1,4 @@
-#include "link/share_socket.h"
+#include "share/share_socket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

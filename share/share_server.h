@@ -6,8 +6,8 @@
 #include <span>
 
 #include "link/command_set.h"
-#include "link/share_protocol.h"
-#include "link/share_socket.h"
+#include "share/share_protocol.h"
+#include "share/share_socket.h"
 #include "link/station.h"
 
 namespace pelmo {

@@ -1,4 +1,4 @@
-#include "link/share_server.h"
+#include "share/share_server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

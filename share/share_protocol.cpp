@@ -1,4 +1,4 @@
-#include "link/share_protocol.h"
+#include "share/share_protocol.h"
 
 #include <algorithm>
 #include <array>

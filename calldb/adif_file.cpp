@@ -11,7 +11,7 @@
 #include "device/clock.h"
 #include "device/digit_fields.h"
 #include "device/visible_text.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 
 namespace pelmo {
 

@@ -12,7 +12,7 @@
 #include "calldb/contact_log.h"
 #include "device/ascii_text.h"
 #include "device/console.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/record_syntax.h"

@@ -9,7 +9,7 @@
 
 #include "device/ega_colours.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "link/status_decoding.h"
 
 namespace pelmo {

@@ -6,7 +6,7 @@
 
 #include "device/ega_colours.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "memory/memory_file.h"
 #include "memory/vfo_load.h"
 #include "operator/clear_lower_area.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device/visible_text.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
 

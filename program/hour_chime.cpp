@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "operator/voice_prompt.h"
 
 namespace pelmo {

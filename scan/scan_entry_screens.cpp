@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "device/ascii_text.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "operator/file_name_entry.h"
 #include "operator/key_wait.h"
 #include "scan/scan_digits.h"

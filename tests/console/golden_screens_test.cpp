@@ -29,7 +29,7 @@
 #include "device/font.h"
 #include "device/screen_model.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "link/radio_link.h"
 #include "memory/memory_functions.h"
 #include "scan/scan_graph.h"

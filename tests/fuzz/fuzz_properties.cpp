@@ -24,7 +24,7 @@
 #include "device/wav_file.h"
 #include "link/command_set.h"
 #include "link/meter_decoding.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "share/share_protocol.h"
 #include "link/status_decoding.h"
 #include "memory/memory_file.h"

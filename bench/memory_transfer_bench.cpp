@@ -29,7 +29,7 @@
 #include "link/station.h"
 #include "memory/memory_state.h"
 #include "memory/memory_transfer.h"
-#include "operator/session.h"
+#include "common/session.h"
 #include "sim/radio_model.h"
 
 namespace pelmo {

@@ -22,8 +22,8 @@
 #include "link/radio_link.h"
 #include "link/serial_port.h"
 #include "link/station.h"
-#include "operator/key_codes.h"
-#include "operator/session.h"
+#include "common/key_codes.h"
+#include "common/session.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

@@ -14,9 +14,9 @@
 #include "device/console.h"
 #include "device/number_text.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
-#include "operator/record_syntax.h"
-#include "operator/title_box.h"
+#include "common/key_codes.h"
+#include "common/record_syntax.h"
+#include "common/title_box.h"
 
 namespace pelmo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/poll_state.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

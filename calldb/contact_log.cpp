@@ -8,9 +8,9 @@
 #include "calldb/adif_screens.h"
 #include "device/ascii_text.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
-#include "operator/line_input.h"
-#include "operator/record_syntax.h"
+#include "common/key_codes.h"
+#include "common/line_input.h"
+#include "common/record_syntax.h"
 
 namespace pelmo {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "operator/key_codes.h"
-#include "operator/voice_prompt.h"
+#include "common/key_codes.h"
+#include "common/voice_prompt.h"
 
 namespace pelmo {
 

@@ -7,7 +7,7 @@
 
 #include "device/console.h"
 #include "memory/memory_record.h"
-#include "operator/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace pelmo {
 

@@ -2,7 +2,7 @@
 
 #include "memory/memory_file.h"
 #include "operator/clear_lower_area.h"
-#include "operator/file_name_entry.h"
+#include "common/file_name_entry.h"
 
 namespace pelmo {
 

@@ -14,9 +14,9 @@
 #include "memory/memory_transfer.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
-#include "operator/title_box.h"
-#include "operator/voice_prompt.h"
+#include "common/key_codes.h"
+#include "common/title_box.h"
+#include "common/voice_prompt.h"
 
 namespace pelmo {
 

@@ -2,7 +2,7 @@
 
 #include "device/ega_colours.h"
 #include "link/poll_step.h"
-#include "operator/key_wait.h"
+#include "common/key_wait.h"
 
 namespace pelmo {
 

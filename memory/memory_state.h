@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "link/poll_state.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

@@ -10,8 +10,8 @@
 #include "memory/memory_file.h"
 #include "memory/vfo_load.h"
 #include "operator/clear_lower_area.h"
-#include "operator/elapsed_time.h"
-#include "operator/key_codes.h"
+#include "common/elapsed_time.h"
+#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
 
 namespace pelmo {

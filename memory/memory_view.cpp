@@ -13,7 +13,7 @@
 #include "memory/memory_record.h"
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 
 namespace pelmo {
 

@@ -4,7 +4,7 @@
 
 #include "link/command_set.h"
 #include "memory/memory_record.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "link/command_set.h"
-#include "operator/elapsed_time.h"
+#include "common/elapsed_time.h"
 
 namespace pelmo {
 

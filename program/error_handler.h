@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "device/device_error.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

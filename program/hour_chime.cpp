@@ -3,7 +3,7 @@
 #include <string>
 
 #include "device/number_text.h"
-#include "operator/voice_prompt.h"
+#include "common/voice_prompt.h"
 
 namespace pelmo {
 

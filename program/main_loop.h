@@ -2,7 +2,7 @@
 
 #include "program/error_handler.h"
 #include "device/console.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

@@ -5,7 +5,7 @@
 
 #include "link/meter_labels.h"
 #include "operator/clear_lower_area.h"
-#include "operator/title_box.h"
+#include "common/title_box.h"
 
 namespace pelmo {
 

@@ -1,6 +1,6 @@
 #include "program/sound_option.h"
 
-#include "operator/voice_prompt.h"
+#include "common/voice_prompt.h"
 
 namespace pelmo {
 

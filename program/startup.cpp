@@ -9,8 +9,8 @@
 #include "program/step_keys.h"
 #include "device/ega_colours.h"
 #include "device/visible_text.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
 #include "setup/config_file.h"
 #include "setup/setup_dialog.h"
 

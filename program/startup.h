@@ -4,7 +4,7 @@
 
 #include "device/console.h"
 #include "link/station.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

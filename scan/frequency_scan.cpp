@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
-#include "operator/title_box.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
+#include "common/title_box.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_screens.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "operator/session.h"
+#include "common/session.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

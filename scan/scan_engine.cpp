@@ -7,7 +7,7 @@
 #include "link/command_set.h"
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
 #include "scan/scan_engine_steps.h"
 #include "scan/scan_state.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "device/number_text.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_screens.h"

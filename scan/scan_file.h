@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "device/console.h"
-#include "operator/replacing_file.h"
+#include "common/replacing_file.h"
 #include "scan/scan_digits.h"
 
 namespace pelmo {

@@ -7,7 +7,7 @@
 #include "device/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
 #include "scan/scan_engine_steps.h"
 

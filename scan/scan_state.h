@@ -5,7 +5,7 @@
 #include <string>
 
 #include "link/poll_state.h"
-#include "operator/session.h"
+#include "common/session.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_graph.h"

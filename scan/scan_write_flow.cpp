@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "device/number_text.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
-#include "operator/line_input.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
+#include "common/line_input.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_screens.h"

@@ -33,11 +33,12 @@ MAY_INCLUDE = {
     "device": set(),
     "sim": set(),
     "link": {"device", "sim"},
-    "operator": {"device", "sim", "link"},
-    **{feature: {"device", "sim", "link", "operator"} for feature in FEATURES},
-    "program": {"device", "sim", "link", "operator", *FEATURES},
+    "common": {"device", "sim", "link"},
+    "operator": {"device", "sim", "link", "common"},
+    **{feature: {"device", "sim", "link", "common", "operator"} for feature in FEATURES},
+    "program": {"device", "sim", "link", "common", "operator", *FEATURES},
     "share": {"device", "sim", "link"},
-    "app": {"device", "sim", "link", "share", "operator", *FEATURES, "program"},
+    "app": {"device", "sim", "link", "share", "common", "operator", *FEATURES, "program"},
 }
 # Folders outside the layers that may include any of them (but app/ only from tests/); cmake/
 # holds the build's empty placeholder source.

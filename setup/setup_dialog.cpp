@@ -7,9 +7,9 @@
 #include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "device/ega_colours.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
-#include "operator/voice_prompt.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
+#include "common/voice_prompt.h"
 #include "setup/config_file.h"
 
 namespace pelmo {

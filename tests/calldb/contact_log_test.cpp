@@ -15,7 +15,7 @@
 #include "calldb/call_book_poll.h"
 #include "program/error_handler.h"
 #include "device/device_error.h"
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"
 #include "tests/console/station_fixture.h"
 #include "tests/setup/file_size_limit.h"

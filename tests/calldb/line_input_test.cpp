@@ -1,4 +1,4 @@
-#include "operator/line_input.h"
+#include "common/line_input.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "link/poll_state.h"
-#include "operator/key_wait.h"
+#include "common/key_wait.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {

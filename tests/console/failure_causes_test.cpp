@@ -12,7 +12,7 @@
 #include "device/device_error.h"
 #include "link/serial_port.h"
 #include "link/termios_port.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {

@@ -1,4 +1,4 @@
-#include "operator/file_name_entry.h"
+#include "common/file_name_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operator/elapsed_time.h"
+#include "common/elapsed_time.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {

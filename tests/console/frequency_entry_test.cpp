@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "program/step_keys.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 #include "tests/console/station_fixture.h"
 
 namespace pelmo {

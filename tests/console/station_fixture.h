@@ -21,7 +21,7 @@
 #include "device/device_error.h"
 #include "link/radio_link.h"
 #include "link/station.h"
-#include "operator/session.h"
+#include "common/session.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 

@@ -34,7 +34,7 @@
 #include "device/printer.h"
 #include "link/radio_link.h"
 #include "link/station.h"
-#include "operator/session.h"
+#include "common/session.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pelmo_run.h"
 #include "tests/support/scripted_radio.h"

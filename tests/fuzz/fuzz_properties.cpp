@@ -28,7 +28,7 @@
 #include "share/share_protocol.h"
 #include "link/status_decoding.h"
 #include "memory/memory_file.h"
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "setup/config_file.h"

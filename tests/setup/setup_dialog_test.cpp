@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 #include "tests/console/station_fixture.h"
 #include "tests/setup/file_size_limit.h"
 

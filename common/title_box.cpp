@@ -1,4 +1,4 @@
-#include "operator/title_box.h"
+#include "common/title_box.h"
 
 namespace pelmo {
 

@@ -1,8 +1,8 @@
-#include "operator/file_name_entry.h"
+#include "common/file_name_entry.h"
 
 #include "device/ascii_text.h"
-#include "operator/key_codes.h"
-#include "operator/key_wait.h"
+#include "common/key_codes.h"
+#include "common/key_wait.h"
 
 namespace pelmo {
 

@@ -1,4 +1,4 @@
-#include "operator/key_wait.h"
+#include "common/key_wait.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "device/console.h"
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

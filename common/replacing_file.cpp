@@ -1,4 +1,4 @@
-#include "operator/replacing_file.h"
+#include "common/replacing_file.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "operator/line_input.h"
+#include "common/line_input.h"
 
 #include <algorithm>
 
 #include "device/ascii_text.h"
 #include "device/screen_model.h"
-#include "operator/key_codes.h"
+#include "common/key_codes.h"
 
 namespace pelmo {
 

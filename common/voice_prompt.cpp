@@ -1,4 +1,4 @@
-#include "operator/voice_prompt.h"
+#include "common/voice_prompt.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "operator/elapsed_time.h"
+#include "common/elapsed_time.h"
 
 namespace pelmo {
 

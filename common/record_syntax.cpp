@@ -1,4 +1,4 @@
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 
 #include "device/ascii_text.h"
 

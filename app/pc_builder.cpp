@@ -8,9 +8,9 @@
 
 #include "program/startup.h"
 #include "device/command_line.h"
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/square_wave_speaker.h"
-#include "device/terminal_frontend.h"
+#include "device/terminal/terminal_frontend.h"
 #include "device/visible_text.h"
 #if PELMO_HAVE_WINDOW
 #include "device/window/window_frontend.h"

@@ -36,7 +36,7 @@
 #include "device/clock.h"
 #include "device/command_line.h"
 #include "device/console.h"
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
 #include "link/command_set.h"

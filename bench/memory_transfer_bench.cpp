@@ -19,7 +19,7 @@
 #include "program/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
 #include "link/command_set.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/ansi_renderer.h"
+#include "device/terminal/ansi_renderer.h"
 #include "device/screen_model.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include "program/main_frame.h"
 #include "program/startup.h"
-#include "device/ansi_renderer.h"
+#include "device/terminal/ansi_renderer.h"
 #include "device/cp437.h"
 #include "device/device_error.h"
 #include "device/font.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "device/console.h"
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/square_wave_speaker.h"
 #include "operator/clear_lower_area.h"
 #include "tests/support/test_console.h"

@@ -18,7 +18,7 @@
 #include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "device/screen_model.h"
-#include "device/terminal_keys.h"
+#include "device/terminal/terminal_keys.h"
 #include "device/visible_text.h"
 #include "device/voc_file.h"
 #include "device/wav_file.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "device/cell_classifier.h"
+#include "device/terminal/cell_classifier.h"
 #include "device/screen_model.h"
 
 namespace pelmo {

@@ -1,4 +1,4 @@
-#include "device/ansi_renderer.h"
+#include "device/terminal/ansi_renderer.h"
 
 #include <string_view>
 

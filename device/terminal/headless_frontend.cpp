@@ -1,4 +1,4 @@
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/device_error.h"
-#include "device/process_signals.h"
+#include "device/terminal/process_signals.h"
 
 namespace pelmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "device/process_signals.h"
+#include "device/terminal/process_signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "device/terminal_keys.h"
+#include "device/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

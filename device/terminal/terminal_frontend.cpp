@@ -1,4 +1,4 @@
-#include "device/terminal_frontend.h"
+#include "device/terminal/terminal_frontend.h"
 
 #include <poll.h>
 #include <signal.h>

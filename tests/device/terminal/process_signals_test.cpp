@@ -1,4 +1,4 @@
-#include "device/process_signals.h"
+#include "device/terminal/process_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "device/terminal_frontend.h"
+#include "device/terminal/terminal_frontend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "device/ansi_renderer.h"
-#include "device/cell_classifier.h"
+#include "device/terminal/ansi_renderer.h"
+#include "device/terminal/cell_classifier.h"
 #include "device/device_error.h"
 #include "device/font.h"
 #include "device/visible_text.h"

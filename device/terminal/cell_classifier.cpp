@@ -1,4 +1,4 @@
-#include "device/cell_classifier.h"
+#include "device/terminal/cell_classifier.h"
 
 #include <algorithm>
 #include <bit>

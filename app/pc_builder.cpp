@@ -16,7 +16,7 @@
 #include "device/window/window_frontend.h"
 #endif
 #ifdef PELMO_HAVE_SOUND
-#include "device/sound/sdl_audio.h"
+#include "device/sound/sdl/sdl_audio.h"
 #endif
 
 namespace pelmo {

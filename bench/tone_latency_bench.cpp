@@ -23,7 +23,7 @@
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
-#include "device/sound/sdl_audio.h"
+#include "device/sound/sdl/sdl_audio.h"
 #include "device/square_wave_speaker.h"
 
 namespace {

@@ -9,7 +9,7 @@ those two; operator those three; the feature folders scan, memory, calldb and se
 them but not each other; program all of these; app everything. Sub-folders belong to their folder
 (sim/tool to sim, device/window to device), except that the stand-alone simulator in sim/tool, a
 program of its own, may also include device for its text helpers. Nothing but app/ itself and tests/ includes app/, and
-device/window/ and device/sound/ (built only where SDL2 is) are included only from themselves,
+device/window/ and device/sound/sdl/ (built only where SDL2 is) are included only from themselves,
 app/, tests/ and bench/ (whose builds leave out what needs them where SDL2 is missing). tests/,
 bench/ and tools/ may include the rest.
 
@@ -46,7 +46,7 @@ UNRESTRICTED = {"tests", "bench", "tools", "cmake"}
 # Sub-folders that only some folders may include.
 GUARDED = {
     "device/window": {"device/window", "app", "tests", "bench"},
-    "device/sound": {"device/sound", "app", "tests", "bench"},
+    "device/sound/sdl": {"device/sound", "app", "tests", "bench"},
 }
 # Sub-folders that may include more than their folder: the stand-alone simulator is a program
 # over the simulator library and takes device/'s helpers for its messages.
@@ -165,7 +165,7 @@ def self_test():
         "program/loop.cpp": '#include "scan/scan.h"\n#include "memory/menu.h"\n',
         "app/main.cpp": '#include "program/loop.h"\n#include "device/window/keys.h"\n',
         "tests/app_test.cpp": '#include "app/main.h"\n#include "device/window/keys.h"\n',
-        "bench/bench.cpp": '#include "program/loop.h"\n#include "device/sound/audio.h"\n',
+        "bench/bench.cpp": '#include "program/loop.h"\n#include "device/sound/sdl/audio.h"\n',
         "device/long.cpp": "// Long file: one table of every key.\n" + "int x;\n" * 700,
         "tests/long_test.cpp": "int x;\n" * 700,
         "device/pending.cpp": "int x;\n" * 700,
@@ -183,10 +183,10 @@ def self_test():
                                "program/window.cpp:1: includes device/window/"),
         "device/window.cpp": ('#include "device/window/keys.h"\n',
                               "device/window.cpp:1: includes device/window/"),
-        "program/sound.cpp": ('#include "device/sound/audio.h"\n',
-                              "program/sound.cpp:1: includes device/sound/"),
-        "device/window/sound.cpp": ('#include "device/sound/audio.h"\n',
-                                    "device/window/sound.cpp:1: includes device/sound/"),
+        "program/sound.cpp": ('#include "device/sound/sdl/audio.h"\n',
+                              "program/sound.cpp:1: includes device/sound/sdl/"),
+        "device/window/sound.cpp": ('#include "device/sound/sdl/audio.h"\n',
+                                    "device/window/sound.cpp:1: includes device/sound/sdl/"),
         "voice/say.cpp": ("int say;\n", "voice/say.cpp:1: voice/ has no place"),
         "link/long.cpp": ("// a long file\n" * 601, "link/long.cpp:1: 601 lines"),
         "sim/late_reason.cpp": ("int x;\n" * 10 + "// Long file: too late.\n" + "int y;\n" * 600,

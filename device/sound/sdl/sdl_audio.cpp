@@ -1,4 +1,4 @@
-#include "device/sound/sdl_audio.h"
+#include "device/sound/sdl/sdl_audio.h"
 
 #include <SDL.h>
 #include <fcntl.h>

@@ -9,7 +9,7 @@
 #include "program/startup.h"
 #include "device/command_line.h"
 #include "device/terminal/headless_frontend.h"
-#include "device/square_wave_speaker.h"
+#include "device/sound/square_wave_speaker.h"
 #include "device/terminal/terminal_frontend.h"
 #include "device/visible_text.h"
 #if PELMO_HAVE_WINDOW

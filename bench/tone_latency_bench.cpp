@@ -24,7 +24,7 @@
 #include "device/frontend.h"
 #include "device/printer.h"
 #include "device/sound/sdl/sdl_audio.h"
-#include "device/square_wave_speaker.h"
+#include "device/sound/square_wave_speaker.h"
 
 namespace {
 

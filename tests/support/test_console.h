@@ -29,7 +29,7 @@
 #include "device/key_press.h"
 #include "device/printer.h"
 #include "device/speaker.h"
-#include "device/voice_player.h"
+#include "device/sound/voice_player.h"
 
 namespace pelmo {
 

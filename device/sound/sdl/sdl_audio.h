@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "device/audio_output.h"
+#include "device/sound/audio_output.h"
 
 namespace pelmo {
 

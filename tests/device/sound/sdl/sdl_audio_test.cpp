@@ -15,7 +15,7 @@
 
 #include "device/console.h"
 #include "device/terminal/headless_frontend.h"
-#include "device/square_wave_speaker.h"
+#include "device/sound/square_wave_speaker.h"
 #include "operator/clear_lower_area.h"
 #include "tests/support/test_console.h"
 #include "tests/support/wave_analysis.h"

@@ -1,4 +1,4 @@
-#include "device/prompt_speech.h"
+#include "device/sound/prompt_speech.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "device/command_line.h"
-#include "device/prompt_words.h"
+#include "device/sound/prompt_words.h"
 #include "device/visible_text.h"
 
 namespace pelmo {

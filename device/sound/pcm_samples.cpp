@@ -1,4 +1,4 @@
-#include "device/pcm_samples.h"
+#include "device/sound/pcm_samples.h"
 
 #include <algorithm>
 #include <cmath>

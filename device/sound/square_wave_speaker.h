@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "device/audio_output.h"
+#include "device/sound/audio_output.h"
 #include "device/speaker.h"
 
 namespace pelmo {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "device/audio_output.h"
+#include "device/sound/audio_output.h"
 #include "device/command_processor.h"
-#include "device/pcm_samples.h"
-#include "device/prompt_speech.h"
+#include "device/sound/pcm_samples.h"
+#include "device/sound/prompt_speech.h"
 
 namespace pelmo {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "device/pcm_samples.h"
+#include "device/sound/pcm_samples.h"
 
 namespace pelmo {
 

@@ -1,4 +1,4 @@
-#include "device/voice_player.h"
+#include "device/sound/voice_player.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/command_line.h"
-#include "device/wav_file.h"
+#include "device/sound/wav_file.h"
 #include "tests/support/test_console.h"
 #include "tests/support/voice_files.h"
 

@@ -1,4 +1,4 @@
-#include "device/prompt_words.h"
+#include "device/sound/prompt_words.h"
 
 #include <array>
 

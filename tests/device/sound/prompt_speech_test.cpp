@@ -1,4 +1,4 @@
-#include "device/prompt_speech.h"
+#include "device/sound/prompt_speech.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "device/wav_file.h"
+#include "device/sound/wav_file.h"
 
 #include <cstdint>
 #include <optional>

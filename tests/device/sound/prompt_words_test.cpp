@@ -1,4 +1,4 @@
-#include "device/prompt_words.h"
+#include "device/sound/prompt_words.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "device/prompt_speech.h"
+#include "device/sound/prompt_speech.h"
 
 namespace pelmo {
 namespace {

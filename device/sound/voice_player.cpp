@@ -1,4 +1,4 @@
-#include "device/voice_player.h"
+#include "device/sound/voice_player.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include "device/dos_files.h"
 #include "device/host_file.h"
 #include "device/visible_text.h"
-#include "device/voc_file.h"
-#include "device/wav_file.h"
+#include "device/sound/voc_file.h"
+#include "device/sound/wav_file.h"
 
 namespace pelmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "device/voc_file.h"
+#include "device/sound/voc_file.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "device/square_wave_speaker.h"
+#include "device/sound/square_wave_speaker.h"
 
 #include <algorithm>
 #include <cmath>

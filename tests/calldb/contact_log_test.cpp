@@ -17,7 +17,7 @@
 #include "device/device_error.h"
 #include "common/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 #include "tests/setup/file_size_limit.h"
 
 namespace pelmo {

@@ -7,7 +7,7 @@
 
 #include "link/poll_state.h"
 #include "common/key_wait.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -14,7 +14,7 @@
 #include "program/error_handler.h"
 #include "program/step_keys.h"
 #include "device/device_error.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

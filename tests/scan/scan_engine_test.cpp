@@ -11,7 +11,7 @@
 #include "link/command_set.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/scripted_radio.h"
 
 namespace pelmo {

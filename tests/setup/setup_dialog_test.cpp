@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/key_codes.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 #include "tests/setup/file_size_limit.h"
 
 namespace pelmo {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "setup/config_file.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

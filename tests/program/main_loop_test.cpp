@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "link/command_set.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "program/step_keys.h"
 #include "common/key_codes.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

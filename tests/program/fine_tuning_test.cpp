@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/elapsed_time.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

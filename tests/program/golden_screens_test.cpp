@@ -34,7 +34,7 @@
 #include "memory/memory_functions.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_state.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -13,7 +13,7 @@
 #include "link/serial_port.h"
 #include "link/termios_port.h"
 #include "common/key_codes.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -24,6 +24,7 @@
 #include "link/station.h"
 #include "common/key_codes.h"
 #include "common/session.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

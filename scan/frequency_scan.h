@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "common/session.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

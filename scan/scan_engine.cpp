@@ -9,7 +9,8 @@
 #include "operator/clear_lower_area.h"
 #include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
-#include "scan/scan_engine_steps.h"
+#include "scan/scan_engine.h"
+#include "scan/scan_pauses.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
 

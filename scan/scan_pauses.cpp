@@ -9,7 +9,7 @@
 #include "operator/fine_tuning.h"
 #include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
-#include "scan/scan_engine_steps.h"
+#include "scan/scan_pauses.h"
 
 namespace pelmo {
 

@@ -59,9 +59,4 @@ struct ScanState {
   PollState poll;
 };
 
-// The running scan, entered from the scan menus once the range and options are set: a manual
-// scan over `entry`'s range, or a file scan over the entries of `scan_file_name`.
-ScanEnd StartManualScan(ScanState& scan);
-ScanEnd StartFileScan(ScanState& scan);
-
 }  // namespace pelmo

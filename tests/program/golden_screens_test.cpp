@@ -33,6 +33,7 @@
 #include "link/radio_link.h"
 #include "memory/memory_functions.h"
 #include "scan/scan_graph.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/png_picture.h"

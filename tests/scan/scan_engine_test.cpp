@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/command_set.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
 #include "tests/support/station_fixture.h"

@@ -4,8 +4,13 @@
 
 namespace pelmo {
 
-// The pieces of a running scan and where each one hands over: the engine's loop in
-// scan_engine.cpp runs them one after the other until the scan ends.
+// The running scan, entered from the scan menus once the range and options are set: a manual
+// scan over `entry`'s range, or a file scan over the entries of `scan_file_name`.
+ScanEnd StartManualScan(ScanState& scan);
+ScanEnd StartFileScan(ScanState& scan);
+
+// The pieces of a running scan and where each one hands over: the engine's loop runs them one
+// after the other until the scan ends.
 enum class ScanNext {
   kPassStart,   // tune to the start of the range and begin a graph
   kStep,        // the next step
@@ -26,12 +31,5 @@ void ScanPoll(ScanState& scan);
 
 // A range whose start and stop digits are the same.
 bool SingleFrequency(const ScanState& scan);
-
-// The S-pause: 60 polls on the frequency unless a key comes first.
-ScanNext SPause(ScanState& scan);
-
-// The wait screen: polls until the operator continues or leaves; transmit, tuner, fine tuning
-// and the scan's own sound toggle meanwhile.
-ScanNext WaitScreen(ScanState& scan);
 
 }  // namespace pelmo

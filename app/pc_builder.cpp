@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "program/startup.h"
 #include "device/command_line.h"
-#include "device/terminal/headless_frontend.h"
 #include "device/sound/square_wave_speaker.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/terminal/terminal_frontend.h"
 #include "device/visible_text.h"
+#include "program/startup.h"
 #if PELMO_HAVE_WINDOW
 #include "device/window/window_frontend.h"
 #endif

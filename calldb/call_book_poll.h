@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/poll_state.h"
 #include "common/session.h"
+#include "link/poll_state.h"
 
 namespace pelmo {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calldb/adif_screens.h"
-#include "device/ascii_text.h"
-#include "operator/clear_lower_area.h"
 #include "common/key_codes.h"
 #include "common/line_input.h"
 #include "common/record_syntax.h"
+#include "device/ascii_text.h"
+#include "operator/clear_lower_area.h"
 
 namespace pelmo {
 

@@ -1,8 +1,8 @@
 #include "common/file_name_entry.h"
 
-#include "device/ascii_text.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
+#include "device/ascii_text.h"
 
 namespace pelmo {
 

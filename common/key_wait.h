@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "common/session.h"
 #include "device/console.h"
 #include "link/poll_state.h"
-#include "common/session.h"
 
 namespace pelmo {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/key_codes.h"
 #include "device/ascii_text.h"
 #include "device/screen_model.h"
-#include "common/key_codes.h"
 
 namespace pelmo {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "device/console.h"
 #include "common/session.h"
+#include "device/console.h"
 
 namespace pelmo {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "device/ega_colours.h"
-#include "link/command_set.h"
 #include "device/number_text.h"
+#include "link/command_set.h"
 #include "link/status_decoding.h"
 
 namespace pelmo {

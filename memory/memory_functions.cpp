@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_codes.h"
+#include "common/title_box.h"
+#include "common/voice_prompt.h"
 #include "device/ega_colours.h"
 #include "link/command_set.h"
 #include "memory/channel_entry.h"
@@ -14,9 +17,6 @@
 #include "memory/memory_transfer.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
-#include "common/key_codes.h"
-#include "common/title_box.h"
-#include "common/voice_prompt.h"
 
 namespace pelmo {
 

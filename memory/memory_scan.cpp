@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/command_set.h"
 #include "device/number_text.h"
+#include "link/command_set.h"
 #include "memory/memory_record.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"

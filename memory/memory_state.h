@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/poll_state.h"
 #include "common/session.h"
+#include "link/poll_state.h"
 
 namespace pelmo {
 

@@ -4,14 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/elapsed_time.h"
+#include "common/key_codes.h"
 #include "device/ega_colours.h"
-#include "link/command_set.h"
 #include "device/number_text.h"
+#include "link/command_set.h"
 #include "memory/memory_file.h"
 #include "memory/vfo_load.h"
 #include "operator/clear_lower_area.h"
-#include "common/elapsed_time.h"
-#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
 
 namespace pelmo {

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/key_codes.h"
 #include "device/ega_colours.h"
-#include "link/command_set.h"
 #include "device/number_text.h"
+#include "link/command_set.h"
 #include "link/status_decoding.h"
 #include "memory/memory_record.h"
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
-#include "common/key_codes.h"
 
 namespace pelmo {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "link/command_set.h"
 #include "common/elapsed_time.h"
+#include "link/command_set.h"
 
 namespace pelmo {
 

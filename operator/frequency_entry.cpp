@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "link/command_set.h"
-#include "link/poll_state.h"
-#include "operator/clear_lower_area.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "link/command_set.h"
+#include "link/poll_state.h"
+#include "operator/clear_lower_area.h"
 
 namespace pelmo {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "link/command_set.h"
-#include "link/poll_state.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "link/command_set.h"
+#include "link/poll_state.h"
 
 namespace pelmo {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "device/visible_text.h"
 #include "device/number_text.h"
+#include "device/visible_text.h"
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
 

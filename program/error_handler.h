@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "device/device_error.h"
 #include "common/session.h"
+#include "device/device_error.h"
 
 namespace pelmo {
 

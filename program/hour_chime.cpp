@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "device/number_text.h"
 #include "common/voice_prompt.h"
+#include "device/number_text.h"
 
 namespace pelmo {
 

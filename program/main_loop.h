@@ -1,8 +1,8 @@
 #pragma once
 
-#include "program/error_handler.h"
-#include "device/console.h"
 #include "common/session.h"
+#include "device/console.h"
+#include "program/error_handler.h"
 
 namespace pelmo {
 

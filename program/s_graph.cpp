@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "common/title_box.h"
 #include "link/meter_labels.h"
 #include "operator/clear_lower_area.h"
-#include "common/title_box.h"
 
 namespace pelmo {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "common/key_codes.h"
+#include "common/key_wait.h"
+#include "device/ega_colours.h"
+#include "device/visible_text.h"
 #include "program/error_handler.h"
 #include "program/main_loop.h"
 #include "program/step_keys.h"
-#include "device/ega_colours.h"
-#include "device/visible_text.h"
-#include "common/key_codes.h"
-#include "common/key_wait.h"
 #include "setup/config_file.h"
 #include "setup/setup_dialog.h"
 

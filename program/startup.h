@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "common/session.h"
 #include "device/console.h"
 #include "link/station.h"
-#include "common/session.h"
 
 namespace pelmo {
 

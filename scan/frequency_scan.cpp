@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "operator/clear_lower_area.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
+#include "operator/clear_lower_area.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_screens.h"
 

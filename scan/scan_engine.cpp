@@ -1,15 +1,16 @@
+#include "scan/scan_engine.h"
+
 #include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "common/key_codes.h"
 #include "link/command_set.h"
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
-#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
-#include "scan/scan_engine.h"
 #include "scan/scan_pauses.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"

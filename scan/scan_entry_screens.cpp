@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "device/number_text.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
+#include "device/number_text.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_screens.h"

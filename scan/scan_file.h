@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "device/console.h"
 #include "common/replacing_file.h"
+#include "device/console.h"
 #include "scan/scan_digits.h"
 
 namespace pelmo {

@@ -1,15 +1,16 @@
+#include "scan/scan_pauses.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "link/command_set.h"
+#include "common/key_codes.h"
 #include "device/number_text.h"
+#include "link/command_set.h"
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
-#include "common/key_codes.h"
 #include "operator/transmit_toggle.h"
-#include "scan/scan_pauses.h"
 
 namespace pelmo {
 

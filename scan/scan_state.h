@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "link/poll_state.h"
 #include "common/session.h"
+#include "link/poll_state.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_graph.h"

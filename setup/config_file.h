@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "device/console.h"
 #include "common/session.h"
+#include "device/console.h"
 
 namespace pelmo {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "device/ascii_text.h"
-#include "device/device_error.h"
-#include "device/ega_colours.h"
 #include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/voice_prompt.h"
+#include "device/ascii_text.h"
+#include "device/device_error.h"
+#include "device/ega_colours.h"
 #include "setup/config_file.h"
 
 namespace pelmo {

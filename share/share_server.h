@@ -6,9 +6,9 @@
 #include <span>
 
 #include "link/command_set.h"
+#include "link/station.h"
 #include "share/share_protocol.h"
 #include "share/share_socket.h"
-#include "link/station.h"
 
 namespace pelmo {
 

@@ -12,9 +12,9 @@
 #include "device/console.h"
 #include "device/dos_files.h"
 #include "device/host_file.h"
-#include "device/visible_text.h"
 #include "device/sound/voc_file.h"
 #include "device/sound/wav_file.h"
+#include "device/visible_text.h"
 
 namespace pelmo {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/sound/audio_output.h"
 #include "device/command_processor.h"
+#include "device/sound/audio_output.h"
 #include "device/sound/pcm_samples.h"
 #include "device/sound/prompt_speech.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "device/terminal/cell_classifier.h"
 #include "device/screen_model.h"
+#include "device/terminal/cell_classifier.h"
 
 namespace pelmo {
 

@@ -13,8 +13,8 @@
 
 #include "device/frontend.h"
 #include "device/key_press.h"
-#include "device/terminal/process_signals.h"
 #include "device/screen_model.h"
+#include "device/terminal/process_signals.h"
 #include "device/terminal/terminal_keys.h"
 
 namespace pelmo {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "device/terminal/ansi_renderer.h"
 #include "device/frontend.h"
 #include "device/key_press.h"
-#include "device/terminal/process_signals.h"
 #include "device/screen_model.h"
+#include "device/terminal/ansi_renderer.h"
+#include "device/terminal/process_signals.h"
 #include "device/terminal/terminal_keys.h"
 
 namespace pelmo {

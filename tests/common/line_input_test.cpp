@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/poll_state.h"
 #include "common/key_wait.h"
+#include "link/poll_state.h"
 #include "tests/support/station_fixture.h"
 
 namespace pelmo {

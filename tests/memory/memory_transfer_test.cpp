@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "device/device_error.h"
 #include "program/error_handler.h"
 #include "program/step_keys.h"
-#include "device/device_error.h"
 #include "tests/support/station_fixture.h"
 
 namespace pelmo {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "program/step_keys.h"
 #include "common/key_codes.h"
+#include "program/step_keys.h"
 #include "tests/support/station_fixture.h"
 
 namespace pelmo {

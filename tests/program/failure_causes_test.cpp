@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/key_codes.h"
 #include "device/device_error.h"
 #include "link/serial_port.h"
 #include "link/termios_port.h"
-#include "common/key_codes.h"
 #include "tests/support/station_fixture.h"
 
 namespace pelmo {

@@ -21,23 +21,23 @@
 #include <string>
 #include <vector>
 
-#include "program/main_frame.h"
-#include "program/startup.h"
-#include "device/terminal/ansi_renderer.h"
 #include "device/cp437.h"
 #include "device/device_error.h"
 #include "device/font.h"
-#include "device/screen_model.h"
-#include "link/command_set.h"
 #include "device/number_text.h"
+#include "device/screen_model.h"
+#include "device/terminal/ansi_renderer.h"
+#include "link/command_set.h"
 #include "link/radio_link.h"
 #include "memory/memory_functions.h"
-#include "scan/scan_graph.h"
+#include "program/main_frame.h"
+#include "program/startup.h"
 #include "scan/scan_engine.h"
+#include "scan/scan_graph.h"
 #include "scan/scan_state.h"
-#include "tests/support/station_fixture.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/scripted_radio.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {

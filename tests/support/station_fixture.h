@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "program/startup.h"
+#include "common/session.h"
 #include "device/device_error.h"
 #include "link/radio_link.h"
 #include "link/station.h"
-#include "common/session.h"
+#include "program/startup.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 

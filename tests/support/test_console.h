@@ -28,8 +28,8 @@
 #include "device/frontend.h"
 #include "device/key_press.h"
 #include "device/printer.h"
-#include "device/speaker.h"
 #include "device/sound/voice_player.h"
+#include "device/speaker.h"
 
 namespace pelmo {
 

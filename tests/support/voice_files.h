@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "device/sound/audio_output.h"
 #include "device/clock.h"
+#include "device/sound/audio_output.h"
 #include "device/sound/pcm_samples.h"
 
 namespace pelmo {

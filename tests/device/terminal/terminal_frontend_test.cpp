@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "device/terminal/ansi_renderer.h"
-#include "device/terminal/cell_classifier.h"
 #include "device/device_error.h"
 #include "device/font.h"
+#include "device/terminal/ansi_renderer.h"
+#include "device/terminal/cell_classifier.h"
 #include "device/visible_text.h"
 
 namespace pelmo {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "device/console.h"
-#include "device/terminal/headless_frontend.h"
 #include "device/sound/square_wave_speaker.h"
+#include "device/terminal/headless_frontend.h"
 #include "operator/clear_lower_area.h"
 #include "tests/support/test_console.h"
 #include "tests/support/wave_analysis.h"

@@ -30,15 +30,12 @@ struct VfoAction {
 // One row a key, in menu order from row 17 down. The radio sends no reply to any of them; the
 // dual and split flags show their effect on the next polls.
 constexpr std::array<VfoAction, 6> kVfoActions = {{
-    {'1', "  1 -  Turn ON  Sub VFO ( Dual )", {0, 0, 0, 1, opcode::kDualReceive}, "dualo"},
-    {'2', "  2 -  Turn OFF Sub VFO", {0, 0, 0, 0, opcode::kDualReceive}, "dualof"},
-    {'3', "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )", {0, 0, 0, 1, opcode::kSplit}, "splito"},
-    {'4', "  4 -  Turn OFF SPLIT ( VFO A TX & RX )", {0, 0, 0, 0, opcode::kSplit}, "splitof"},
-    {'5',
-     "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )",
-     {0, 0, 0, 1, opcode::kSwapVfos},
-     "abswap"},
-    {'6', "  6 -  VFO A > VFO B ( Copy Contents )", {0, 0, 0, 0, opcode::kCopyAToB}, "atob"},
+    {'1', "  1 -  Turn ON  Sub VFO ( Dual )", DualReceive(true), "dualo"},
+    {'2', "  2 -  Turn OFF Sub VFO", DualReceive(false), "dualof"},
+    {'3', "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )", Split(true), "splito"},
+    {'4', "  4 -  Turn OFF SPLIT ( VFO A TX & RX )", Split(false), "splitof"},
+    {'5', "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )", SwapVfos(), "abswap"},
+    {'6', "  6 -  VFO A > VFO B ( Copy Contents )", CopyAToB(), "atob"},
 }};
 
 const VfoAction* ActionFor(char key) {

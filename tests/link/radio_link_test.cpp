@@ -381,7 +381,7 @@ TEST_F(RadioLinkTest, UnkeyInTheMiddleOfAReplySendsTransmitOffAndNothingAfter) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "# forgetting 28 reply bytes owed");
-  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F");
+  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F  transmit");
   EXPECT_EQ(lines.back(), "# close");
 }
 
@@ -487,11 +487,11 @@ TEST(RadioLinkTraceTest, OneLinePerBurstWithTimeAndDirection) {
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0].rfind("# link trace from 12-31-1995 12:00:00", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "# open COM2 /dev/ttyCOM2");
-  EXPECT_EQ(lines[2], "  12.345678 > 00 00 00 02 10");
+  EXPECT_EQ(lines[2], "  12.345678 > 00 00 00 02 10  status update: main VFO");
   EXPECT_EQ(lines[3], "  12.345678 < 00 15 BE");  // 14.250.00: 0x15BE68 in 10 Hz
   EXPECT_EQ(lines[4], "  12.345678 < 68 00 00");
   EXPECT_EQ(lines[8], "  12.345678 < 00");
-  EXPECT_EQ(lines[9], "  12.345678 > 00 00 00 01 8E");
+  EXPECT_EQ(lines[9], "  12.345678 > 00 00 00 01 8E  fine step");
   EXPECT_EQ(lines[10], "# close");
 }
 

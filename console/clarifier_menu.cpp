@@ -8,6 +8,7 @@
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -58,13 +59,6 @@ constexpr std::array<ClarifierOption, 8> kOptions = {{
     {'C', 'c', {ClearClarifier()}, 1, "clcl"},
 }};
 
-const ClarifierOption* OptionFor(char key) {
-  for (const ClarifierOption& option : kOptions) {
-    if (key == option.key || key == option.other_case) return &option;
-  }
-  return nullptr;
-}
-
 void WriteMenu(Session& session) {
   Console& console = session.console();
   // The first title is two blanks wider than the box and reaches column 75.
@@ -86,7 +80,7 @@ void ClarifierMenu(Session& session) {
     // screen, so its average, peak and pass rhythm simply go on.
     const char key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
     if (key == kEsc) break;
-    const ClarifierOption* option = OptionFor(key);
+    const ClarifierOption* option = FindKeyRow(kOptions, key);
     // Any other key is passed over without a sound.
     if (option == nullptr) continue;
     for (const Frame& frame : std::span(option->frames).first(option->frame_count)) {

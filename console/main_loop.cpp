@@ -20,6 +20,7 @@
 #include "operator/elapsed_time.h"
 #include "operator/fine_tuning.h"
 #include "operator/frequency_entry.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
 #include "operator/title_box.h"
@@ -220,12 +221,7 @@ constexpr std::array<DispatchRow, 19> kDispatch = {{
 }};
 
 void Dispatch(Session& session, char key) {
-  for (const DispatchRow& row : kDispatch) {
-    if (key == row.key || key == row.other_case) {
-      row.action(session);
-      return;
-    }
-  }
+  if (const DispatchRow* row = FindKeyRow(kDispatch, key)) row->action(session);
 }
 
 // ---- The loop ----

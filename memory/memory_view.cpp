@@ -14,6 +14,7 @@
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 
 namespace pelmo {
 
@@ -161,10 +162,8 @@ constexpr std::array<ViewKey, 8> kViewKeys = {{
 }};
 
 ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, char key) {
-  for (const ViewKey& row : kViewKeys) {
-    if (key == row.key || key == row.other_case) return row.action(memory, shown);
-  }
-  return ViewNext::kWaitAgain;
+  const ViewKey* row = FindKeyRow(kViewKeys, key);
+  return row == nullptr ? ViewNext::kWaitAgain : row->action(memory, shown);
 }
 
 // The channel as the radio holds it now, its header and the key help.

@@ -7,6 +7,7 @@
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -38,13 +39,6 @@ constexpr std::array<VfoAction, 6> kVfoActions = {{
     {'6', "  6 -  VFO A > VFO B ( Copy Contents )", CopyAToB(), "atob"},
 }};
 
-const VfoAction* ActionFor(char key) {
-  for (const VfoAction& action : kVfoActions) {
-    if (action.key == key) return &action;
-  }
-  return nullptr;
-}
-
 void WriteMenu(Session& session) {
   Console& console = session.console();
   WriteTitleBox(console, kBlankTitle, "     VFO FUNTIONS     ", kBlankTitle);
@@ -70,7 +64,7 @@ void VfoFunctions(Session& session) {
   for (;;) {
     const char key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) break;
-    const VfoAction* action = ActionFor(key);
+    const VfoAction* action = FindKeyRow(kVfoActions, key);
     // Any other key is passed over without a sound; the menu stays as it is.
     if (action == nullptr) continue;
     session.link().Send(action->frame);

@@ -6,6 +6,7 @@
 
 #include "link/number_text.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
@@ -68,13 +69,6 @@ constexpr std::array<PauseKey, 8> kPauseKeys = {{
     {'9', 91, true},
     {kEnter, 259, false},
 }};
-
-const PauseKey* FindPauseKey(char key) {
-  for (const PauseKey& row : kPauseKeys) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
 
 long FrequencyValue(const FrequencyDigits& digits) {
   long value = 0;
@@ -264,7 +258,7 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
   for (;;) {
     const char key = WaitForKey();
     if (key == kEsc) return false;
-    if (const PauseKey* row = FindPauseKey(key)) {
+    if (const PauseKey* row = FindKeyRow(kPauseKeys, key)) {
       scan_.pause_threshold = row->pause_threshold;
       scan_.pause_enabled = row->pause_enabled;
       return true;

@@ -8,6 +8,7 @@
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 #include "operator/transmit_toggle.h"
 #include "scan/scan_engine_steps.h"
 
@@ -61,13 +62,6 @@ constexpr std::array<SPauseKey, 4> kSPauseKeys = {{
     {'P', 'p', [](ScanState&) { return ScanNext::kWaitScreen; }},
 }};
 
-const SPauseKey* FindSPauseKey(char key) {
-  for (const SPauseKey& row : kSPauseKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
-
 // The pause's polls, counted on row 25 from -59 up to 1; a key ends them at once.
 std::optional<ScanNext> SPausePasses(ScanState& scan) {
   Console& console = scan.console();
@@ -84,7 +78,7 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
     const std::string key = console.PollKey();
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
     if (key.size() != 1) continue;  // none, or an extended key
-    if (const SPauseKey* row = FindSPauseKey(key[0])) return row->action(scan);
+    if (const SPauseKey* row = FindKeyRow(kSPauseKeys, key[0])) return row->action(scan);
     console.Beep();
     return std::nullopt;
   }
@@ -185,13 +179,6 @@ constexpr std::array<WaitKey, 7> kWaitKeys = {{
      }},
 }};
 
-const WaitKey* FindWaitKey(char key) {
-  for (const WaitKey& row : kWaitKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
-
 // The wait's polls until a key moves on; refused keys ring and the wait goes on.
 ScanNext WaitPasses(ScanState& scan) {
   Console& console = scan.console();
@@ -200,7 +187,7 @@ ScanNext WaitPasses(ScanState& scan) {
     ScanPoll(scan);
     const std::string key = console.PollKey();
     if (key.size() != 1) continue;  // none, or an extended key
-    const WaitKey* row = FindWaitKey(key[0]);
+    const WaitKey* row = FindKeyRow(kWaitKeys, key[0]);
     if (!row) {
       console.Beep();
       continue;

@@ -143,7 +143,7 @@ void CalledFunction(Session& session) {
 
 void ModeKey(Session& session) {
   ClearLowerArea(session.console(), session.lower.graph_x);
-  ModeSelect(session);
+  ModeSelect(session, ModeSelectForm::kAskVfo);
   ClearLowerArea(session.console(), session.lower.graph_x);
   session.lower.graph_x = 1;
 }

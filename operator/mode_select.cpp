@@ -17,8 +17,6 @@ namespace pelmo {
 
 namespace {
 
-// The scan asks for its form with this value; the main loop's is never it.
-constexpr int kScanForm = 1;
 // The peak of a poll here is always the current reading: the menu has no average to keep.
 constexpr double kMeterResetLimit = 0;
 
@@ -112,12 +110,12 @@ ModeSelectEnd ModeKeyWait(Session& session, PollState& poll, Vfo vfo) {
 
 }  // namespace
 
-ModeSelectEnd ModeSelect(Session& session) {
+ModeSelectEnd ModeSelect(Session& session, ModeSelectForm form) {
   Console& console = session.console();
   // Fresh on every call, so the main screen's average, peak and pass rhythm go on undisturbed.
   PollState poll;
   Vfo vfo = Vfo::kMain;
-  if (session.mode_select_flag == kScanForm) {
+  if (form == ModeSelectForm::kScan) {
     console.Locate(15, 25);
     console.PutText("Enter SCAN MODE or ESC to Quit ", true);
   } else {

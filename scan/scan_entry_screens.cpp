@@ -208,28 +208,13 @@ ScanScreen ScanScreens::Increment() {
   return writing() ? ScanScreen::kWriteEntry : ScanScreen::kManualQuestions;
 }
 
-namespace {
-
-// The mode selection in its scan form; the session's flag is back to the main loop's value
-// however the selection ends, a failure included, so a later O asks for the VFO again.
-ModeSelectEnd ScanFormOfModeSelect(Session& session) {
-  struct NormalFormAfter {
-    Session& session;
-    ~NormalFormAfter() { session.mode_select_flag = 0; }
-  } normal_form_after{session};
-  session.mode_select_flag = 1;
-  return ModeSelect(session);
-}
-
-}  // namespace
-
 ScanScreen ScanScreens::ManualQuestions() {
   Console& console = scan_.console();
   Session& session = scan_.session;
   const ScanEntry& entry = scan_.entry;
   Clear();
   console.WriteAt(13, 31, kScreenTitle);
-  const ModeSelectEnd mode = ScanFormOfModeSelect(session);
+  const ModeSelectEnd mode = ModeSelect(session, ModeSelectForm::kScan);
   // "Enter SCAN MODE or ESC to Quit": nothing was sent, so the operator is back at the menu.
   if (mode == ModeSelectEnd::kLeft) return ScanScreen::kMenu;
   Clear();

@@ -15,18 +15,14 @@
 #include "operator/clear_lower_area.h"
 #include "operator/key_codes.h"
 #include "operator/key_table.h"
+#include "operator/shadowed_box.h"
 
 namespace pelmo {
 
 namespace {
 
-// The data box: its frame in red with a dark grey shadow below and to the right.
-constexpr int kBoxLeft = 5;
-constexpr int kBoxTop = 189;
-constexpr std::string_view kBoxFrame = "d58 r375 u58 l375";
-constexpr int kShadowLeft = 6;
-constexpr int kShadowBottom = 248;
-constexpr std::string_view kBoxShadow = "r375 u58 r1 d59 l375";
+// The data box, as large as the main screen's VFO boxes.
+constexpr BoxPlace kDataBox{5, 189, 375, 58};
 
 constexpr int kFreqRow = 15;
 constexpr int kFreqCol = 15;
@@ -195,10 +191,7 @@ ChannelShown ShowMemoryChannel(MemoryState& memory, bool scanning) {
 }
 
 void DrawMemoryDataBox(Console& console) {
-  console.SetPoint(kBoxLeft, kBoxTop, ega::kRed);
-  console.Draw(kBoxFrame);
-  console.SetPoint(kShadowLeft, kShadowBottom, ega::kDarkGrey);
-  console.Draw(kBoxShadow);
+  DrawShadowedBox(console, kDataBox);
   console.SetColor(ega::kYellow, ega::kBlue);
   console.WriteAt(kFreqRow, 3, " MEM Freq = ");
   console.WriteAt(kFreqRow, 26, "Mode =");

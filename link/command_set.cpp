@@ -6,8 +6,8 @@
 namespace pelmo {
 
 void ThrowOutOfRange(std::string_view what, int64_t value) {
-  throw std::out_of_range(std::string(what) + " does not fit in the frame: " +
-                          std::to_string(value));
+  throw std::out_of_range(std::string(what) +
+                          " does not fit in the frame: " + std::to_string(value));
 }
 
 std::string HexBytes(const uint8_t* bytes, size_t n) {

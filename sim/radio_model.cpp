@@ -47,10 +47,10 @@ constexpr uint8_t kReadFlags = 0xFA;
 }  // namespace op
 
 constexpr AnsweredRequest kAnsweredRequests[] = {
-    {op::kStatusUpdate, 1, 1},  // the current memory channel
-    {op::kStatusUpdate, 2, kRecordBytes},  // the main VFO's record
+    {op::kStatusUpdate, 1, 1},                 // the current memory channel
+    {op::kStatusUpdate, 2, kRecordBytes},      // the main VFO's record
     {op::kStatusUpdate, 3, 2 * kRecordBytes},  // main, then sub record
-    {op::kStatusUpdate, 4, kRecordBytes},  // the record of the channel in byte 1
+    {op::kStatusUpdate, 4, kRecordBytes},      // the record of the channel in byte 1
     {op::kReadMeter, std::nullopt, 5},
     {op::kReadFlags, std::nullopt, 5},
 };

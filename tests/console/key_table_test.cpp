@@ -32,8 +32,7 @@ TEST(KeyTable, TheFirstRowThatTakesTheKeyOrNone) {
   };
   const Case cases[] = {
       {'1', 1, 0},  // the first of two rows for the same key
-      {'2', 2, 0}, {'P', 0, 10}, {'p', 0, 10}, {'m', 0, 20},
-      {'3', 0, 0}, {'x', 0, 0},
+      {'2', 2, 0}, {'P', 0, 10}, {'p', 0, 10}, {'m', 0, 20}, {'3', 0, 0}, {'x', 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.key));

@@ -213,7 +213,8 @@ TEST_F(ModeSelectTest, AScanCallerTellsLeavingFromChoosing) {
   const auto scan_step = [](StationFixture& station, std::string_view keys) {
     station.OpenLinkOnBlankScreen();
     station.Type(keys);
-    return ModeSelect(station.session, kScanForm) == ModeSelectEnd::kLeft ? "scan menu" : "loop question";
+    return ModeSelect(station.session, kScanForm) == ModeSelectEnd::kLeft ? "scan menu"
+                                                                          : "loop question";
   };
   StationFixture leaving;
   EXPECT_STREQ(scan_step(leaving, "\x1b"), "scan menu");

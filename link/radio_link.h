@@ -77,7 +77,6 @@ class RadioLink {
   // line is drained, the request is sent once more and these n bytes are taken from the same
   // place in the new reply. Error 24 when that one is late too.
   std::vector<uint8_t> ReadReply(int n);
-  uint8_t ReadByte() { return ReadReply(1)[0]; }
   // Waits (taking in keys meanwhile) until the last byte written has left the line, so that a
   // pause after it really is a gap at the radio: frames without a reply otherwise queue up in the
   // port and reach the radio back to back, long after the program sent them.

@@ -7,6 +7,7 @@
 
 #include "calldb/adif_screens.h"
 #include "common/key_codes.h"
+#include "common/key_table.h"
 #include "common/line_input.h"
 #include "common/record_syntax.h"
 #include "device/ascii_text.h"
@@ -72,9 +73,7 @@ constexpr std::array<OptionKey, 9> kOptionKeys = {{
 }};
 
 std::optional<LogChoice> ChoiceOfKey(char key) {
-  for (const OptionKey& option : kOptionKeys) {
-    if (option.key == key) return option.choice;
-  }
+  if (const OptionKey* option = FindKeyRow(kOptionKeys, key)) return option->choice;
   return std::nullopt;
 }
 

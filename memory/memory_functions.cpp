@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/key_codes.h"
+#include "common/key_table.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
 #include "device/ega_colours.h"
@@ -143,10 +144,8 @@ constexpr std::array<MenuKey, 8> kMenuKeys = {{
 }};
 
 MenuAction ActionOfKey(char key) {
-  for (const MenuKey& row : kMenuKeys) {
-    if (key == row.key || key == row.other_case) return row.action;
-  }
-  return nullptr;
+  const MenuKey* row = FindKeyRow(kMenuKeys, key);
+  return row == nullptr ? nullptr : row->action;
 }
 
 // The key that chose a function, or nothing for ESC. Other keys beep.

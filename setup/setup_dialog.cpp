@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/key_codes.h"
+#include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/voice_prompt.h"
 #include "device/ascii_text.h"
@@ -175,9 +176,7 @@ SaveChoice AskToSave(Console& console) {
   Write(console, kSaveQuestion);
   for (;;) {
     const char key = UpperAscii(WaitForCharKey(console));
-    for (const SaveKey& row : kSaveKeys) {
-      if (row.key == key) return row.choice;
-    }
+    if (const SaveKey* row = FindKeyRow(kSaveKeys, key)) return row->choice;
     console.Beep();
   }
 }

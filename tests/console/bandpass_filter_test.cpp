@@ -20,7 +20,7 @@ std::vector<int> TonesHz(const StationFixture& s) {
 }
 
 std::string Text(const StationFixture& s, int row, int col, size_t length) {
-  return s.t.Row(row).substr(col - 1, length);
+  return s.t.Row(row).substr(static_cast<size_t>(col - 1), length);
 }
 
 TEST(BandpassFilter, KeysSendTheirFilterAndEndOnAClearedLowerArea) {
@@ -83,7 +83,7 @@ TEST(BandpassFilter, ShowsTheQuestionAndThenTheFilterMenu) {
   BandpassFilter(s.session);
 
   ASSERT_EQ(looks.size(), 2u);
-  const auto row = [&](size_t look, int r, int col, size_t length) {
+  const auto row = [&](size_t look, size_t r, size_t col, size_t length) {
     return looks[look][r - 9].substr(col - 1, length);
   };
   EXPECT_EQ(row(0, 9, 52, 22), std::string(22, ' '));
@@ -98,7 +98,9 @@ TEST(BandpassFilter, ShowsTheQuestionAndThenTheFilterMenu) {
                               " 500   -    3  ", " 250   -    4  "};
   for (int i = 0; i < 5; ++i) {
     const int r = 17 + i;
-    EXPECT_EQ(row(1, r, 1, 80), std::string(32, ' ') + menu[i] + std::string(33, ' ')) << r;
+    EXPECT_EQ(row(1, static_cast<size_t>(r), 1, 80),
+              std::string(32, ' ') + menu[i] + std::string(33, ' '))
+        << r;
   }
   EXPECT_EQ(row(1, 15, 23, 33), " Main or Sub VFO ( Press M or S )");
   for (int r = 13; r <= 25; ++r) EXPECT_EQ(s.t.Row(r), std::string(80, ' ')) << r;

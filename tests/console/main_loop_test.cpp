@@ -12,7 +12,7 @@
 namespace pelmo {
 namespace {
 
-std::vector<std::string> Repeated(const std::string& frame, int n) {
+std::vector<std::string> Repeated(const std::string& frame, size_t n) {
   return std::vector<std::string>(n, frame);
 }
 
@@ -64,8 +64,8 @@ TEST_F(MainLoopTest, TheMainMenuIsWrittenOnEveryPass) {
   Run("");
   ASSERT_EQ(menu_rows.size(), 17u);
   struct Case {
-    int row;
-    int col;
+    size_t row;
+    size_t col;
     std::string text;
   };
   const Case cases[] = {
@@ -143,7 +143,8 @@ TEST_F(MainLoopTest, LevelKeysGoFromOneToZeroAndBackAndStopAtNineteen) {
   // From 12: eleven "<" reach 1, three more give 0, 1, 0; then twenty ">" climb to 19 and stay.
   // One key a second: the keyboard buffer holds only 16.
   const std::string keys = std::string(14, '<') + std::string(20, '>');
-  for (size_t i = 0; i < keys.size(); ++i) s.t.frontend.PushAt(1.0 + i, CharKey(keys[i]));
+  for (size_t i = 0; i < keys.size(); ++i)
+    s.t.frontend.PushAt(1.0 + static_cast<double>(i), CharKey(keys[i]));
   Run("", 40.0);
   std::vector<int> levels;
   for (const Frame& frame : s.radio.FramesWithOpcode(opcode::kLevel)) levels.push_back(frame[3]);
@@ -292,7 +293,7 @@ TEST_F(MainLoopTest, StepKeysSendTheirFramesAndNothingElse) {
   struct Case {
     uint8_t scan;
     std::string frame;
-    int count;
+    size_t count;
   };
   const Case cases[] = {
       {scan::kIns, "00 00 01 00 07", 1},    {scan::kDel, "00 00 01 00 08", 1},

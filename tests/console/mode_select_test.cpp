@@ -36,7 +36,7 @@ class ModeSelectTest : public ::testing::Test {
     return ModeSelect(s.session);
   }
   std::string Text(int row, int col, size_t length) const {
-    return s.t.Row(row).substr(col - 1, length);
+    return s.t.Row(row).substr(static_cast<size_t>(col - 1), length);
   }
   static std::string Padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');

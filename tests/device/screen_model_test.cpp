@@ -172,7 +172,7 @@ void ExpectCellShowsGlyph(const ScreenModel& screen, int row, int col, uint8_t c
   const Glyph& glyph = FontGlyph(ch);
   for (int y = 0; y < 14; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const int want = (glyph[y] & (0x80 >> x)) != 0 ? fg : bg;
+      const int want = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0 ? fg : bg;
       ASSERT_EQ(screen.PixelAt((col - 1) * 8 + x, (row - 1) * 14 + y), want)
           << "cell " << row << "," << col << " pixel " << x << "," << y;
     }

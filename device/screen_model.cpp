@@ -145,12 +145,6 @@ void ScreenModel::SetGraphicsMode() {
   ClearScreen();
 }
 
-void ScreenModel::SetTextMode() {
-  mode_ = ScreenMode::kText;
-  draw_colour_ = fg_;
-  ClearScreen();
-}
-
 // Pixels off the screen are dropped; the text screen has no pixels to draw on.
 void ScreenModel::Plot(int x, int y, int colour) {
   if (mode_ != ScreenMode::kGraphics) return;

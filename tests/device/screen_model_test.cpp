@@ -251,11 +251,13 @@ TEST(ScreenModelGraphics, SwitchingModeClearsAndTextModeHasNoPixelsToDrawOn) {
   screen.SetGraphicsMode();
   EXPECT_EQ(screen.PixelAt(5, 5), 0);
 
-  screen.SetTextMode();
-  screen.SetPoint(5, 5, 4);
-  screen.Draw("r10");
-  EXPECT_EQ(screen.PixelAt(5, 5), 0);
-  EXPECT_FALSE(screen.CellDrawnOver(1, 1));
+  // The screen starts in text mode, as the PC does.
+  ScreenModel text;
+  EXPECT_EQ(text.mode(), ScreenMode::kText);
+  text.SetPoint(5, 5, 4);
+  text.Draw("r10");
+  EXPECT_EQ(text.PixelAt(5, 5), 0);
+  EXPECT_FALSE(text.CellDrawnOver(1, 1));
 }
 
 TEST(ScreenModelChanges, DirtyCellsAndGenerationFollowEveryChange) {

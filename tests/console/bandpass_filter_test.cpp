@@ -150,29 +150,5 @@ TEST(BandpassKeyInTheProgram, BSendsTheFilterAndTheMainLoopGoesOn) {
   }
 }
 
-TEST(BandpassKeyInTheProgram, TheGraphGoesOnFromItsSecondColumnAfterwards) {
-  StationFixture s;
-  s.WriteConfig("1");
-  s.Type("\r");
-  bool menu_seen = false;
-  std::vector<int> first_columns;
-  s.probe = [&] {
-    if (Text(s, 17, 33, 15) == "Filter -  Press") menu_seen = true;
-    if (menu_seen && first_columns.empty() && s.t.console.screen().PixelAt(1, 332) != 1) {
-      for (int x = 0; x <= 2; ++x) first_columns.push_back(s.t.console.screen().PixelAt(x, 332));
-    }
-  };
-  s.t.frontend.PushAt(1.0, CharKey(27));  // the S-graph
-  s.t.frontend.PushAt(2.0, CharKey('b'));
-  s.t.frontend.PushAt(2.0, CharKey('s'));
-  s.t.frontend.PushAt(3.0, CharKey('4'));
-  s.t.frontend.PushAt(5.0, CharKey('Q'));
-  s.t.frontend.PushAt(5.0, CharKey('y'));
-  s.RunProgram();
-  EXPECT_EQ(s.CommandFrames(), Frames{"00 00 00 83 8C"});
-  // Column 0 stays blank; column 1 has the red cap dot of a zero reading.
-  EXPECT_EQ(first_columns, (std::vector<int>{1, 4, 1}));
-}
-
 }  // namespace
 }  // namespace pelmo

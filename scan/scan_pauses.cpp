@@ -8,7 +8,9 @@
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
 #include "operator/key_codes.h"
+#include "operator/key_table.h"
 #include "operator/transmit_toggle.h"
+#include "operator/tuner_wait.h"
 #include "scan/scan_engine_steps.h"
 
 namespace pelmo {
@@ -24,16 +26,6 @@ constexpr std::string_view kSPauseLine =
     "* S-Pause *  ESC=EXIT  O=S-Pause Off  P=Pause  <SP>=Cont.Scan  >Or Wait> ";
 constexpr std::string_view kWaitLine =
     "  ESC=EXIT  <CR>=TX-On/Off   T=Tune Radio   +-=Adj Freq   <SP>=Continue Scan ";
-constexpr std::string_view kTunerBusyLine =
-    "                       You Must Wait Till Tuner is Done                      ";
-constexpr std::string_view kTunerKeyLine =
-    "                       Press Any Key When Tuner is Done  ";
-// The radio's tuner needs this long before anything else is asked of it (longer than from the
-// main screen: the scan has just stepped the radio).
-constexpr long kTunerBusyPasses = 350000;
-constexpr long kTunerKeyPasses = 200000;
-// How finely the tuner's key wait looks at the keyboard.
-constexpr long kTunerKeySlicePasses = 1000;
 constexpr long kSoundToneGapPasses = 3000;
 
 // ---- The S-pause ----
@@ -61,13 +53,6 @@ constexpr std::array<SPauseKey, 4> kSPauseKeys = {{
     {'P', 'p', [](ScanState&) { return ScanNext::kWaitScreen; }},
 }};
 
-const SPauseKey* FindSPauseKey(char key) {
-  for (const SPauseKey& row : kSPauseKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
-
 // The pause's polls, counted on row 25 from -59 up to 1; a key ends them at once.
 std::optional<ScanNext> SPausePasses(ScanState& scan) {
   Console& console = scan.console();
@@ -84,7 +69,7 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
     const std::string key = console.PollKey();
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
     if (key.size() != 1) continue;  // none, or an extended key
-    if (const SPauseKey* row = FindSPauseKey(key[0])) return row->action(scan);
+    if (const SPauseKey* row = FindKeyRow(kSPauseKeys, key[0])) return row->action(scan);
     console.Beep();
     return std::nullopt;
   }
@@ -94,19 +79,6 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
 
 void UnkeyFirst(ScanState& scan) {
   UnkeyBeforeTuning(scan.session.station, scan.session.settings.sound_mode);
-}
-
-void TunerStart(ScanState& scan) {
-  Console& console = scan.console();
-  scan.session.link().Send(pelmo::TunerStart());
-  console.WriteAt(kKeyLineRow, 1, kTunerBusyLine);
-  // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
-  console.Pause(kTunerBusyPasses);
-  console.WriteAt(kKeyLineRow, 1, kTunerKeyLine);
-  for (long passes = 0; passes < kTunerKeyPasses; passes += kTunerKeySlicePasses) {
-    if (!console.PollKey().empty()) return;
-    console.Pause(kTunerKeySlicePasses);
-  }
 }
 
 // The scan's own sound key: off goes to beep, beep and voice go to off, with tones that sound
@@ -180,17 +152,10 @@ constexpr std::array<WaitKey, 7> kWaitKeys = {{
      }},
     {'T', 't',
      [](ScanState& scan) -> std::optional<ScanNext> {
-       TunerStart(scan);
+       TunerStartAndWait(scan.session.station, TunerCaller::kScan);
        return ScanNext::kWaitScreen;
      }},
 }};
-
-const WaitKey* FindWaitKey(char key) {
-  for (const WaitKey& row : kWaitKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
 
 // The wait's polls until a key moves on; refused keys ring and the wait goes on.
 ScanNext WaitPasses(ScanState& scan) {
@@ -200,7 +165,7 @@ ScanNext WaitPasses(ScanState& scan) {
     ScanPoll(scan);
     const std::string key = console.PollKey();
     if (key.size() != 1) continue;  // none, or an extended key
-    const WaitKey* row = FindWaitKey(key[0]);
+    const WaitKey* row = FindKeyRow(kWaitKeys, key[0]);
     if (!row) {
       console.Beep();
       continue;

@@ -48,8 +48,8 @@ TEST(ReplacingFile, ACommitThatFailsLeavesTheOldFileAndNoTemporary) {
   };
   const Case cases[] = {
       // The disk fills up as the buffered text goes out.
-      {"the flush fails",
-       [](TestConsole&) { return std::make_shared<FileSizeLimit>(8); }, kErrDiskFull},
+      {"the flush fails", [](TestConsole&) { return std::make_shared<FileSizeLimit>(8); },
+       kErrDiskFull},
       // A folder stands under the name, so the rename cannot replace it.
       {"the rename fails",
        [](TestConsole& t) {

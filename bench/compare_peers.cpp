@@ -127,7 +127,8 @@ LoopFigures LoopsOfLog(std::span<const LoggedFrame> frames, int loops) {
                     " loops: no whole loops";
     return figures;
   }
-  const double span_s = frames[(loops - 1) * frames_a_loop].time_s - frames.front().time_s;
+  const double span_s =
+      frames[static_cast<size_t>(loops - 1) * frames_a_loop].time_s - frames.front().time_s;
   figures.per_s = (loops - 1) / span_s;
   figures.bytes_a_loop = static_cast<double>(peers::LineBytes(frames)) / loops;
   return figures;
@@ -263,7 +264,7 @@ struct SaveFigures {
   double wall_s = 0;  // the whole call or program
   double line_s = 0;  // from the first request to the last reply byte of the channel reads
   size_t bytes = 0;
-  double LineRatio() const { return bytes * kLineByteSeconds / line_s; }
+  double LineRatio() const { return static_cast<double>(bytes) * kLineByteSeconds / line_s; }
 };
 
 // The requests among `frames` that read a memory channel's record.
@@ -288,7 +289,7 @@ std::string ChannelState() {
     vfo.clarifier_offset_10hz = (channel % 2 == 0 ? 1 : -1) * channel * 10;
     sim::DataRecord record = sim::RecordFromVfo(vfo);
     if (channel % 5 == 0) record[14] = sim::kSkipMark;
-    state.memories[channel - 1] = record;
+    state.memories[static_cast<size_t>(channel - 1)] = record;
   }
   return sim::StateText(state);
 }
@@ -371,7 +372,7 @@ std::optional<double> FirstStatusPoll(const std::vector<LoggedFrame>& frames) {
     const uint8_t code = frame.request[4];
     if (code == opcode::kReadFlags) identified = true;
     if (identified && code == opcode::kStatusUpdate) {
-      return frame.time_s + frame.reply_bytes * kLineByteSeconds;
+      return frame.time_s + static_cast<double>(frame.reply_bytes) * kLineByteSeconds;
     }
   }
   return std::nullopt;
@@ -435,7 +436,8 @@ std::string SaveRow(const std::string& what, const SaveFigures& figures) {
                   "| %s | %d | %.3f s | %.3f s | %.1f ms | %zu, %.3f s | %.3f | %s |", what.c_str(),
                   figures.channels, figures.wall_s, figures.line_s,
                   figures.line_s * 1000 / std::max(1, figures.channels), figures.bytes,
-                  figures.bytes * kLineByteSeconds, figures.LineRatio(), figures.error.c_str());
+                  static_cast<double>(figures.bytes) * kLineByteSeconds, figures.LineRatio(),
+                  figures.error.c_str());
   }
   return row;
 }

@@ -26,7 +26,7 @@ using pelmo::bench::NullPrinter;
 double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const double busy_ns = (CpuSeconds() - busy0) / kBusyPolls * 1e9;
 
   std::printf("idle key wait: %.1f%% of one core (%.0f polls/s over %.1f s)\n",
-              100.0 * idle_cpu / idle_wall, idle_polls / idle_wall, idle_wall);
+              100.0 * idle_cpu / idle_wall, static_cast<double>(idle_polls) / idle_wall, idle_wall);
   std::printf("busy key poll: %.0f ns per PollKey\n", busy_ns);
   std::printf("command: %s %.1f\n", argv[0], seconds);
   return 0;

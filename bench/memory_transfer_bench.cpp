@@ -99,7 +99,8 @@ class MeasuringPort : public SerialPort {
       figures.idle_s += rest_s;
       NoteRest(rest_s);
     }
-    line_free_s_ = std::max(now_s, line_free_s_) + bytes.size() * kLineByteSeconds;
+    line_free_s_ =
+        std::max(now_s, line_free_s_) + static_cast<double>(bytes.size()) * kLineByteSeconds;
     figures.line_free_s = line_free_s_;
     figures.bytes_out += bytes.size();
     for (const uint8_t byte : bytes) {
@@ -169,9 +170,9 @@ sim::DataRecord BenchChannel(int channel) {
   sim::VfoState vfo;
   vfo.freq_10hz = 350000 + static_cast<uint32_t>(channel) * 25000;  // 3.5 MHz + 250 kHz each
   vfo.mode = kModes[channel % 4];
-  vfo.filter = vfo.mode == Mode::kAm   ? (channel % 8 == 2 ? 4 : 0)
-               : vfo.mode == Mode::kFm ? 0
-                                       : static_cast<uint8_t>(channel % 4);
+  vfo.filter = static_cast<uint8_t>(vfo.mode == Mode::kAm   ? (channel % 8 == 2 ? 4 : 0)
+                                    : vfo.mode == Mode::kFm ? 0
+                                                            : channel % 4);
   vfo.rx_clarifier = channel % 3 == 1;
   vfo.tx_clarifier = channel % 3 == 2;
   vfo.clarifier_offset_10hz = (channel % 2 == 0 ? 1 : -1) * channel * 10;
@@ -270,7 +271,7 @@ void Transfers(int runs) {
 
   sim::RadioState& radio = port->radio();
   for (int channel = 1; channel <= kChannels; ++channel) {
-    radio.memories[channel - 1] = BenchChannel(channel);
+    radio.memories[static_cast<size_t>(channel - 1)] = BenchChannel(channel);
   }
   const auto saved_channels = radio.memories;
   for (int run = 0; run < runs; ++run) {

@@ -73,7 +73,8 @@ size_t LineBytes(std::span<const LoggedFrame> frames) {
 
 double LineSpanSeconds(std::span<const LoggedFrame> frames) {
   const double start_s = frames.front().time_s - kRequestBytes * kLineByteSeconds;
-  return frames.back().time_s + frames.back().reply_bytes * kLineByteSeconds - start_s;
+  return frames.back().time_s + static_cast<double>(frames.back().reply_bytes) * kLineByteSeconds -
+         start_s;
 }
 
 Simulator::Simulator(const Tools& tools, const std::string& name, const std::string& state_text)

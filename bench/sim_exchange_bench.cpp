@@ -83,10 +83,11 @@ int main(int, char** argv) {
   const Run paced = Serve(true, 5.0);
   // The line limit of this mix: exchanges per second if every byte takes exactly its line time.
   const auto limit = [](const Run& r) {
-    return r.exchanges / (r.line_bytes * pelmo::sim::kByteSeconds);
+    return static_cast<double>(r.exchanges) /
+           (static_cast<double>(r.line_bytes) * pelmo::sim::kByteSeconds);
   };
-  const double fast_rate = fast.exchanges / fast.seconds;
-  const double paced_rate = paced.exchanges / paced.seconds;
+  const double fast_rate = static_cast<double>(fast.exchanges) / fast.seconds;
+  const double paced_rate = static_cast<double>(paced.exchanges) / paced.seconds;
   std::printf(
       "sim_exchange_bench: poll mix through SimulatedRadio, real clock. unpaced %.0f exchanges/s "
       "= %.0f x the line limit of %.2f/s; paced %.2f exchanges/s = %.4f of the line limit "

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   std::sort(frame_ms.begin(), frame_ms.end());
   double sum_ms = 0;
   for (const double ms : frame_ms) sum_ms += ms;
-  const double p99_ms = frame_ms[static_cast<size_t>(frame_ms.size() * 0.99)];
+  const double p99_ms = frame_ms[static_cast<size_t>(static_cast<double>(frame_ms.size()) * 0.99)];
   const SDL_Surface* surface = SDL_GetWindowSurface(window.window());
   std::printf("video driver %s, window %dx%d (picture scaled %d times)\n",
               SDL_GetCurrentVideoDriver(), surface->w, surface->h, scale);

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <variant>
 
@@ -237,7 +238,15 @@ std::string_view DataOf(const Record& record, std::string_view name) {
   return field == nullptr ? std::string_view() : std::string_view(field->data);
 }
 
-std::string Quoted(std::string_view text) { return "'" + VisibleText(text) + "'"; }
+// Texts put together by appending: g++ 12 at -O2 and above warns (-Wrestrict, falsely: GCC bugs
+// 105329 and 105651) where a string literal is put before a std::string with +.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
+}
+
+std::string Quoted(std::string_view text) { return Joined({"'", VisibleText(text), "'"}); }
 
 // A text of the log and the field it was taken from, for the check that the log can hold it.
 struct TakenText {
@@ -335,7 +344,7 @@ Record StandardFields(const LoggedContact& contact) {
 }
 
 std::string FieldText(std::string_view name, std::string_view data) {
-  return "<" + std::string(name) + ":" + std::to_string(data.size()) + ">" + std::string(data);
+  return Joined({"<", name, ":", std::to_string(data.size()), ">", data});
 }
 
 // The order in which a record's fields are written.
@@ -408,9 +417,7 @@ class AdifScanner {
     pos_ = pos;
   }
   std::string_view Rest(size_t from) const { return text_.substr(from); }
-  static std::string Tag(std::string_view tag_text) {
-    return Quoted("<" + std::string(tag_text) + ">");
-  }
+  static std::string Tag(std::string_view tag_text) { return Quoted(Joined({"<", tag_text, ">"})); }
   static bool IsFieldName(std::string_view name) {
     return !name.empty() &&
            std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c <= '~'; });

@@ -3,13 +3,9 @@
 function(pelmo_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    # A folder whose code has not been written yet still makes a (empty) library.
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE pelmo_warnings)
 endfunction()
 
 # pelmo_test_folder(NAME DEPENDS dep... SOURCES extra...): one GoogleTest executable per test
@@ -21,7 +17,8 @@ function(pelmo_test_folder name)
     return()
   endif()
   add_executable(${name} ${sources} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock
+                                        pelmo_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # Every test gets the build and the source tree in its environment, and LeakSanitizer the
   # libraries' leaks it is to pass over (tests/lsan-suppressions.txt). A list of variables does

@@ -102,7 +102,7 @@ LocalTime SystemClock::Now() {
   t.minute = parts.tm_min;
   // A leap second shows as the last second of its minute, as the PC's clock never had one.
   t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-  t.fraction = ts.tv_nsec / 1e9;
+  t.fraction = static_cast<double>(ts.tv_nsec) / 1e9;
   return t;
 }
 

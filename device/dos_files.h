@@ -68,7 +68,6 @@ class DosFiles {
   void Flush(int channel);
   bool AtEnd(int channel);
   long Length(int channel);
-  bool IsOpen(int channel) const { return channels_.count(channel) != 0; }
 
   // Names of the regular files matching a DOS wildcard pattern, sorted without regard to case.
   std::vector<std::string> Matching(std::string_view pattern) const;

@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint8_t kBackspace = 8;
 
-int Index(int row, int col) { return (row - 1) * ScreenModel::kCols + (col - 1); }
+size_t Index(int row, int col) {
+  return static_cast<size_t>((row - 1) * ScreenModel::kCols + (col - 1));
+}
 
 bool IsControl(uint8_t ch) { return ch < 32 || ch == 127; }
 
@@ -99,7 +101,7 @@ void ScreenModel::EraseBeforeCursor() {
 }
 
 void ScreenModel::WriteCell(int row, int col, uint8_t ch) {
-  const int i = Index(row, col);
+  const size_t i = Index(row, col);
   const Cell cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   if (cells_[i] == cell && !drawn_over_[i]) return;
   cells_[i] = cell;
@@ -124,14 +126,14 @@ void ScreenModel::ScrollUp() {
 // Both modes keep the pixels as the picture of the grid, so the framebuffer is always what the
 // screen shows; only graphics mode lets lines be drawn over it.
 void ScreenModel::RenderCell(int row, int col) {
-  const int i = Index(row, col);
+  const size_t i = Index(row, col);
   const Cell& cell = cells_[i];
   const Glyph& glyph = FontGlyph(cell.ch);
   uint8_t* line = &pixels_[static_cast<size_t>((row - 1) * kCellHeight) * kWidth +
                            static_cast<size_t>((col - 1) * kCellWidth)];
   for (int y = 0; y < kCellHeight; ++y, line += kWidth) {
     for (int x = 0; x < kCellWidth; ++x) {
-      line[x] = (glyph[y] & (0x80 >> x)) != 0 ? cell.fg : cell.bg;
+      line[x] = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0 ? cell.fg : cell.bg;
     }
   }
   drawn_over_[i] = false;
@@ -139,12 +141,6 @@ void ScreenModel::RenderCell(int row, int col) {
 
 void ScreenModel::SetGraphicsMode() {
   mode_ = ScreenMode::kGraphics;
-  draw_colour_ = fg_;
-  ClearScreen();
-}
-
-void ScreenModel::SetTextMode() {
-  mode_ = ScreenMode::kText;
   draw_colour_ = fg_;
   ClearScreen();
 }
@@ -184,7 +180,9 @@ bool ScreenModel::CellDrawnOver(int row, int col) const {
 std::string ScreenModel::RowText(int row) const {
   std::string text(kCols, ' ');
   if (row < 1 || row > kRows) return text;
-  for (int col = 1; col <= kCols; ++col) text[col - 1] = static_cast<char>(CellAt(row, col).ch);
+  for (int col = 1; col <= kCols; ++col) {
+    text[static_cast<size_t>(col - 1)] = static_cast<char>(CellAt(row, col).ch);
+  }
   return text;
 }
 

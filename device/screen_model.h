@@ -58,7 +58,6 @@ class ScreenModel {
 
   // Graphics services.
   void SetGraphicsMode();       // 640x350, 16 colours; switching (again) clears the screen
-  void SetTextMode();           // back to the plain 80x25 text screen; clears it
   void SetPoint(int x, int y);  // drawing colour = current text foreground
   void SetPoint(int x, int y, int colour);  // drawing colour = colour
   // The line language: "u" n, "d" n, "l" n, "r" n (draw n pixels and move the pen), "c" n

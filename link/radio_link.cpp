@@ -121,7 +121,8 @@ void RadioLink::WriteFrame(const Frame& frame) {
   TraceFrame(frame);
   // The bytes queue behind whatever is still on its way out; a reply can only start after the
   // request's last byte has reached the radio.
-  line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
+  line_free_at_s_ =
+      std::max(now_s, line_free_at_s_) + static_cast<double>(frame.size()) * kLineByteSeconds;
   console_.NoteActivity();
 }
 

@@ -15,7 +15,7 @@ constexpr double kThirdPressWindowS = 0.5;
 struct PressResult {
   int steps;
   std::array<int, 3> tones_hz;
-  int tone_count;
+  size_t tone_count;
 };
 
 constexpr std::array<PressResult, 3> kPressResults = {{
@@ -37,12 +37,12 @@ void FineTune(Station& station, char key, Direction direction) {
   Console& console = station.console;
   // Both windows count from the same first press.
   const double t0_s = console.SecondsSinceMidnight();
-  int presses = 1;
+  size_t presses = 1;
   if (KeyWithin(console, key, t0_s, kSecondPressWindowS)) {
     presses = KeyWithin(console, key, t0_s, kThirdPressWindowS) ? 3 : 2;
   }
   const PressResult& result = kPressResults[presses - 1];
-  for (int i = 0; i < result.tone_count; ++i) console.Tone(result.tones_hz[i], 1);
+  for (size_t i = 0; i < result.tone_count; ++i) console.Tone(result.tones_hz[i], 1);
   const Frame step = FineStep(direction);
   for (int i = 0; i < result.steps; ++i) station.link.Send(step);
 }

@@ -88,7 +88,7 @@ DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wai
     const bool confirming = at == kFrequencyPositions.size();
     if (key == kEsc) return confirming ? DigitsEnd::kEscapeAtConfirm : DigitsEnd::kEscapeAtDigit;
     if (key == kEnter && at >= kFirstFrequencyEnter) {
-      for (size_t rest = at; rest < digits.size(); ++rest) digits[rest] = "0";
+      for (size_t rest = at; rest < digits.size(); ++rest) digits[rest] = '0';
       return DigitsEnd::kComplete;
     }
     if (key == kBackspace && at > 0) {
@@ -185,7 +185,7 @@ ScanScreen ScanScreens::Increment() {
     const bool confirming = at == kStepPositions.size();
     if (key == kEsc) return ScanScreen::kStop;
     if (key == kEnter && at > 0) {
-      for (size_t rest = at; rest < entry.step_digits.size(); ++rest) entry.step_digits[rest] = "0";
+      for (size_t rest = at; rest < entry.step_digits.size(); ++rest) entry.step_digits[rest] = '0';
       break;
     }
     if (key == kBackspace && at > 0) {

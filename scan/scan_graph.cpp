@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "device/ascii_text.h"
@@ -30,9 +31,9 @@ constexpr std::array<BlinkRow, 2> kBlinkRows = {{
 // Rows of the frequency written down a column: a digit of current_digits, or the point.
 struct DigitRow {
   int row;
-  int digit;  // index into current_digits, or kPoint
+  std::optional<size_t> digit;  // index into current_digits, or none for the point
 };
-constexpr int kPoint = -1;
+constexpr std::nullopt_t kPoint = std::nullopt;
 constexpr std::array<DigitRow, 9> kDigitRows = {{
     {15, 0},
     {16, 1},
@@ -108,8 +109,7 @@ void WriteScanStatus(Console& console, const ScanRangeDigits& range) {
 
 void WriteDigitColumn(Console& console, const CurrentDigits& current_digits, int column) {
   for (const DigitRow& row : kDigitRows) {
-    console.WriteAt(row.row, column,
-                    row.digit == kPoint ? " ." : NumberText(current_digits[row.digit]));
+    console.WriteAt(row.row, column, !row.digit ? " ." : NumberText(current_digits[*row.digit]));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/key_table.h"
@@ -12,22 +13,22 @@ namespace pelmo {
 namespace {
 
 // Indices into current_digits.
-constexpr int kTenMhz = 0;
-constexpr int kOneMhz = 1;
-constexpr int kHundredKhz = 2;
-constexpr int kTenKhz = 3;
-constexpr int kOneKhz = 4;
-constexpr int kHundredHz = 5;
-constexpr int kTenHz = 6;
+constexpr size_t kTenMhz = 0;
+constexpr size_t kOneMhz = 1;
+constexpr size_t kHundredKhz = 2;
+constexpr size_t kTenKhz = 3;
+constexpr size_t kOneKhz = 4;
+constexpr size_t kHundredHz = 5;
+constexpr size_t kTenHz = 6;
 
 // One addition of the increment: the digit that takes a step digit (or none), and the digit
 // that takes its carry.
 struct CarryRow {
-  int digit;
-  int step_digit;  // index into the step digits, or kNoStep
-  int carry_into;
+  size_t digit;
+  std::optional<size_t> step_digit;  // index into the step digits, or none
+  size_t carry_into;
 };
-constexpr int kNoStep = -1;
+constexpr std::nullopt_t kNoStep = std::nullopt;
 // The order matters: the radio has always been stepped this way, low digits first, and the
 // 100 kHz and 1 MHz digits only carry.
 constexpr std::array<CarryRow, 6> kCarryRows = {{
@@ -63,7 +64,7 @@ constexpr double kTenHzPerMhz = 100'000;
 
 CurrentDigits AddIncrement(CurrentDigits digits, const StepDigits& step_digits) {
   for (const CarryRow& row : kCarryRows) {
-    if (row.step_digit != kNoStep) digits[row.digit] += DigitValue(step_digits[row.step_digit]);
+    if (row.step_digit) digits[row.digit] += DigitValue(step_digits[*row.step_digit]);
     if (digits[row.digit] >= 10) {
       digits[row.carry_into] += 1;
       digits[row.digit] -= 10;

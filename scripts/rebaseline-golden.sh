@@ -7,7 +7,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/test}
 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=ON >/dev/null
+cd "$top"
+cmake --preset debug-sanitize -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target program_tests
 PELMO_REBASELINE=1 PELMO_SOURCE_DIR="$top" PELMO_BUILD_DIR="$build" \
   "$build/tests/program/program_tests" --gtest_filter='Screens/GoldenScreens.*' --gtest_brief=1

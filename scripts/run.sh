@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" "$top/build/release" -DCMAKE_BUILD_TYPE=Release -DPELMO_TESTS=OFF
+"$top/scripts/build.sh" release
 station="$top/build/demo-station"
 mkdir -p "$station"
 # COM1, meter reset 3, voice allowed, no call-sign database: what the set-up dialog writes.

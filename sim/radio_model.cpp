@@ -116,7 +116,7 @@ uint32_t ClampFreq(int64_t freq_10hz) {
 
 // The receiver's passband for the meter, from the mode and filter of the VFO.
 uint32_t BandwidthHz(const VfoState& vfo) {
-  const uint8_t filter = vfo.filter & ~kFilterVariant;
+  const auto filter = static_cast<uint8_t>(vfo.filter & ~kFilterVariant);
   if (vfo.mode == Mode::kFm) return 12000;
   if (vfo.mode == Mode::kAm) return filter == kAmNarrowFilter ? 2400 : 6000;
   switch (filter) {
@@ -178,7 +178,7 @@ RadioState StartState() {
   state.vfo_a = Channel(1419500, Mode::kUsb);
   state.vfo_b = Channel(705000, Mode::kLsb);
   for (DataRecord& record : state.memories) record = DataRecord{kEmptyChannelByte};
-  const std::pair<int, VfoState> filled[] = {
+  const std::pair<size_t, VfoState> filled[] = {
       {1, Channel(1425000, Mode::kUsb)},   {2, Channel(705000, Mode::kLsb)},
       {3, Channel(375000, Mode::kLsb)},    {4, Channel(1000000, Mode::kAm)},
       {5, Channel(1406000, Mode::kCw, 2)}, {6, Channel(2120000, Mode::kUsb)},
@@ -208,7 +208,7 @@ void RadioModel::SetMode(VfoState& vfo, uint8_t mode_code) {
   const auto* row = std::find_if(std::begin(kModeCodes), std::end(kModeCodes),
                                  [&](const ModeRow& r) { return r.code == mode_code; });
   if (row == std::end(kModeCodes)) return;
-  uint8_t filter = vfo.filter & ~kFilterVariant;
+  auto filter = static_cast<uint8_t>(vfo.filter & ~kFilterVariant);
   if (row->filter >= 0) {
     filter = static_cast<uint8_t>(row->filter);
   } else if (filter == kAmNarrowFilter) {
@@ -333,10 +333,10 @@ std::vector<uint8_t> RadioModel::HandleFrame(const Frame& frame, double now_s) {
       break;
     }
     case op::kMode:
-      SetMode(sub ? state_.vfo_b : TunedMain(), b4 & ~kSubMarker);
+      SetMode(sub ? state_.vfo_b : TunedMain(), static_cast<uint8_t>(b4 & ~kSubMarker));
       break;
     case op::kBandwidth: {
-      const uint8_t code = b4 & ~kSubMarker;
+      const auto code = static_cast<uint8_t>(b4 & ~kSubMarker);
       if (code <= kAmNarrowFilter) {
         VfoState& vfo = sub ? state_.vfo_b : TunedMain();
         vfo.filter = static_cast<uint8_t>((vfo.filter & kFilterVariant) | code);
@@ -344,7 +344,7 @@ std::vector<uint8_t> RadioModel::HandleFrame(const Frame& frame, double now_s) {
       break;
     }
     case op::kRepeaterOffset: {
-      const uint8_t code = b4 & ~kSubMarker;
+      const auto code = static_cast<uint8_t>(b4 & ~kSubMarker);
       if (code <= 2) (sub ? state_.vfo_b : TunedMain()).shift = static_cast<RepeaterShift>(code);
       break;
     }

@@ -133,7 +133,8 @@ void SimulatedRadio::Impl::OnFrame(double complete_s) {
   }
   if (exchange == faults.garbage_reply_after || hit == FaultKind::kGarbage) {
     for (size_t i = 0; i < reply.size(); ++i) {
-      const auto noise = static_cast<uint8_t>(Mix(Mix(options.seed) ^ (exchange * 4096ull + i)));
+      const auto noise = static_cast<uint8_t>(
+          Mix(Mix(options.seed) ^ (static_cast<uint64_t>(exchange) * 4096 + i)));
       // Noise that happened to equal the true byte would hide the fault.
       reply[i] = noise == reply[i] ? static_cast<uint8_t>(noise ^ 0x55) : noise;
     }
@@ -147,7 +148,8 @@ void SimulatedRadio::Impl::OnFrame(double complete_s) {
   const double start_s = std::max(complete_s + options.turnaround_s + late_s, out_free_s);
   for (size_t i = 0; i < reply.size(); ++i) {
     // Each byte's deadline is counted from the start of the reply, so rounding never adds up.
-    const double arrive_s = options.paced ? start_s + (i + 1) * kByteSeconds : start_s;
+    const double arrive_s =
+        options.paced ? start_s + static_cast<double>(i + 1) * kByteSeconds : start_s;
     outgoing.push_back({arrive_s, reply[i]});
   }
   // A one-byte reply cut short leaves nothing on the line.
@@ -165,7 +167,8 @@ void SimulatedRadio::Receive(std::span<const uint8_t> bytes, double now_s) {
   // its own deadline, counted from the start of the write.
   const double start_s = s.options.paced ? std::max(now_s, s.in_free_s) : now_s;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const double arrive_s = s.options.paced ? start_s + (i + 1) * kByteSeconds : now_s;
+    const double arrive_s =
+        s.options.paced ? start_s + static_cast<double>(i + 1) * kByteSeconds : now_s;
     s.in_free_s = arrive_s;
     if (s.frame_fill > 0 && arrive_s - s.frame_start_s > kPartialFrameSeconds) {
       s.LogDropped(arrive_s);

@@ -115,7 +115,7 @@ std::string ParseLine(std::string_view line, RadioState& state) {
       if (!byte) return "bad record byte " + std::to_string(i + 1);
       record[i] = static_cast<uint8_t>(*byte);
     }
-    state.memories[*channel - 1] = record;
+    state.memories[static_cast<size_t>(*channel - 1)] = record;
     return "";
   }
   if (name == "dial") {
@@ -166,7 +166,8 @@ std::string StateText(const RadioState& state) {
   text += "keypad " + std::to_string(state.keypad_entry) + '\n';
   for (int channel = 1; channel <= kMemoryChannels; ++channel) {
     text += "memory " + std::to_string(channel);
-    for (const uint8_t byte : state.memories[channel - 1]) text += ',' + std::to_string(byte);
+    for (const uint8_t byte : state.memories[static_cast<size_t>(channel - 1)])
+      text += ',' + std::to_string(byte);
     text += '\n';
   }
   return text;

@@ -324,7 +324,8 @@ class VocDecoder {
 
   Fault AddSamples(std::string_view data, const SoundFormat& format) {
     if (rate_hz_ == 0) rate_hz_ = format.rate_hz;
-    const size_t frames = data.size() / (BytesPerSample(format.format) * format.channels);
+    const size_t frames =
+        data.size() / (BytesPerSample(format.format) * static_cast<size_t>(format.channels));
     if (Fault fault = Room(ResampledCount(frames, format.rate_hz, rate_hz_))) return fault;
     const std::vector<int16_t> mono = MonoSamples(data, format.format, format.channels);
     const std::vector<int16_t> added = Resampled(mono, format.rate_hz, rate_hz_);

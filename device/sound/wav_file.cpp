@@ -53,7 +53,8 @@ SoundDecode Samples(const WaveFormat& format, std::string_view data) {
   }
   const int rate_hz = static_cast<int>(format.rate_hz);
   const SampleFormat sample = format.bits == 8 ? SampleFormat::kUnsigned8 : SampleFormat::kSigned16;
-  const size_t frames = data.size() / (BytesPerSample(sample) * format.channels);
+  const size_t frames =
+      data.size() / (BytesPerSample(sample) * static_cast<size_t>(format.channels));
   if (frames > MaxSoundSamples(rate_hz)) {
     return DecodeFault{"the sound lasts more than " + std::to_string(kMaxSoundSeconds) +
                        " seconds"};

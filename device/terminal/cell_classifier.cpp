@@ -75,11 +75,14 @@ int Distance(const Glyph& a, const Glyph& b) {
   return n;
 }
 
-bool Bit(const Glyph& pattern, int x, int y) { return (pattern[y] & (0x80 >> x)) != 0; }
+bool Bit(const Glyph& pattern, int x, int y) {
+  return (pattern[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
+}
 
 void Fill(Glyph& pattern, int x0, int x1, int y0, int y1) {  // inclusive bounds
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) pattern[y] = static_cast<uint8_t>(pattern[y] | (0x80 >> x));
+    uint8_t& row = pattern[static_cast<size_t>(y)];
+    for (int x = x0; x <= x1; ++x) row = static_cast<uint8_t>(row | (0x80 >> x));
   }
 }
 
@@ -326,10 +329,10 @@ constexpr std::array<std::array<int, 4>, 2> kBrailleDot = {
 char32_t Braille(const Glyph& pattern) {
   int dots = 0;
   for (int y = 0; y < kCellH; ++y) {
-    int band = 0;
+    size_t band = 0;
     while (y >= kBrailleRowEdges[band + 1]) ++band;
     for (int x = 0; x < kCellW; ++x) {
-      if (Bit(pattern, x, y)) dots |= kBrailleDot[x / 4][band];
+      if (Bit(pattern, x, y)) dots |= kBrailleDot[static_cast<size_t>(x / 4)][band];
     }
   }
   return U'\u2800' + static_cast<char32_t>(dots);
@@ -473,7 +476,8 @@ TerminalCell ClassifyCellPixels(const CellPixels& pixels, const CellSurround* su
   for (int y = 0; y < kCellH; ++y) {
     for (int x = 0; x < kCellW; ++x) {
       if ((pixels[static_cast<size_t>(y * kCellW + x)] & 15) != bg) {
-        pattern[y] = static_cast<uint8_t>(pattern[y] | (0x80 >> x));
+        uint8_t& row = pattern[static_cast<size_t>(y)];
+        row = static_cast<uint8_t>(row | (0x80 >> x));
       }
     }
   }

@@ -347,7 +347,7 @@ int Serve(const ToolOptions& options) {
     unsent.insert(unsent.end(), buffer.begin(), buffer.begin() + due);
     if (!unsent.empty()) {
       const size_t put = line->Write(unsent);
-      unsent.erase(unsent.begin(), unsent.begin() + put);
+      unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(put));
     }
 
     timespec wait{};

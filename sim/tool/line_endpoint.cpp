@@ -58,10 +58,10 @@ void SetNonBlocking(int fd) {
 void SetRawLine(int fd) {
   termios tio{};
   if (::tcgetattr(fd, &tio) < 0) Fail("tcgetattr");
-  tio.c_iflag &=
-      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-  tio.c_oflag &= ~(OPOST | ONLCR | OCRNL);
-  tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
+  tio.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR | OCRNL);
+  tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   tio.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
   tio.c_cflag |= CS8 | CSTOPB | CREAD | CLOCAL;
   tio.c_cc[VMIN] = 0;

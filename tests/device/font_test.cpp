@@ -29,7 +29,7 @@ TEST(Font, GlyphsMatchTheEgaRomBitForBit) {
 TEST(Font, BoxDrawingLinesJoinAcrossCells) {
   const Glyph& corner = FontGlyph(0xC9);      // double down and right
   const Glyph& horizontal = FontGlyph(0xCD);  // double horizontal
-  for (int y = 0; y < 14; ++y) {
+  for (size_t y = 0; y < 14; ++y) {
     EXPECT_EQ((corner[y] & 0x01) != 0, horizontal[y] == 0xFF) << "row " << y;
   }
   const Glyph& vertical = FontGlyph(0xB3);  // single vertical

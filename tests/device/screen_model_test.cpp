@@ -172,7 +172,7 @@ void ExpectCellShowsGlyph(const ScreenModel& screen, int row, int col, uint8_t c
   const Glyph& glyph = FontGlyph(ch);
   for (int y = 0; y < 14; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const int want = (glyph[y] & (0x80 >> x)) != 0 ? fg : bg;
+      const int want = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0 ? fg : bg;
       ASSERT_EQ(screen.PixelAt((col - 1) * 8 + x, (row - 1) * 14 + y), want)
           << "cell " << row << "," << col << " pixel " << x << "," << y;
     }
@@ -251,11 +251,13 @@ TEST(ScreenModelGraphics, SwitchingModeClearsAndTextModeHasNoPixelsToDrawOn) {
   screen.SetGraphicsMode();
   EXPECT_EQ(screen.PixelAt(5, 5), 0);
 
-  screen.SetTextMode();
-  screen.SetPoint(5, 5, 4);
-  screen.Draw("r10");
-  EXPECT_EQ(screen.PixelAt(5, 5), 0);
-  EXPECT_FALSE(screen.CellDrawnOver(1, 1));
+  // The screen starts in text mode, as the PC does.
+  ScreenModel text;
+  EXPECT_EQ(text.mode(), ScreenMode::kText);
+  text.SetPoint(5, 5, 4);
+  text.Draw("r10");
+  EXPECT_EQ(text.PixelAt(5, 5), 0);
+  EXPECT_FALSE(text.CellDrawnOver(1, 1));
 }
 
 TEST(ScreenModelChanges, DirtyCellsAndGenerationFollowEveryChange) {

@@ -118,7 +118,7 @@ TEST_P(ParserFuzz, KeepsItsPropertiesOnMutatedSeeds) {
   for (const Case& seed : seeds) ASSERT_EQ(target().check(seed.bytes), std::nullopt) << seed.path;
   std::mt19937 random(20261224 + static_cast<unsigned>(GetParam()));
   for (int run = 0; run < kRunsPerTarget; ++run) {
-    const std::string input = Mutate(seeds[run % seeds.size()].bytes, random);
+    const std::string input = Mutate(seeds[static_cast<size_t>(run) % seeds.size()].bytes, random);
     ASSERT_EQ(target().check(input), std::nullopt) << testing::PrintToString(input);
   }
 }

@@ -22,7 +22,7 @@ using Strings = std::vector<std::string>;
 using Meter = std::array<uint8_t, 5>;
 
 // An 80-column row of blanks with the given texts at their columns.
-std::string RowOf(std::initializer_list<std::pair<int, std::string_view>> texts) {
+std::string RowOf(std::initializer_list<std::pair<size_t, std::string_view>> texts) {
   std::string row(80, ' ');
   for (const auto& [col, text] : texts) row.replace(col - 1, text.size(), text);
   return row;

@@ -422,7 +422,7 @@ TEST_F(RadioLinkTest, UnkeyOnABrokenLineClosesWithoutThrowing) {
   EXPECT_TRUE(radio.frames().empty());
 }
 
-TEST_F(RadioLinkTest, LinkErrorScreen) {
+TEST_F(RadioLinkTest, LinkErrorScreenEndsTheProgramOnce) {
   t.console.SetColor(15, 1);
   t.console.WriteAt(1, 1, "main screen");
   try {
@@ -432,37 +432,8 @@ TEST_F(RadioLinkTest, LinkErrorScreen) {
     EXPECT_EQ(end.exit_code, 1);
     EXPECT_EQ(end.message, "pelmo: no reply");
   }
-  const std::string blank(80, ' ');
-  const auto line = [&](int col, const std::string& text) {
-    std::string row = blank;
-    row.replace(static_cast<size_t>(col - 1), text.size(), text);
-    return row;
-  };
-  const Strings expected = {
-      blank,
-      blank,
-      line(5, " *** COMM ERROR ***  Please Check One or More of The Following:"),
-      blank,
-      blank,
-      blank,
-      line(2, "RF getting into the serial cable (if TX was just on before error)"),
-      blank,
-      line(2, "Invalid Com Port selected ( Run Set-Up )  or"),
-      blank,
-      line(2, "Radio or CAT interface not on / serial cable not connected / bad connections"),
-      blank,
-      line(2, "This radio is not a FT-1000  or"),
-      line(2, "You may not have Version 6 or later firmware in your FT-1000"),
-      line(2, "( see radio manual on power-up options to check version )"),
-      blank,
-      line(2, "The rs232c/ttl interface may be directional (can't send back data from radio)"),
-      line(2, "( see manual for your interface )"),
-  };
-  for (int row = 1; row <= 25; ++row) {
-    // The cause below the check-list, on its free rows.
-    const std::string below = row == 20 ? line(2, "Cause: no reply") : blank;
-    EXPECT_EQ(t.Row(row), row <= 18 ? expected[static_cast<size_t>(row - 1)] : below) << row;
-  }
+  // The screen itself, the check-list and the cause below it, is the golden screen
+  // link_error_screen_no_reply (tests/program/golden_screens_test.cpp).
   // The cursor stays where the check-list leaves it.
   EXPECT_EQ(t.console.screen().cursor_row(), 18);
   EXPECT_EQ(t.console.screen().cursor_col(), 35);

@@ -84,7 +84,9 @@ TEST(ScriptedRadioTest, DefaultRepliesComeFromTheState) {
     Write(radio, c.request);
     const Bytes reply = ReadOnce(radio, 0);
     EXPECT_EQ(reply.size(), c.length) << FrameText(c.request);
-    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + std::min(reply.size(), c.head.size())), c.head)
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(reply.size(), c.head.size()))),
+              c.head)
         << FrameText(c.request);
   }
 }

@@ -91,7 +91,7 @@ TEST(TermiosPortTest, EveryByteValuePassesUnchangedBothWays) {
   TermiosPort port(pty.slave_path());
   // Line feed, carriage return, XON and XOFF are among them, and follow each other here too.
   std::vector<uint8_t> bytes = AllByteValues();
-  for (const uint8_t b : {0x0A, 0x0D, 0x11, 0x13, 0x0D, 0x0A, 0x1A, 0x00, 0xFF}) bytes.push_back(b);
+  bytes.insert(bytes.end(), {0x0A, 0x0D, 0x11, 0x13, 0x0D, 0x0A, 0x1A, 0x00, 0xFF});
 
   port.Write(bytes);
   EXPECT_EQ(pty.ReadMaster(bytes.size()), bytes) << "to the radio";

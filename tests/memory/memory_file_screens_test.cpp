@@ -43,7 +43,7 @@ class FileScreens {
     TypePaced(keys);
     return ChooseMemoryFile(memory);
   }
-  bool Seen(int row, int col, std::string_view text) const {
+  bool Seen(size_t row, size_t col, std::string_view text) const {
     return std::any_of(screens.begin(), screens.end(), [&](const std::vector<std::string>& rows) {
       return rows[row - 1].compare(col - 1, text.size(), text) == 0;
     });

@@ -52,14 +52,14 @@ class MemoryFixture {
   }
 
   // Whether `text` stood at (row, col) on any screen seen while the functions polled.
-  bool Seen(int row, int col, std::string_view text) const {
+  bool Seen(size_t row, size_t col, std::string_view text) const {
     for (const auto& screen : screens) {
       if (screen[row - 1].compare(col - 1, text.size(), text) == 0) return true;
     }
     return false;
   }
   std::string TextAt(int row, int col, size_t width) const {
-    return s.t.Row(row).substr(col - 1, width);
+    return s.t.Row(row).substr(static_cast<size_t>(col - 1), width);
   }
   int Beeps() const { return s.t.speaker.beeps(); }
 
@@ -84,7 +84,7 @@ class MemoryFixture {
  private:
   void Look() {
     std::array<std::string, 25> screen;
-    for (int row = 1; row <= 25; ++row) screen[row - 1] = s.t.Row(row);
+    for (size_t row = 1; row <= 25; ++row) screen[row - 1] = s.t.Row(static_cast<int>(row));
     if (screens.empty() || screens.back() != screen) screens.push_back(screen);
   }
 

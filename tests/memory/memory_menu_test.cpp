@@ -17,8 +17,8 @@ TEST(MemoryMenu, ShowsTitleAndRowsThenEscLeavesAnEmptyLowerArea) {
   MemoryFixture m;
   m.RunMenu(kEsc);
   struct Case {
-    int row;
-    int col;
+    size_t row;
+    size_t col;
     std::string text;
   };
   const Case cases[] = {
@@ -117,7 +117,7 @@ TEST(ChannelEntry, DigitsMakeTheChannelOfTheGoToAndWriteFrames) {
 TEST(ChannelEntry, EachFunctionAsksWithItsOwnTitleAndQuestion) {
   struct Case {
     std::string key;
-    int title_col;
+    size_t title_col;
     std::string title;
     std::string question;  // at row 19, column 15
   };

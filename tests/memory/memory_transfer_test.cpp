@@ -52,7 +52,7 @@ class Transfer {
     };
   }
 
-  bool Seen(int row, int col, std::string_view text) const {
+  bool Seen(size_t row, size_t col, std::string_view text) const {
     return std::any_of(screens.begin(), screens.end(), [&](const Strings& rows) {
       return rows[row - 1].compare(col - 1, text.size(), text) == 0;
     });
@@ -330,7 +330,9 @@ TEST(ProgramMemoriesFromFile, StepKeysPressedMeanwhileGoOutOnlyAfterTheLastChann
   const auto last_write = std::find(frames.rbegin(), frames.rend(), "00 00 00 63 03");
   ASSERT_NE(last_write, frames.rend());
   // The press came in while channels were still being programmed ...
-  EXPECT_LT(0.2, x.s.radio.frames()[frames.size() - 1 - (last_write - frames.rbegin())].time_s);
+  EXPECT_LT(
+      0.2, x.s.radio.frames()[frames.size() - 1 - static_cast<size_t>(last_write - frames.rbegin())]
+               .time_s);
   // ... and its 1 kHz step went out after the last of them, before the programming returned.
   EXPECT_EQ(std::count(last_write.base(), frames.end(), "00 00 00 00 8E"), 100);
   EXPECT_EQ(std::count(frames.begin(), frames.end(), "00 00 00 00 8E"), 100);

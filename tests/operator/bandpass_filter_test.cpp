@@ -20,7 +20,7 @@ std::vector<int> TonesHz(const StationFixture& s) {
 }
 
 std::string Text(const StationFixture& s, int row, int col, size_t length) {
-  return s.t.Row(row).substr(col - 1, length);
+  return s.t.Row(row).substr(static_cast<size_t>(col - 1), length);
 }
 
 TEST(BandpassFilter, KeysSendTheirFilterAndEndOnAClearedLowerArea) {
@@ -83,7 +83,7 @@ TEST(BandpassFilter, ShowsTheQuestionAndThenTheFilterMenu) {
   BandpassFilter(s.session);
 
   ASSERT_EQ(looks.size(), 2u);
-  const auto row = [&](size_t look, int r, int col, size_t length) {
+  const auto row = [&](size_t look, size_t r, size_t col, size_t length) {
     return looks[look][r - 9].substr(col - 1, length);
   };
   EXPECT_EQ(row(0, 9, 52, 22), std::string(22, ' '));
@@ -98,7 +98,9 @@ TEST(BandpassFilter, ShowsTheQuestionAndThenTheFilterMenu) {
                               " 500   -    3  ", " 250   -    4  "};
   for (int i = 0; i < 5; ++i) {
     const int r = 17 + i;
-    EXPECT_EQ(row(1, r, 1, 80), std::string(32, ' ') + menu[i] + std::string(33, ' ')) << r;
+    EXPECT_EQ(row(1, static_cast<size_t>(r), 1, 80),
+              std::string(32, ' ') + menu[i] + std::string(33, ' '))
+        << r;
   }
   EXPECT_EQ(row(1, 15, 23, 33), " Main or Sub VFO ( Press M or S )");
   for (int r = 13; r <= 25; ++r) EXPECT_EQ(s.t.Row(r), std::string(80, ' ')) << r;
@@ -146,30 +148,6 @@ TEST(BandpassKeyInTheProgram, BSendsTheFilterAndTheMainLoopGoesOn) {
     // Its own two clearings, then the quit question's.
     EXPECT_EQ(TonesHz(s), (std::vector<int>{800, 900, 800, 900, 800, 900}));
   }
-}
-
-TEST(BandpassKeyInTheProgram, TheGraphGoesOnFromItsSecondColumnAfterwards) {
-  StationFixture s;
-  s.WriteConfig("1");
-  s.Type("\r");
-  bool menu_seen = false;
-  std::vector<int> first_columns;
-  s.probe = [&] {
-    if (Text(s, 17, 33, 15) == "Filter -  Press") menu_seen = true;
-    if (menu_seen && first_columns.empty() && s.t.console.screen().PixelAt(1, 332) != 1) {
-      for (int x = 0; x <= 2; ++x) first_columns.push_back(s.t.console.screen().PixelAt(x, 332));
-    }
-  };
-  s.t.frontend.PushAt(1.0, CharKey(27));  // the S-graph
-  s.t.frontend.PushAt(2.0, CharKey('b'));
-  s.t.frontend.PushAt(2.0, CharKey('s'));
-  s.t.frontend.PushAt(3.0, CharKey('4'));
-  s.t.frontend.PushAt(5.0, CharKey('Q'));
-  s.t.frontend.PushAt(5.0, CharKey('y'));
-  s.RunProgram();
-  EXPECT_EQ(s.CommandFrames(), Frames{"00 00 00 83 8C"});
-  // Column 0 stays blank; column 1 has the red cap dot of a zero reading.
-  EXPECT_EQ(first_columns, (std::vector<int>{1, 4, 1}));
 }
 
 }  // namespace

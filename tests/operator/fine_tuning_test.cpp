@@ -79,7 +79,7 @@ TEST_P(FineTuningTest, PressesInQuickSuccessionMakeLargerSteps) {
     std::vector<int> tones;
     for (const auto& tone : s.t.speaker.tones_only()) tones.push_back(tone.hz);
     EXPECT_EQ(tones, c.tones_hz);
-    const double tones_s = (c.tones_hz.size()) / 18.2;
+    const double tones_s = static_cast<double>(c.tones_hz.size()) / 18.2;
     const double sent_s = s.radio.frames().front().time_s - start_s - tones_s;
     EXPECT_GE(sent_s, c.sent_after_min_s);
     EXPECT_LE(sent_s, c.sent_after_max_s);

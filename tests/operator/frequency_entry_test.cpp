@@ -119,7 +119,7 @@ TEST(FrequencyEntry, ShowsItsTitleAndTheFormatAndLeavesTheTitleForTheCaller) {
   EXPECT_EQ(shown[8].substr(51, 22), std::string(22, ' '));
   EXPECT_EQ(shown[9].substr(51, 22), "      FREQ SET        ");
   EXPECT_EQ(shown[10].substr(51, 22), std::string(22, ' '));
-  for (int row = 13; row <= 25; ++row) {
+  for (size_t row = 13; row <= 25; ++row) {
     std::string expected(80, ' ');
     if (row == 18) expected.replace(0, 44, "Enter Main VFO Freq in the Format ##.###.## ");
     if (row == 19) expected.replace(34, 9, "MZ.KHZ.HZ");

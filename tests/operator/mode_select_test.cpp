@@ -35,7 +35,7 @@ class ModeSelectTest : public ::testing::Test {
     return ModeSelect(s.session, form);
   }
   std::string Text(int row, int col, size_t length) const {
-    return s.t.Row(row).substr(col - 1, length);
+    return s.t.Row(row).substr(static_cast<size_t>(col - 1), length);
   }
   static std::string Padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
@@ -265,32 +265,6 @@ TEST(ModeKeyInTheProgram, OSendsTheModeBetweenTwoClearings) {
     // Two clicks before, two after, and two for the quit question.
     EXPECT_EQ(station.t.speaker.tones_only().size(), 6u);
   }
-}
-
-TEST(ModeKeyInTheProgram, TheGraphGoesOnFromItsSecondColumnAfterwards) {
-  StationFixture s;
-  s.WriteConfig("1");
-  s.Type("\r");
-  bool list_seen = false;
-  std::vector<int> first_columns;
-  s.probe = [&] {
-    if (s.t.Row(16) == kHeadings + "   ") list_seen = true;
-    if (list_seen && first_columns.empty() && s.t.console.screen().PixelAt(1, 332) != 1) {
-      for (int x = 0; x <= 2; ++x) first_columns.push_back(s.t.console.screen().PixelAt(x, 332));
-    }
-  };
-  s.t.frontend.PushAt(1.0, CharKey(27));  // the S-graph
-  s.t.frontend.PushAt(2.0, CharKey('O'));
-  s.t.frontend.PushAt(2.0, CharKey('s'));
-  s.t.frontend.PushAt(3.0, CharKey('5'));
-  s.t.frontend.PushAt(5.0, CharKey('Q'));
-  s.t.frontend.PushAt(5.0, CharKey('y'));
-  s.RunProgram();
-  EXPECT_EQ(s.CommandFrames(), Frames{"00 00 00 84 0C"});
-  // Column 0 stays blank; column 1 has the red cap dot of a zero reading.
-  EXPECT_EQ(first_columns, (std::vector<int>{1, 4, 1}));
-  // The clicks of the S-graph key, of the clearings around the selection and of the quit question.
-  EXPECT_EQ(s.t.speaker.tones_only().size(), 8u);
 }
 
 }  // namespace

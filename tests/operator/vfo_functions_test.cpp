@@ -54,45 +54,12 @@ TEST_F(VfoFunctionsTest, EscReturnsAtOnceAndLeavesTheKeysAfterIt) {
   EXPECT_EQ(s.t.console.PollKey(), "3");
 }
 
-TEST_F(VfoFunctionsTest, TheMenuShowsWhileItWaitsAndTheLowerAreaIsEmptyAfter) {
-  std::vector<std::string> shown;
-  s.probe = [&] {
-    if (shown.empty()) {
-      for (int row = 1; row <= 25; ++row) shown.push_back(s.t.Row(row));
-    }
-  };
+// The menu's screen while it waits is the golden screen vfo_menu
+// (tests/program/golden_screens_test.cpp).
+TEST_F(VfoFunctionsTest, TheLowerAreaIsEmptyAfter) {
   s.Type("1" + kEsc);
   VfoFunctions(s.session);
 
-  ASSERT_EQ(shown.size(), 25u);
-  struct Case {
-    int row;
-    int col;
-    std::string text;
-  };
-  const Case cases[] = {
-      {9, 52, std::string(22, ' ')},
-      {10, 52, "     VFO FUNTIONS     "},
-      {11, 52, std::string(22, ' ')},
-      {15, 31, "Press ESC to Exit"},
-      {17, 15, "  1 -  Turn ON  Sub VFO ( Dual )"},
-      {18, 15, "  2 -  Turn OFF Sub VFO"},
-      {19, 15, "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )"},
-      {20, 15, "  4 -  Turn OFF SPLIT ( VFO A TX & RX )"},
-      {21, 15, "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )"},
-      {22, 15, "  6 -  VFO A > VFO B ( Copy Contents )"},
-  };
-  for (const Case& c : cases) {
-    const std::string& row = shown[c.row - 1];
-    EXPECT_EQ(row.substr(c.col - 1, c.text.size()), c.text) << c.row;
-    // Nothing else on the menu's rows.
-    if (c.row >= 15) {
-      EXPECT_EQ(row.substr(0, c.col - 1), std::string(c.col - 1, ' ')) << c.row;
-      EXPECT_EQ(row.substr(c.col - 1 + c.text.size()),
-                std::string(80 - (c.col - 1 + c.text.size()), ' '))
-          << c.row;
-    }
-  }
   for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.t.Row(row), std::string(80, ' ')) << row;
   // The clicks of clearing the lower area on the way in and on the way out.
   std::vector<int> hz;

@@ -67,42 +67,12 @@ TEST_F(ClarifierMenuTest, EscReturnsAtOnceWithAnEmptyLowerAreaAndTheGraphNearIts
   EXPECT_EQ(s.session.loop_action, LoopAction::kRedraw);
 }
 
-TEST_F(ClarifierMenuTest, TheMenuShowsWhileItWaits) {
-  std::vector<std::string> shown;
-  s.probe = [&] {
-    if (shown.empty()) {
-      for (int row = 1; row <= 25; ++row) shown.push_back(s.t.Row(row));
-    }
-  };
+// The menu's screen while it waits is the golden screen clarifier_menu
+// (tests/program/golden_screens_test.cpp).
+TEST_F(ClarifierMenuTest, ClicksOnTheWayInAndOut) {
   s.Type(kEsc);
   ClarifierMenu(s.session);
 
-  ASSERT_EQ(shown.size(), 25u);
-  struct Case {
-    int row;
-    int col;
-    std::string text;
-  };
-  const Case cases[] = {
-      // The first title is 24 characters and reaches column 75.
-      {9, 52, "      CLARIFIER         "},     {10, 52, std::string(22, ' ')},
-      {11, 52, "       OPTIONS        "},      {13, 31, "Press ESC to Exit"},
-      {15, 27, " 1  - Turn ON  RX Clair   "},  {16, 27, " 2  - Turn OFF RX Clair   "},
-      {17, 27, " 3  - Turn ON  TX Clair   "},  {18, 27, " 4  - Turn OFF TX Clair   "},
-      {19, 27, " P  - Repeater +       (FM)"}, {20, 27, " M  - Repeater -       (FM)"},
-      {21, 27, " S  - Repeater Simplex (FM)"}, {22, 27, " C  - Clear Clair "},
-  };
-  for (const Case& c : cases) {
-    const std::string& row = shown[c.row - 1];
-    EXPECT_EQ(row.substr(c.col - 1, c.text.size()), c.text) << c.row;
-    if (c.row >= 13) {
-      EXPECT_EQ(row.substr(0, c.col - 1), std::string(c.col - 1, ' ')) << c.row;
-      EXPECT_EQ(row.substr(c.col - 1 + c.text.size()),
-                std::string(80 - (c.col - 1 + c.text.size()), ' '))
-          << c.row;
-    }
-  }
-  for (const int row : {14, 23, 24, 25}) EXPECT_EQ(shown[row - 1], std::string(80, ' ')) << row;
   std::vector<int> hz;
   for (const auto& tone : s.t.speaker.tones_only()) hz.push_back(tone.hz);
   EXPECT_EQ(hz, (std::vector<int>{800, 900, 800, 900}));

@@ -21,7 +21,8 @@ class ErrorHandlerTest : public ::testing::Test {
   std::function<void()> FailingStep(std::vector<int> numbers, const std::string& detail = "x") {
     return [this, numbers, detail] {
       ++runs;
-      if (runs <= static_cast<int>(numbers.size())) throw DeviceError(numbers[runs - 1], detail);
+      if (runs <= static_cast<int>(numbers.size()))
+        throw DeviceError(numbers[static_cast<size_t>(runs - 1)], detail);
     };
   }
   bool ScreenHas(const std::string& text) const {

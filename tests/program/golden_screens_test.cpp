@@ -30,6 +30,8 @@
 #include "link/command_set.h"
 #include "link/radio_link.h"
 #include "memory/memory_functions.h"
+#include "operator/vfo_functions.h"
+#include "program/clarifier_menu.h"
 #include "program/main_frame.h"
 #include "program/startup.h"
 #include "scan/scan_engine.h"
@@ -70,10 +72,10 @@ std::optional<int> DrawnColour(const ScreenModel& screen, int row, int col) {
   std::array<int, 16> counts{};
   for (int y = 0; y < ScreenModel::kCellHeight; ++y) {
     for (int x = 0; x < ScreenModel::kCellWidth; ++x) {
-      const int text = (glyph[y] & (0x80 >> x)) != 0 ? cell.fg : cell.bg;
+      const int text = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0 ? cell.fg : cell.bg;
       const int pixel = screen.PixelAt((col - 1) * ScreenModel::kCellWidth + x,
                                        (row - 1) * ScreenModel::kCellHeight + y);
-      if (pixel != text) ++counts[pixel];
+      if (pixel != text) ++counts[static_cast<size_t>(pixel)];
     }
   }
   const auto most = std::max_element(counts.begin(), counts.end());
@@ -224,7 +226,7 @@ void DrawScanGraph(TestConsole& t, int steps, int pause_threshold) {
                        kFullDigitColumn);
       break;
     }
-    DrawBar(t.console, kReadings[step % std::size(kReadings)]);
+    DrawBar(t.console, kReadings[static_cast<size_t>(step) % std::size(kReadings)]);
     DrawFrequencyMark(t.console, graph, FrequencyNumberText(14.2 + step / 1000.0));
     DrawThresholdLine(t.console, graph, pause_threshold);
   }
@@ -233,7 +235,7 @@ void DrawScanGraph(TestConsole& t, int steps, int pause_threshold) {
 // The frequency a main-VFO frame tunes to, in 10 Hz units (four BCD bytes, least first).
 int64_t TunedFrequency10Hz(const Frame& frame) {
   int64_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value * 100 + (frame[i] >> 4) * 10 + (frame[i] & 0x0F);
+  for (size_t i = 4; i-- > 0;) value = value * 100 + (frame[i] >> 4) * 10 + (frame[i] & 0x0F);
   return value;
 }
 
@@ -372,6 +374,21 @@ void ViewMemoryChannel(TestConsole& t) {
   t.console.screen() = *view;
 }
 
+// A menu of the main frame as it stands while it waits for its first key (ESC, which ends it).
+void ShowMenuWaiting(TestConsole& t, const std::function<void(Session&)>& menu) {
+  StationFixture s;
+  s.link.OpenLink("1");
+  DrawMainFrame(s.t.console);
+  std::optional<ScreenModel> waiting;
+  s.probe = [&] {
+    if (!waiting) waiting = s.t.console.screen();
+  };
+  s.Type("\x1b");
+  menu(s.session);
+  ASSERT_TRUE(waiting) << "the menu never waited";
+  t.console.screen() = *waiting;
+}
+
 struct GoldenCase {
   const char* name;
   const char* file;  // tests/golden/FILE.txt
@@ -386,6 +403,15 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 const GoldenCase kCases[] = {
     {"TitleScreen", "title_screen", [](TestConsole& t) { ShowTitleScreen(t.console); }},
     {"MainFrame", "main_frame", [](TestConsole& t) { DrawMainFrame(t.console); }, true},
+    // The same frame over what was on the screen before: nothing of that is left.
+    {"MainFrameOverOldText", "main_frame",
+     [](TestConsole& t) {
+       t.console.SetColor(7, 0);
+       t.console.WriteAt(13, 1, "left over");
+       DrawMainFrame(t.console);
+     }},
+    {"VfoMenu", "vfo_menu", [](TestConsole& t) { ShowMenuWaiting(t, VfoFunctions); }},
+    {"ClarifierMenu", "clarifier_menu", [](TestConsole& t) { ShowMenuWaiting(t, ClarifierMenu); }},
     // As the start-up reaches it: on the title screen's colours, when the radio refuses.
     {"LinkErrorScreen", "link_error_screen",
      [](TestConsole& t) {
@@ -398,6 +424,16 @@ const GoldenCase kCases[] = {
        EXPECT_THROW(link.ShowLinkError("the radio on COM1 did not identify itself as an FT-1000"),
                     ProgramEnd);
        EXPECT_FALSE(link.is_open());
+     }},
+    // Over the main screen's colours, with the cause below the check-list.
+    {"LinkErrorScreenWithCause", "link_error_screen_no_reply",
+     [](TestConsole& t) {
+       ScriptedRadio radio(&t.clock);
+       RadioLink link(t.console, ComPorts{"/dev/ttyCOM1", "/dev/ttyCOM2", {}}, radio.Opener());
+       link.OpenLink("1");
+       t.console.SetColor(15, 1);
+       t.console.WriteAt(1, 1, "main screen");
+       EXPECT_THROW(link.ShowLinkError("no reply"), ProgramEnd);
      }},
     // A file scan's first entry, 120 steps in, the S-pause at key 9.
     {"ScanGraphFileScan", "scan_graph_file_scan",

@@ -21,38 +21,8 @@ class MainFrameTest : public ::testing::Test {
   TestConsole t;
 };
 
-TEST_F(MainFrameTest, WritesEveryLabelAtItsCellInYellowOnBlue) {
-  struct Case {
-    int row;
-    int col;
-    std::string text;
-  };
-  const Case cases[] = {
-      {1, 4, "FT-1000/&D  PELMO-C.A.T. Control v1.0b"},
-      {1, 49, "SND = "},
-      {1, 59, "Time: "},
-      {3, 3, "Main Freq = "},
-      {3, 26, "Mode ="},
-      {5, 14, "Clar OS ="},
-      {9, 3, " Sub Freq = "},
-      {9, 26, "Mode ="},
-      {11, 14, "Clar OS ="},
-      {3, 54, "S-Meter = S"},
-      {4, 54, "    Avg = S"},
-      {5, 54, "   Peak = S"},
-      {7, 3, "Mem Ch ="},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(t.Row(c.row).substr(c.col - 1, c.text.size()), c.text) << c.row << "," << c.col;
-    const Cell& first = screen().CellAt(c.row, c.col);
-    EXPECT_EQ(first.fg, 14) << c.text;
-    EXPECT_EQ(first.bg, 1) << c.text;
-  }
-  // No value field is written: the frequency and the sound letter wait for the first poll.
-  EXPECT_EQ(t.Row(3).substr(14, 9), std::string(9, ' '));
-  EXPECT_EQ(t.Row(1).substr(54, 1), " ");
-  EXPECT_EQ(t.Row(13), std::string(80, ' '));
-}
+// Every label at its cell in yellow on blue, no value field yet and nothing left of the old
+// screen: the golden screen main_frame, over old text too (tests/program/golden_screens_test.cpp).
 
 TEST_F(MainFrameTest, DrawsTheThreeBoxesAndTheirShadows) {
   EXPECT_EQ(screen().mode(), ScreenMode::kGraphics);

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "device/ega_colours.h"
 #include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {
 
-std::vector<std::string> Repeated(const std::string& frame, int n) {
+std::vector<std::string> Repeated(const std::string& frame, size_t n) {
   return std::vector<std::string>(n, frame);
 }
 
@@ -64,8 +65,8 @@ TEST_F(MainLoopTest, TheMainMenuIsWrittenOnEveryPass) {
   Run("");
   ASSERT_EQ(menu_rows.size(), 17u);
   struct Case {
-    int row;
-    int col;
+    size_t row;
+    size_t col;
     std::string text;
   };
   const Case cases[] = {
@@ -103,6 +104,57 @@ TEST(MainMenu, RowsInYellowAndTheLastLineInWhite) {
   }
   EXPECT_EQ(t.console.screen().CellAt(25, 2).fg, 15);
   EXPECT_EQ(t.Row(9).substr(51, 22), std::string(22, ' '));
+}
+
+// A function called from the S-graph clears the lower area; once it is over the graph goes on
+// from its second column: column 0 stays blank and column 1 has the red cap dot of a zero reading.
+TEST(FunctionFromTheSGraph, TheGraphGoesOnFromItsSecondColumnAfterwards) {
+  struct Case {
+    std::string keys;  // the function's key and what is typed into it
+    std::vector<std::string> frames;
+  };
+  const Case cases[] = {
+      {"bs4", {"00 00 00 83 8C"}},    // bandpass filter, 500 Hz on the sub receiver
+      {"Os5", {"00 00 00 84 0C"}},    // mode select, CW on the sub receiver
+      {"c\x1b", {}},                  // clarifier menu, left at once
+      {"v\x1b", {}},                  // VFO functions, left at once
+      {"f\x1b", {}},                  // frequency entry, left at once
+      {"m\x1b", {"00 00 00 01 81"}},  // memory functions (the radio's memory mode), left at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    StationFixture s;
+    s.WriteConfig("1");
+    s.Type("\r");
+    // Column 1 of the graph's base line: drawn (looked at from half a second into the graph on),
+    // cleared by the function, then drawn again.
+    enum class Stage { kGraph, kCleared, kAgain } stage = Stage::kGraph;
+    bool graph_drawn = false;
+    std::vector<int> first_columns;
+    s.probe = [&] {
+      const ScreenModel& screen = s.t.console.screen();
+      const bool blank = screen.PixelAt(1, 332) == ega::kBlue;
+      if (s.t.clock.MonotonicSeconds() >= 1.5 && !blank) graph_drawn = true;
+      if (stage == Stage::kGraph && graph_drawn && blank) stage = Stage::kCleared;
+      if (stage == Stage::kCleared && !blank) {
+        stage = Stage::kAgain;
+        for (int x = 0; x <= 2; ++x) first_columns.push_back(screen.PixelAt(x, 332));
+      }
+    };
+    s.t.frontend.PushAt(1.0, CharKey(27));  // the S-graph
+    // The function's key and all but its last answer together, the last a second later.
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      s.t.frontend.PushAt(i + 1 < c.keys.size() ? 2.0 : 3.0, CharKey(c.keys[i]));
+    }
+    s.t.frontend.PushAt(5.0, CharKey('Q'));
+    s.t.frontend.PushAt(5.0, CharKey('y'));
+    s.RunProgram();
+    EXPECT_EQ(s.CommandFrames(), c.frames);
+    EXPECT_EQ(first_columns, (std::vector<int>{ega::kBlue, ega::kRed, ega::kBlue}));
+    // The clicks of the S-graph key, of the clearings around the function and of the quit
+    // question.
+    EXPECT_EQ(s.t.speaker.tones_only().size(), 8u);
+  }
 }
 
 TEST_F(MainLoopTest, EscTwiceShowsTheGraphAndThenAnEmptyMainMenuAgain) {
@@ -143,7 +195,8 @@ TEST_F(MainLoopTest, LevelKeysGoFromOneToZeroAndBackAndStopAtNineteen) {
   // From 12: eleven "<" reach 1, three more give 0, 1, 0; then twenty ">" climb to 19 and stay.
   // One key a second: the keyboard buffer holds only 16.
   const std::string keys = std::string(14, '<') + std::string(20, '>');
-  for (size_t i = 0; i < keys.size(); ++i) s.t.frontend.PushAt(1.0 + i, CharKey(keys[i]));
+  for (size_t i = 0; i < keys.size(); ++i)
+    s.t.frontend.PushAt(1.0 + static_cast<double>(i), CharKey(keys[i]));
   Run("", 40.0);
   std::vector<int> levels;
   for (const Frame& frame : s.radio.FramesWithOpcode(opcode::kLevel)) levels.push_back(frame[3]);
@@ -292,7 +345,7 @@ TEST_F(MainLoopTest, StepKeysSendTheirFramesAndNothingElse) {
   struct Case {
     uint8_t scan;
     std::string frame;
-    int count;
+    size_t count;
   };
   const Case cases[] = {
       {scan::kIns, "00 00 01 00 07", 1},    {scan::kDel, "00 00 01 00 08", 1},

@@ -28,7 +28,8 @@ TEST(TitleScreen, ShowsTheThreeTextsAtTheirCellsOnThePlainTextScreen) {
       {20, 17, " Press   S   to Set-Up   or   Enter  to Continue "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(t.Row(c.row).substr(c.col - 2, c.text.size() + 2), " " + c.text + " ");
+    EXPECT_EQ(t.Row(c.row).substr(static_cast<size_t>(c.col - 2), c.text.size() + 2),
+              " " + c.text + " ");
   }
   // Dark blue on white, the whole screen.
   EXPECT_EQ(t.console.screen().CellAt(8, 24).fg, 1);

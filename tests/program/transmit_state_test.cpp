@@ -66,7 +66,7 @@ std::vector<std::string> TunedWhileKeyed(const StationFixture& s) {
 
 size_t CountTuning(const StationFixture& s) {
   size_t n = 0;
-  for (const auto& sent : s.radio.frames()) n += Tunes(sent.bytes) ? 1 : 0;
+  for (const auto& sent : s.radio.frames()) n += Tunes(sent.bytes) ? 1u : 0u;
   return n;
 }
 

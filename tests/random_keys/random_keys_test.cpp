@@ -197,7 +197,7 @@ class KeyMix {
       case Kind::kBackspace:
         return {CharKey('\b')};
       case Kind::kEsc:
-        return std::vector<KeyPress>(Uniform(1, 12), CharKey('\x1b'));
+        return std::vector<KeyPress>(static_cast<size_t>(Uniform(1, 12)), CharKey('\x1b'));
       case Kind::kQuitNo:
         return {CharKey('Q'), CharKey('N')};
       case Kind::kYes:
@@ -330,7 +330,8 @@ class CheckedSimLine {
     }
     const double now = clock_.MonotonicSeconds();
     radio_.Receive(bytes, now);
-    line_free_at_s_ = std::max(now, line_free_at_s_) + bytes.size() * sim::kByteSeconds;
+    line_free_at_s_ =
+        std::max(now, line_free_at_s_) + static_cast<double>(bytes.size()) * sim::kByteSeconds;
   }
 
   size_t Read(std::span<uint8_t> buffer, int wait_ms) {

@@ -70,7 +70,7 @@ class ScanMenus {
   }
 
   // Whether `text` stood at (row, col) on any screen the menus waited on.
-  bool Seen(int row, int col, std::string_view text) const {
+  bool Seen(size_t row, size_t col, std::string_view text) const {
     for (const auto& screen : screens) {
       if (screen[row - 1].compare(col - 1, text.size(), text) == 0) return true;
     }
@@ -109,7 +109,7 @@ class ScanMenus {
   }
   void Look() {
     std::array<std::string, 25> screen;
-    for (int row = 1; row <= 25; ++row) screen[row - 1] = s.t.Row(row);
+    for (size_t row = 1; row <= 25; ++row) screen[row - 1] = s.t.Row(static_cast<int>(row));
     if (screens.empty() || screens.back() != screen) screens.push_back(screen);
   }
   ScanEnd Record(bool manual, const ScanState& st, ScanEnd end) {
@@ -142,8 +142,8 @@ TEST(ScanMenu, KeysGoToTheirScreensAndEscapeGoesBackTheWayTheTableSays) {
   struct Case {
     std::string_view keys;  // every one of them is needed to leave, and no more
     int beeps;
-    int row;
-    int col;
+    size_t row;
+    size_t col;
     std::string_view seen;
   };
   const Case cases[] = {

@@ -53,7 +53,7 @@ std::string MhzText(int64_t freq_10hz) {
 
 int64_t FrequencyOfFrame(const Frame& frame) {
   int64_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value * 100 + (frame[i] >> 4) * 10 + (frame[i] & 0x0F);
+  for (size_t i = 4; i-- > 0;) value = value * 100 + (frame[i] >> 4) * 10 + (frame[i] & 0x0F);
   return value;
 }
 
@@ -156,7 +156,7 @@ struct ScanBench {
   // The frequency written down a text column (a digit stands one column right of the start).
   std::string DigitColumn(int column) const {
     std::string text;
-    for (int row = 15; row <= 23; ++row) text += s.t.Row(row)[column];
+    for (int row = 15; row <= 23; ++row) text += s.t.Row(row)[static_cast<size_t>(column)];
     return text;
   }
   void WriteScanFile(const std::vector<ScanEntry>& entries) {

@@ -85,7 +85,8 @@ TEST_F(ScanGraphTest, MarksEveryFiftyBarsAlternateTheirHeightsAndLabelRows) {
   for (int bar = 1; graph.scan_graph_x < kScanGraphFullX; ++bar) Step(0, "F" + std::to_string(bar));
   for (const Case& c : cases) {
     const std::string label = "F" + std::to_string(c.x - kScanGraphFirstX);
-    EXPECT_EQ(t.Row(c.label_row).substr(c.label_col - 1, label.size()), label) << c.x;
+    EXPECT_EQ(t.Row(c.label_row).substr(static_cast<size_t>(c.label_col - 1), label.size()), label)
+        << c.x;
   }
   EXPECT_EQ(t.console.screen().cursor_row(), 14);  // the newline after the last label, row 13
 }

@@ -80,7 +80,9 @@ TEST(SetupDialog, ShowsItsTextsTheCurrentSettingsAndTheAnswersWhiteOnBlue) {
   for (int row = 1; row <= 25; ++row) {
     std::string expected = kBlankRow;
     for (const Shown& text : texts) {
-      if (text.row == row) expected.replace(text.col - 1, text.text.size(), text.text);
+      if (text.row == row) {
+        expected.replace(static_cast<size_t>(text.col - 1), text.text.size(), text.text);
+      }
     }
     EXPECT_EQ(s.t.Row(row), expected) << "row " << row;
   }

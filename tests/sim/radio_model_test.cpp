@@ -49,7 +49,7 @@ TEST_P(CommandTest, ChangesTheStateAsItsLabelSays) {
 
 const VfoState kMemory1 = *VfoFromRecord(StartState().memories[0]);
 
-std::vector<Frame> Repeat(const Frame& frame, int times) {
+std::vector<Frame> Repeat(const Frame& frame, size_t times) {
   return std::vector<Frame>(times, frame);
 }
 
@@ -313,7 +313,7 @@ TEST(RadioModelReplies, MemoryRecordOf14_250_00Usb) {
   Send(model, {{0x00, 0x50, 0x42, 0x01, 0x0A}, {0, 0, 0, 1, 0x0C}, {0, 0, 0, 12, 0x03}});
   EXPECT_EQ(Send(model, {{12, 0, 0, 4, 0x10}}), expected);
   // An empty channel, and channels that do not exist, answer with a full empty record.
-  for (const uint8_t channel : {40, 0, 100}) {
+  for (const uint8_t channel : std::initializer_list<uint8_t>{40, 0, 100}) {
     const Bytes empty = Send(model, {{channel, 0, 0, 4, 0x10}});
     ASSERT_EQ(empty.size(), 16u) << int{channel};
     EXPECT_GT(empty[0], 128) << int{channel};

@@ -54,7 +54,8 @@ TEST(SimulatedRadioPacing, RequestAndReplyTakeElevenBitTimesAByte) {
   const std::vector<double> times = ArrivalTimes(radio);
   ASSERT_EQ(times.size(), 5u);
   // The frame is complete when its fifth byte has arrived; the reply then follows byte by byte.
-  for (size_t i = 0; i < times.size(); ++i) EXPECT_DOUBLE_EQ(times[i], 1.0 + (5 + i + 1) * kByte);
+  for (size_t i = 0; i < times.size(); ++i)
+    EXPECT_DOUBLE_EQ(times[i], 1.0 + static_cast<double>(5 + i + 1) * kByte);
 }
 
 TEST(SimulatedRadioPacing, TurnaroundAndLateReplyDelayTheFirstByte) {

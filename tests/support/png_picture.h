@@ -18,7 +18,7 @@ struct PalettePicture {
   std::vector<uint32_t> palette;
   std::vector<uint8_t> indices;
 
-  uint8_t IndexAt(int x, int y) const { return indices[static_cast<size_t>(y) * width + x]; }
+  uint8_t IndexAt(int x, int y) const { return indices[static_cast<size_t>(y * width + x)]; }
   uint32_t ColourAt(int x, int y) const { return palette[IndexAt(x, y)]; }
 };
 

@@ -30,7 +30,7 @@ void ExpectRefusals(SoundDecoder decode, std::span<const SoundRefusal> refusals)
   }
 }
 
-std::string LittleEndianBytes(uint32_t value, int width) {
+std::string LittleEndianBytes(int64_t value, int width) {
   std::string out;
   for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   return out;

@@ -38,8 +38,8 @@ using SoundDecoder = SoundDecode (*)(std::string_view bytes);
 void ExpectDecodes(SoundDecoder decode, std::span<const SoundCase> cases);
 void ExpectRefusals(SoundDecoder decode, std::span<const SoundRefusal> refusals);
 
-// `value` as `width` little-endian bytes.
-std::string LittleEndianBytes(uint32_t value, int width);
+// `value` as `width` little-endian bytes (a negative value in two's complement).
+std::string LittleEndianBytes(int64_t value, int width);
 // Bytes from numbers, for block bodies written out in a test.
 std::string Bytes(std::initializer_list<int> values);
 

@@ -300,7 +300,7 @@ std::string RowText(const PalettePicture& picture, int row) {
         bool same = true;
         for (int y = 0; y < ScreenModel::kCellHeight && same; ++y) {
           for (int x = 0; x < ScreenModel::kCellWidth && same; ++x) {
-            const bool set = (glyph[y] & (0x80 >> x)) != 0;
+            const bool set = (glyph[static_cast<size_t>(y)] & (0x80 >> x)) != 0;
             same = set == (picture.IndexAt(left + x, top + y) == ink);
           }
         }

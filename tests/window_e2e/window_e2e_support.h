@@ -43,7 +43,7 @@ struct WindowPixels {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+  uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
 };
 
 // Where pelmo is started from: with no terminal at all, or from a shell in a terminal (tmux,

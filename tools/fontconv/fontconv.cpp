@@ -61,7 +61,7 @@ bool RenderCell(FT_Face face, int code, int ascent_px, Cell& cell) {
       if (cx < 0 || cx >= kCellWidth || cy < 0 || cy >= kCellHeight) {
         return Fail("character " + std::to_string(code) + " does not fit an 8x14 cell");
       }
-      cell[cy] |= static_cast<uint8_t>(0x80 >> cx);
+      cell[static_cast<size_t>(cy)] |= static_cast<uint8_t>(0x80 >> cx);
     }
   }
   return true;
@@ -89,7 +89,7 @@ bool Convert(const char* font_path, const char* out_path) {
     Cell cell;
     if (!RenderCell(face.get(), code, ascent_px, cell)) return false;
     out << "{{";
-    for (int y = 0; y < kCellHeight; ++y) {
+    for (size_t y = 0; y < cell.size(); ++y) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", cell[y]);
       out << (y == 0 ? "" : ", ") << hex;

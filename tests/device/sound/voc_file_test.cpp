@@ -34,7 +34,7 @@ std::string RepeatStart(int count) { return VocBlock(6, LittleEndianBytes(count,
 std::string RepeatEnd() { return VocBlock(7, ""); }
 // The extended block: rate and channels of the next type-1 block.
 std::string Extended(int rate_hz, int channels, int codec = 0) {
-  const uint32_t time_constant = 65536 - 256000000 / (rate_hz * channels);
+  const uint32_t time_constant = static_cast<uint32_t>(65536 - 256000000 / (rate_hz * channels));
   return VocBlock(8, LittleEndianBytes(time_constant, 2) + Bytes({codec, channels - 1}));
 }
 
@@ -243,7 +243,10 @@ TEST_F(SoxVoiceFiles, EightAndSixteenBitFilesDecodeToSoxsOwnSamples) {
     // the last samples it wrote.
     ASSERT_EQ(sound->samples.size(), c.samples) << what;
     ASSERT_LE(left.size(), c.samples) << what;
-    EXPECT_EQ(Samples(sound->samples.begin(), sound->samples.begin() + left.size()), left) << what;
+    EXPECT_EQ(Samples(sound->samples.begin(),
+                      sound->samples.begin() + static_cast<std::ptrdiff_t>(left.size())),
+              left)
+        << what;
     EXPECT_GT(PeakLevel(sound->samples), 16000) << what << ": the sine is loud";
   }
 }

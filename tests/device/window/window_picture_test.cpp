@@ -34,7 +34,7 @@ std::vector<uint8_t> TestPicture() {
   std::vector<uint8_t> picture(static_cast<size_t>(ScreenModel::kWidth) * ScreenModel::kHeight);
   for (int y = 0; y < ScreenModel::kHeight; ++y) {
     for (int x = 0; x < ScreenModel::kWidth; ++x) {
-      picture[static_cast<size_t>(y) * ScreenModel::kWidth + x] =
+      picture[static_cast<size_t>(y * ScreenModel::kWidth + x)] =
           static_cast<uint8_t>((x / 3 + y * 7) % 16);
     }
   }
@@ -63,9 +63,9 @@ TEST(WindowPicture, EachPixelBecomesASquareAndTheBorderIsLeftAlone) {
       const uint32_t expected =
           inside
               ? 0x100 +
-                    picture[static_cast<size_t>((y - 10) / 2) * ScreenModel::kWidth + (x - 10) / 2]
+                    picture[static_cast<size_t>((y - 10) / 2 * ScreenModel::kWidth + (x - 10) / 2)]
               : 0;
-      ASSERT_EQ(buffer[static_cast<size_t>(y) * kPitch + x], expected) << x << "," << y;
+      ASSERT_EQ(buffer[static_cast<size_t>(y * kPitch + x)], expected) << x << "," << y;
     }
   }
 }

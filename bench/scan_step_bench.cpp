@@ -16,13 +16,13 @@
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/headless_frontend.h"
+#include "device/key_press.h"
 #include "device/printer.h"
 #include "device/speaker.h"
 #include "link/command_set.h"
 #include "link/radio_link.h"
 #include "link/serial_port.h"
 #include "link/station.h"
-#include "operator/key_codes.h"
 #include "operator/session.h"
 #include "scan/scan_state.h"
 
@@ -81,7 +81,7 @@ class StepCountingPort : public SerialPort {
     measured_steps = locks_ - kSettlingSteps - 1;
     measured_bytes = line_bytes_ - start_bytes_;
     measured_s = wall_s;
-    frontend_.PushKey(KeyPress{static_cast<uint8_t>(kEsc)});
+    frontend_.PushKey(KeyPress{static_cast<uint8_t>(kEsc.ch())});
   }
 
   std::unique_ptr<SerialPort> port_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/key_press.h"
 #include "link/poll_state.h"
 #include "operator/session.h"
 
@@ -15,9 +16,9 @@ class CallBookPoll {
 
   // One PollStep as described above.
   void PollOnce();
-  // PollOnce, then one look at the keyboard, until a one-character key arrives; extended keys
-  // are passed over.
-  char WaitForKey();
+  // PollOnce, then one look at the keyboard, until an ordinary key arrives; extended keys are
+  // passed over.
+  Key WaitForKey();
 
   Session& session() { return session_; }
 

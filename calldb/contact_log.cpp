@@ -7,8 +7,8 @@
 
 #include "calldb/adif_screens.h"
 #include "device/ascii_text.h"
+#include "device/key_press.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/line_input.h"
 #include "operator/record_syntax.h"
 
@@ -54,7 +54,7 @@ void WriteOptions(Console& console) {
 enum class LogChoice { kBack, kLogContact, kPrintLog, kExportAdif, kImportAdif };
 
 struct OptionKey {
-  char key;
+  Key key;
   LogChoice choice;
 };
 
@@ -71,7 +71,7 @@ constexpr std::array<OptionKey, 9> kOptionKeys = {{
     {'i', LogChoice::kImportAdif},
 }};
 
-std::optional<LogChoice> ChoiceOfKey(char key) {
+std::optional<LogChoice> ChoiceOfKey(Key key) {
   for (const OptionKey& option : kOptionKeys) {
     if (option.key == key) return option.choice;
   }
@@ -179,7 +179,7 @@ void LogOptions(CallBookPoll& poll, std::string_view call_sign) {
   Console& console = poll.session().console();
   for (;;) {
     WriteOptions(console);
-    const char key = poll.WaitForKey();
+    const Key key = poll.WaitForKey();
     poll.PollOnce();
     const std::optional<LogChoice> choice = ChoiceOfKey(key);
     if (!choice) {

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -46,8 +46,8 @@ constexpr Frame RepeaterFrame(RepeaterShift shift) {
 constexpr Frame ClarifierFrame(uint8_t code) { return {0, 0, 0, code, opcode::kClarifier}; }
 
 struct ClarifierOption {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   // The first frame_count frames go out in order.
   std::array<Frame, 2> frames;
   size_t frame_count;
@@ -66,7 +66,7 @@ constexpr std::array<ClarifierOption, 8> kOptions = {{
     {'C', 'c', {ClarifierFrame(kClarifierOffset)}, 1, "clcl"},
 }};
 
-const ClarifierOption* OptionFor(char key) {
+const ClarifierOption* OptionFor(Key key) {
   for (const ClarifierOption& option : kOptions) {
     if (key == option.key || key == option.other_case) return &option;
   }
@@ -92,7 +92,7 @@ void ClarifierMenu(Session& session) {
     console.Locate(kCursorRow, kCursorCol);
     // The main loop's own poll state and meter reset limit: the menu is part of the main
     // screen, so its average, peak and pass rhythm simply go on.
-    const char key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
+    const Key key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
     if (key == kEsc) break;
     const ClarifierOption* option = OptionFor(key);
     // Any other key is passed over without a sound.

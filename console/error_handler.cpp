@@ -181,7 +181,7 @@ void ErrorHandler::WaitForKey() {
   PollState poll;
   for (;;) {
     if (session_.link().is_open()) PollWhileWaiting(poll);
-    if (!session_.console().PollKey().empty()) return;
+    if (session_.console().PollKey()) return;
   }
 }
 

@@ -77,7 +77,7 @@ void TunerKey(Session& session) {
   console.Pause(kTunerBusyPasses);
   console.WriteAt(25, 1, "                       Press Any Key When Tuner is Done  ");
   for (long passes = 0; passes < kTunerKeyPasses; passes += kWaitSlicePasses) {
-    if (!console.PollKey().empty()) return;
+    if (console.PollKey()) return;
     console.Pause(kWaitSlicePasses);
   }
 }
@@ -191,15 +191,15 @@ void SoundKey(Session& session) {
 using KeyAction = void (*)(Session&);
 
 struct DispatchRow {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   KeyAction action;
 };
 
 // Tested in this order; a key not listed does nothing, silently.
 constexpr std::array<DispatchRow, 19> kDispatch = {{
-    {27, 27, LowerAreaToggle},  // ESC
-    {13, 13, TransmitKey},      // CR
+    {kEsc, kEsc, LowerAreaToggle},
+    {kEnter, kEnter, TransmitKey},
     {'T', 't', TunerKey},
     {'*', '*', ScanKey},
     {'<', '<', LevelDown},
@@ -219,7 +219,7 @@ constexpr std::array<DispatchRow, 19> kDispatch = {{
     {'!', '!', SoundKey},
 }};
 
-void Dispatch(Session& session, char key) {
+void Dispatch(Session& session, Key key) {
   for (const DispatchRow& row : kDispatch) {
     if (key == row.key || key == row.other_case) {
       row.action(session);
@@ -251,7 +251,7 @@ void QuitQuestion(Session& session) {
   ClearLowerArea(console, session.lower.graph_x);
   console.WriteAt(20, 20, " Are You Sure You Want to QUIT  ( Y , N ) ? ");
   for (;;) {
-    const char key = WaitForCharKey(console);
+    const Key key = WaitForCharKey(console);
     if (key == 'Y' || key == 'y') {
       // Never leave the transmitter keyed with nothing attached to it, whoever keyed it.
       if (session.link().may_be_transmitting()) session.link().Send(Transmit(false));
@@ -288,7 +288,7 @@ void MainLoop(Session& session, ErrorHandler& errors) {
     errors.Run(ErrorStage::kMainLoop, [&] { DrawMainFrame(console); });
     while (session.loop_action != LoopAction::kRedraw) {
       // Poll, one pass at a time until a one-character key arrives.
-      std::optional<char> key;
+      std::optional<Key> key;
       errors.Run(ErrorStage::kMainLoop, [&] {
         key = PollForKey(session, session.poll, session.settings.meter_reset_limit,
                          [&] { AfterPoll(session); });

@@ -8,8 +8,8 @@
 #include "console/main_loop.h"
 #include "console/step_keys.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "device/visible_text.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "setup/config_file.h"
 #include "setup/setup_dialog.h"
@@ -70,7 +70,7 @@ void TakeConfiguration(const ConfigFields& fields, Settings& settings) {
 void TitleKeyWait(Session& session) {
   Console& console = session.console();
   for (;;) {
-    const char key = WaitForCharKey(console);
+    const Key key = WaitForCharKey(console);
     if (key == 'S' || key == 's') {
       SetupDialog(session);
       return;

@@ -70,11 +70,11 @@ class Console {
   }
 
   // Keyboard. F12 in any shift state never reaches the program: it saves a screenshot (see
-  // SaveScreenshot). PollKey gives "" when no key waits, one character for an ordinary key, or NUL
-  // and the scan code for an extended key. It pumps input and serves pending key events. The
+  // SaveScreenshot). PollKey gives nothing when no key waits, else the key (an ordinary key's
+  // character or an extended key's scan code). It pumps input and serves pending key events. The
   // type-ahead buffer keeps 16 presses. Polled again and again with no NoteActivity between,
   // each empty poll after the first waits about a millisecond, so a key wait does not spin.
-  std::string PollKey();
+  std::optional<Key> PollKey();
   // How often the program has looked for a key (PollKey, and the wait for a key after the notice
   // that no shell can run): a program that has stopped counting up no longer reads the keyboard.
   uint64_t key_looks() const { return key_looks_; }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "memory/channel_entry.h"
 #include "memory/memory_file_screens.h"
@@ -14,7 +15,6 @@
 #include "memory/memory_transfer.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
 
@@ -125,8 +125,8 @@ void DeleteNamedFile(MemoryState& memory) {
 using MenuAction = void (*)(MemoryState& memory);
 
 struct MenuKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   MenuAction action;
 };
 
@@ -142,7 +142,7 @@ constexpr std::array<MenuKey, 8> kMenuKeys = {{
     {'B', 'b', ScanFromFile},
 }};
 
-MenuAction ActionOfKey(char key) {
+MenuAction ActionOfKey(Key key) {
   for (const MenuKey& row : kMenuKeys) {
     if (key == row.key || key == row.other_case) return row.action;
   }
@@ -154,7 +154,7 @@ MenuAction WaitForMenuKey(MemoryState& memory) {
   for (;;) {
     // The main VFO box's outline in red, also where a memory scan left it blinking.
     DrawMainVfoOutline(memory.console(), ega::kRed);
-    const char key = WaitForMemoryKey(memory);
+    const Key key = WaitForMemoryKey(memory);
     if (key == kEsc) return nullptr;
     if (const MenuAction action = ActionOfKey(key)) return action;
     memory.console().Beep();

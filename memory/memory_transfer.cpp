@@ -1,17 +1,18 @@
 #include "memory/memory_transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/number_text.h"
 #include "memory/memory_file.h"
 #include "memory/vfo_load.h"
 #include "operator/clear_lower_area.h"
 #include "operator/elapsed_time.h"
-#include "operator/key_codes.h"
 #include "operator/transmit_toggle.h"
 
 namespace pelmo {
@@ -82,8 +83,6 @@ void ProgramChannel(MemoryState& memory, const MemoryFileRecord& entry) {
 
 enum class DwellEnd { kTimeUp, kEscape };
 
-bool IsKey(const std::string& key, char wanted) { return key.size() == 1 && key[0] == wanted; }
-
 void BlinkSubVfoOutline(MemoryState& memory) {
   DrawSubVfoOutline(memory.console(), NextBlinkColour(memory.memory_blink_count));
 }
@@ -94,11 +93,11 @@ DwellEnd PauseDwell(MemoryState& memory) {
   Console& console = memory.console();
   console.WriteAt(kHelpRow, kHelpColumn, kContinueHelp);
   for (;;) {
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     MemoryPollPass(memory);
     BlinkSubVfoOutline(memory);
-    if (IsKey(key, kEsc)) return DwellEnd::kEscape;
-    if (IsKey(key, ' ')) return DwellEnd::kTimeUp;
+    if (key == kEsc) return DwellEnd::kEscape;
+    if (key == ' ') return DwellEnd::kTimeUp;
   }
 }
 
@@ -110,9 +109,9 @@ DwellEnd Dwell(MemoryState& memory) {
   for (;;) {
     BlinkSubVfoOutline(memory);
     MemoryPollPass(memory);
-    const std::string key = console.PollKey();
-    if (IsKey(key, kEsc)) return DwellEnd::kEscape;
-    if (IsKey(key, ' ') && PauseDwell(memory) == DwellEnd::kEscape) return DwellEnd::kEscape;
+    const std::optional<Key> key = console.PollKey();
+    if (key == kEsc) return DwellEnd::kEscape;
+    if (key == ' ' && PauseDwell(memory) == DwellEnd::kEscape) return DwellEnd::kEscape;
     if (ElapsedSince(start_s, console.SecondsSinceMidnight()) >= kDwellSeconds) {
       return DwellEnd::kTimeUp;
     }

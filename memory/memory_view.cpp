@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/number_text.h"
 #include "link/status_decoding.h"
 #include "memory/memory_record.h"
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 
 namespace pelmo {
 
@@ -143,8 +143,8 @@ ViewNext ScanMemories(MemoryState& memory, const ChannelShown&) {
 ViewNext BackToMenu(MemoryState&, const ChannelShown&) { return ViewNext::kLeave; }
 
 struct ViewKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ViewAction action;
 };
 
@@ -160,7 +160,7 @@ constexpr std::array<ViewKey, 8> kViewKeys = {{
     {'*', '*', ScanMemories},
 }};
 
-ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, char key) {
+ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, Key key) {
   for (const ViewKey& row : kViewKeys) {
     if (key == row.key || key == row.other_case) return row.action(memory, shown);
   }

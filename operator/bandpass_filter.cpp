@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -36,7 +36,7 @@ constexpr std::array<FilterKeyRow, 4> kFilterKeys = {{
     {'4', " 250   -    4  ", Bandwidth::k250Hz, "4bw"},
 }};
 
-const FilterKeyRow* FindFilterKey(char key) {
+const FilterKeyRow* FindFilterKey(Key key) {
   for (const FilterKeyRow& row : kFilterKeys) {
     if (row.key == key) return &row;
   }
@@ -48,7 +48,7 @@ std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();
   for (;;) {
     console.WriteAt(15, 23, " Main or Sub VFO ( Press M or S )");
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return std::nullopt;
     if (key == 'M' || key == 'm') return Vfo::kMain;
     if (key == 'S' || key == 's') return Vfo::kSub;
@@ -67,7 +67,7 @@ void ChooseFilter(Session& session, PollState& poll, Vfo vfo) {
   Console& console = session.console();
   for (;;) {
     WriteFilterMenu(console);
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return;
     if (const FilterKeyRow* row = FindFilterKey(key)) {
       session.link().Send(SetBandwidth(BandwidthCode(row->bandwidth, vfo)));

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -42,8 +42,8 @@ constexpr std::array<ModeKeyRow, 11> kModeKeys = {{
 }};
 
 struct RepeaterKeyRow {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   RepeaterShift shift;
   std::string_view prompt;
 };
@@ -66,14 +66,14 @@ constexpr std::array<std::string_view, 5> kModeListLines = {{
 constexpr std::string_view kRepeaterLine =
     "      On Main VFO Only >       P - FM w/ RPT(+)       M - FM w/ RPT(-)    ";
 
-const ModeKeyRow* FindModeKey(char key) {
+const ModeKeyRow* FindModeKey(Key key) {
   for (const ModeKeyRow& row : kModeKeys) {
     if (row.key == key) return &row;
   }
   return nullptr;
 }
 
-const RepeaterKeyRow* FindRepeaterKey(char key) {
+const RepeaterKeyRow* FindRepeaterKey(Key key) {
   for (const RepeaterKeyRow& row : kRepeaterKeys) {
     if (row.key == key || row.other_case == key) return &row;
   }
@@ -87,7 +87,7 @@ std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   console.WriteAt(14, 19, "Select Mode on Main or Sub VFO ( M or S )");
   if (VoiceOn(session)) PlayPrompt(console, "modes");
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return std::nullopt;
     if (key == 'M' || key == 'm') return Vfo::kMain;
     if (key == 'S' || key == 's') return Vfo::kSub;
@@ -105,11 +105,11 @@ void WriteModeList(Console& console, Vfo vfo) {
 ModeSelectEnd ModeKeyWait(Session& session, PollState& poll, Vfo vfo) {
   Console& console = session.console();
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return ModeSelectEnd::kLeft;
     if (const ModeKeyRow* row = FindModeKey(key)) {
       session.link().Send(SetMode(ModeCode(row->mode, vfo)));
-      if (VoiceOn(session)) PlayPrompt(console, std::string(1, key) + "m");
+      if (VoiceOn(session)) PlayPrompt(console, std::string(1, key.ch()) + "m");
       return ModeSelectEnd::kSent;
     }
     if (const RepeaterKeyRow* row = FindRepeaterKey(key)) {

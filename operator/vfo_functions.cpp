@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -41,7 +41,7 @@ constexpr std::array<VfoAction, 6> kVfoActions = {{
     {'6', "  6 -  VFO A > VFO B ( Copy Contents )", {0, 0, 0, 0, opcode::kCopyAToB}, "atob"},
 }};
 
-const VfoAction* ActionFor(char key) {
+const VfoAction* ActionFor(Key key) {
   for (const VfoAction& action : kVfoActions) {
     if (action.key == key) return &action;
   }
@@ -71,7 +71,7 @@ void VfoFunctions(Session& session) {
   // A fresh state of its own, so the main screen's average and peak stay as they were.
   PollState poll;
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) break;
     const VfoAction* action = ActionFor(key);
     // Any other key is passed over without a sound; the menu stays as it is.

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "scan/scan_graph.h"
@@ -29,8 +29,8 @@ constexpr std::array<MenuRow, 3> kMenuRows = {{
 }};
 
 struct MenuKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ScanAction action;
   ScanScreen next;
 };
@@ -43,7 +43,7 @@ constexpr std::array<MenuKey, 5> kMenuKeys = {{
     {'S', 's', ScanAction::kScanNow, ScanScreen::kStart},
 }};
 
-const MenuKey* FindMenuKey(char key) {
+const MenuKey* FindMenuKey(Key key) {
   for (const MenuKey& row : kMenuKeys) {
     if (row.key == key || row.other_case == key) return &row;
   }
@@ -115,7 +115,7 @@ ScanScreen ScanScreens::Menu() {
   scan_.file.Close();
   scan_.scan_action = ScanAction::kScanNow;
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return ScanScreen::kLeave;
     if (const MenuKey* row = FindMenuKey(key)) {
       scan_.scan_action = row->action;
@@ -125,7 +125,7 @@ ScanScreen ScanScreens::Menu() {
   }
 }
 
-char ScanScreens::WaitForKey() {
+Key ScanScreens::WaitForKey() {
   return PollForKey(scan_.session, scan_.poll, scan_.session.settings.meter_reset_limit);
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/number_text.h"
-#include "operator/key_codes.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
@@ -54,7 +54,7 @@ constexpr std::array<StepPosition, 4> kStepPositions = {{
 
 // What the S-pause question's keys set.
 struct PauseKey {
-  char key;
+  Key key;
   int pause_threshold;
   bool pause_enabled;
 };
@@ -69,7 +69,7 @@ constexpr std::array<PauseKey, 8> kPauseKeys = {{
     {kEnter, 259, false},
 }};
 
-const PauseKey* FindPauseKey(char key) {
+const PauseKey* FindPauseKey(Key key) {
   for (const PauseKey& row : kPauseKeys) {
     if (row.key == key) return &row;
   }
@@ -86,11 +86,11 @@ long FrequencyValue(const FrequencyDigits& digits) {
 enum class DigitsEnd { kComplete, kEscapeAtDigit, kEscapeAtConfirm };
 
 // The seven digits of the start or the stop screen, then the confirming key.
-DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wait_for_key,
+DigitsEnd ReadFrequencyDigits(Console& console, const std::function<Key()>& wait_for_key,
                               FrequencyDigits& digits) {
   size_t at = 0;
   for (;;) {
-    const char key = wait_for_key();
+    const Key key = wait_for_key();
     const bool confirming = at == kFrequencyPositions.size();
     if (key == kEsc) return confirming ? DigitsEnd::kEscapeAtConfirm : DigitsEnd::kEscapeAtDigit;
     if (key == kEnter && at >= kFirstFrequencyEnter) {
@@ -104,9 +104,9 @@ DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wai
       console.Locate(kDigitRow, back.column);
       continue;
     }
-    if (!confirming && key >= '0' && key <= kFrequencyPositions[at].highest) {
+    if (!confirming && key.ch() >= '0' && key.ch() <= kFrequencyPositions[at].highest) {
       const DigitPosition& position = kFrequencyPositions[at];
-      digits[at] = std::string(1, key);
+      digits[at] = std::string(1, key.ch());
       console.WriteAt(kDigitRow, position.column,
                       digits[at] + (position.separator_column != 0 ? "." : ""));
       ++at;
@@ -187,7 +187,7 @@ ScanScreen ScanScreens::Increment() {
                       "     To:  " + FrequencyText(entry.stop_digits));
   size_t at = 0;
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     const bool confirming = at == kStepPositions.size();
     if (key == kEsc) return ScanScreen::kStop;
     if (key == kEnter && at > 0) {
@@ -201,8 +201,8 @@ ScanScreen ScanScreens::Increment() {
       console.Locate(kStepRow, back.column);
       continue;
     }
-    if (!confirming && key >= '0' && key <= '9') {
-      entry.step_digits[at] = std::string(1, key);
+    if (!confirming && key.ch() >= '0' && key.ch() <= '9') {
+      entry.step_digits[at] = std::string(1, key.ch());
       console.WriteAt(kStepRow, kStepPositions[at].column,
                       entry.step_digits[at] + std::string(kStepPositions[at].echo_after));
       ++at;
@@ -262,7 +262,7 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
   console.WriteAt(20, 20, "Go to Pause if Signal Over S - ( 3 to 9 )");
   console.WriteAt(21, 20, disable_line);
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return false;
     if (const PauseKey* row = FindPauseKey(key)) {
       scan_.pause_threshold = row->pause_threshold;
@@ -275,9 +275,9 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
 
 std::optional<std::string> ScanScreens::AskYesNo() {
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return std::nullopt;
-    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key);
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key.ch());
     scan_.console().Beep();
   }
 }

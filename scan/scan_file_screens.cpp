@@ -95,7 +95,7 @@ ScanScreen ScanScreens::View() {
     WaitForCharKey(console);
     return ScanScreen::kMenu;
   }
-  const char key = WaitForKey();
+  const Key key = WaitForKey();
   if (key == 'D' || key == 'd') {
     scan_.scan_action = ScanAction::kDelete;
     return ScanScreen::kDeleteConfirmation;
@@ -120,7 +120,7 @@ ScanScreen ScanScreens::DeleteConfirmation() {
   console.Locate(19, 25);
   console.PutText("Delete " + scan_.scan_file_name + " ( Y or N ) ?", true);
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == 'Y' || key == 'y') {
       scan_.file.Close();
       DeleteScanFile(console, scan_.scan_file_name);

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
-#include "operator/key_codes.h"
 #include "operator/transmit_toggle.h"
 #include "scan/scan_engine_steps.h"
 
@@ -40,8 +40,8 @@ constexpr long kSoundToneGapPasses = 3000;
 
 // The keys of the S-pause. A key outside the table rings and starts the pause's tone again.
 struct SPauseKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ScanNext (*action)(ScanState&);
 };
 
@@ -61,7 +61,7 @@ constexpr std::array<SPauseKey, 4> kSPauseKeys = {{
     {'P', 'p', [](ScanState&) { return ScanNext::kWaitScreen; }},
 }};
 
-const SPauseKey* FindSPauseKey(char key) {
+const SPauseKey* FindSPauseKey(Key key) {
   for (const SPauseKey& row : kSPauseKeys) {
     if (row.key == key || row.other_case == key) return &row;
   }
@@ -81,10 +81,10 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
       return scan.file_scan && SingleFrequency(scan) ? ScanNext::kNextPass : ScanNext::kResume;
     }
     ScanPoll(scan);
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
-    if (key.size() != 1) continue;  // none, or an extended key
-    if (const SPauseKey* row = FindSPauseKey(key[0])) return row->action(scan);
+    if (!key || key->extended()) continue;
+    if (const SPauseKey* row = FindSPauseKey(*key)) return row->action(scan);
     console.Beep();
     return std::nullopt;
   }
@@ -104,7 +104,7 @@ void TunerStart(ScanState& scan) {
   console.Pause(kTunerBusyPasses);
   console.WriteAt(kKeyLineRow, 1, kTunerKeyLine);
   for (long passes = 0; passes < kTunerKeyPasses; passes += kTunerKeySlicePasses) {
-    if (!console.PollKey().empty()) return;
+    if (console.PollKey()) return;
     console.Pause(kTunerKeySlicePasses);
   }
 }
@@ -133,8 +133,8 @@ void SoundToggle(ScanState& scan) {
 using WaitAction = std::optional<ScanNext> (*)(ScanState&);
 
 struct WaitKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   WaitAction action;
 };
 
@@ -185,7 +185,7 @@ constexpr std::array<WaitKey, 7> kWaitKeys = {{
      }},
 }};
 
-const WaitKey* FindWaitKey(char key) {
+const WaitKey* FindWaitKey(Key key) {
   for (const WaitKey& row : kWaitKeys) {
     if (row.key == key || row.other_case == key) return &row;
   }
@@ -198,9 +198,9 @@ ScanNext WaitPasses(ScanState& scan) {
   for (;;) {
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
     ScanPoll(scan);
-    const std::string key = console.PollKey();
-    if (key.size() != 1) continue;  // none, or an extended key
-    const WaitKey* row = FindWaitKey(key[0]);
+    const std::optional<Key> key = console.PollKey();
+    if (!key || key->extended()) continue;
+    const WaitKey* row = FindWaitKey(*key);
     if (!row) {
       console.Beep();
       continue;

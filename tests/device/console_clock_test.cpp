@@ -102,7 +102,7 @@ TEST(ConsoleClock, PauseServesStepKeysAndKeepsOtherKeys) {
   t.console.Pause(250000);
   ASSERT_EQ(served_at.size(), 1u);
   EXPECT_NEAR(served_at[0], 1.0, 0.011);  // served within one wait slice of the press
-  EXPECT_EQ(t.console.PollKey(), "k");
+  EXPECT_EQ(t.console.PollKey(), Key('k'));
 }
 
 TEST(ConsoleClock, ToneAndBeepLastTheirTimeAndAreRecorded) {

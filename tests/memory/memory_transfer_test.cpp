@@ -123,7 +123,7 @@ TEST(SaveAllMemories, WritesNinetyNineLinesFromTheRadioWithoutPolling) {
   EXPECT_EQ(x.s.t.TemporaryFiles(), std::vector<std::string>{});
   // One record request per channel and nothing else: no poll, and the key is still there.
   EXPECT_EQ(x.s.radio.FramesText(), requests);
-  EXPECT_EQ(x.s.t.console.PollKey(), "x");
+  EXPECT_EQ(x.s.t.console.PollKey(), Key('x'));
   EXPECT_TRUE(x.Seen(20, 25, "************ WAIT ************"));
   EXPECT_EQ(x.s.t.Row(20).substr(24, 30), "************ DONE ************");
   EXPECT_EQ(x.s.t.speaker.tones_only().size(), 2u);

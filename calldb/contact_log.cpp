@@ -26,7 +26,7 @@ constexpr size_t kStationInfoLength = 63;
 // "MM-DD-YR"
 constexpr size_t kDateFilterLength = 8;
 // The short pause with "*** Done ***" on the screen.
-constexpr long kDonePasses = 2000;
+constexpr auto kDonePause = EmptyCount(2000);
 
 // The record's fields, in their order in the file.
 enum Field : size_t { kCall, kFrequency, kMode, kTime, kDate, kStationInfo, kFieldCount };
@@ -217,7 +217,7 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign) {
 
 void ShowLogDone(Console& console) {
   console.WriteAt(25, 34, "*** Done ***");
-  console.Pause(kDonePasses);
+  console.Pause(kDonePause);
 }
 
 void PrintLog(CallBookPoll& poll) {

@@ -1,6 +1,7 @@
 #include "console/main_loop.h"
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,10 @@ namespace {
 constexpr int kHighestLevel = 19;
 constexpr double kLevelSettleS = 0.3;
 // The radio's tuner needs this long before anything else is asked of it.
-constexpr long kTunerBusyPasses = 250000;
-constexpr long kTunerKeyPasses = 200000;
+constexpr auto kTunerBusyPause = EmptyCount(250000);
+constexpr auto kTunerKeyWait = EmptyCount(200000);
 // How finely the waits that end on a key or the clock look again.
-constexpr long kWaitSlicePasses = 1000;
+constexpr auto kWaitSlice = EmptyCount(1000);
 
 struct MenuRow {
   int row;
@@ -74,11 +75,11 @@ void TunerKey(Session& session) {
   console.WriteAt(25, 1,
                   "                       You Must Wait Till Tuner is Done                       ");
   // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
-  console.Pause(kTunerBusyPasses);
+  console.Pause(kTunerBusyPause);
   console.WriteAt(25, 1, "                       Press Any Key When Tuner is Done  ");
-  for (long passes = 0; passes < kTunerKeyPasses; passes += kWaitSlicePasses) {
+  for (std::chrono::microseconds waited{0}; waited < kTunerKeyWait; waited += kWaitSlice) {
     if (console.PollKey()) return;
-    console.Pause(kWaitSlicePasses);
+    console.Pause(kWaitSlice);
   }
 }
 
@@ -116,7 +117,7 @@ void SendLevel(Session& session) {
   session.link().Send(Level(session.f8_level));
   const double t0_s = console.SecondsSinceMidnight();
   while (ElapsedSince(t0_s, console.SecondsSinceMidnight()) < kLevelSettleS) {
-    console.Pause(kWaitSlicePasses);
+    console.Pause(kWaitSlice);
   }
 }
 

@@ -119,10 +119,6 @@ void Console::WaitSeconds(double seconds) {
   WaitUntil(parts_.clock.MonotonicSeconds() + std::max(seconds, 0.0));
 }
 
-void Console::Pause(long passes) {
-  WaitSeconds(static_cast<double>(passes) / kEmptyPassesPerSecond);
-}
-
 void Console::Tone(int hz, double ticks) {
   const double duration_s = std::max(ticks, 0.0) / kTicksPerSecond;
   parts_.speaker.StartTone(hz, duration_s);

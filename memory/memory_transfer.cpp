@@ -23,11 +23,11 @@ constexpr int kMessageRow = 20;
 constexpr int kMessageColumn = 25;
 constexpr std::string_view kWaitMessage = "************ WAIT ************";
 constexpr std::string_view kDoneMessage = "************ DONE ************";
-// How long the closing messages stand, in empty passes: long enough to be read.
-constexpr long kSaveDonePasses = 100000;
-constexpr long kProgramDonePasses = 155000;
+// How long the closing messages stand: long enough to be read.
+constexpr auto kSaveDonePause = EmptyCount(100000);
+constexpr auto kProgramDonePause = EmptyCount(155000);
 // After each channel write the radio is given a moment before the next command.
-constexpr long kAfterWritePasses = 100;
+constexpr auto kAfterWritePause = EmptyCount(100);
 // Byte 4 of the memory-functions command before each channel is programmed.
 constexpr uint8_t kMemoryFunctionsReset = 0;
 
@@ -77,7 +77,7 @@ void ProgramChannel(MemoryState& memory, const MemoryFileRecord& entry) {
   link.Send(StoreMemory(entry.channel));
   // The radio is given its moment after the write itself has reached it.
   link.WaitUntilSent();
-  memory.console().Pause(kAfterWritePasses);
+  memory.console().Pause(kAfterWritePause);
   if (MarkedSkip(entry.record)) link.Send(MemorySkip(entry.channel, true));
 }
 
@@ -156,7 +156,7 @@ void SaveAllMemories(MemoryState& memory, const std::string& name) {
   }
   writer.Commit();
   console.WriteAt(kMessageRow, kMessageColumn, kDoneMessage);
-  console.Pause(kSaveDonePasses);
+  console.Pause(kSaveDonePause);
 }
 
 void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
@@ -171,7 +171,7 @@ void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
   Console& console = memory.console();
   ClearLowerArea(console, memory.graph_x);
   console.WriteAt(kMessageRow, kMessageColumn, kDoneMessage);
-  console.Pause(kProgramDonePasses);
+  console.Pause(kProgramDonePause);
 }
 
 void ScanFileToSub(MemoryState& memory, const std::string& name) {

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,11 @@ constexpr std::string_view kTunerKeyLine =
     "                       Press Any Key When Tuner is Done  ";
 // The radio's tuner needs this long before anything else is asked of it (longer than from the
 // main screen: the scan has just stepped the radio).
-constexpr long kTunerBusyPasses = 350000;
-constexpr long kTunerKeyPasses = 200000;
+constexpr auto kTunerBusyPause = EmptyCount(350000);
+constexpr auto kTunerKeyWait = EmptyCount(200000);
 // How finely the tuner's key wait looks at the keyboard.
-constexpr long kTunerKeySlicePasses = 1000;
-constexpr long kSoundToneGapPasses = 3000;
+constexpr auto kTunerKeySlice = EmptyCount(1000);
+constexpr auto kSoundToneGap = EmptyCount(3000);
 
 // ---- The S-pause ----
 
@@ -101,11 +102,11 @@ void TunerStart(ScanState& scan) {
   scan.session.link().Send(pelmo::TunerStart());
   console.WriteAt(kKeyLineRow, 1, kTunerBusyLine);
   // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
-  console.Pause(kTunerBusyPasses);
+  console.Pause(kTunerBusyPause);
   console.WriteAt(kKeyLineRow, 1, kTunerKeyLine);
-  for (long passes = 0; passes < kTunerKeyPasses; passes += kTunerKeySlicePasses) {
+  for (std::chrono::microseconds waited{0}; waited < kTunerKeyWait; waited += kTunerKeySlice) {
     if (console.PollKey()) return;
-    console.Pause(kTunerKeySlicePasses);
+    console.Pause(kTunerKeySlice);
   }
 }
 
@@ -118,12 +119,12 @@ void SoundToggle(ScanState& scan) {
   if (sound_mode == SoundMode::kOff) {
     sound_mode = SoundMode::kBeep;
     console.Tone(1400, 4);
-    console.Pause(kSoundToneGapPasses);
+    console.Pause(kSoundToneGap);
     console.Tone(1000, 1);
     return;
   }
   console.Tone(1000, 1);
-  console.Pause(kSoundToneGapPasses);
+  console.Pause(kSoundToneGap);
   console.Tone(1400, 1);
   sound_mode = SoundMode::kOff;
 }

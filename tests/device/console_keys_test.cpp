@@ -308,7 +308,7 @@ TEST(ConsoleKeys, WaitsKeepTheirTimeWhenTheFrontEndDoesNotBlock) {
   Console console({frontend, clock, speaker, printer, dir.path()});
   for (int i = 0; i < 1001; ++i) console.PollKey();
   EXPECT_NEAR(clock.MonotonicSeconds(), 1.0, 1e-6);
-  console.Pause(250000);
+  console.Pause(EmptyCount(250000));
   EXPECT_NEAR(clock.MonotonicSeconds(), 3.5, 0.001);
 }
 

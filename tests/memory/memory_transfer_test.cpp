@@ -349,7 +349,7 @@ TEST(ProgramMemoriesFromFile, AFailureOnTheWayStillLetsTheStepKeysGoAfterwards) 
   EXPECT_EQ(ErrorNumberOf([&x] { ProgramMemoriesFromFile(x.memory, "P.MEM"); }), 57);
   x.s.radio.FailWrites(std::nullopt);
   x.s.t.frontend.Push(StepKey(scan::kPgUp));
-  x.s.t.console.Pause(1000);
+  x.s.t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(x.s.radio.FramesWithOpcode(opcode::kFineStep).size(), 100u);
 }
 

@@ -137,7 +137,7 @@ class MeasuringPort : public SerialPort {
   LineFigures figures;
 
  private:
-  static constexpr Frame kClarifierClear = {0, 0, 0, 0xFF, opcode::kClarifier};
+  static constexpr Frame kClarifierClear = ClearClarifier();
 
   // The line's rest before the frame about to go out, which follows `last_`; `previous_` came
   // before that.

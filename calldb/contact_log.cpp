@@ -9,6 +9,7 @@
 #include "device/ascii_text.h"
 #include "device/key_press.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/line_input.h"
 #include "operator/record_syntax.h"
 
@@ -72,9 +73,7 @@ constexpr std::array<OptionKey, 9> kOptionKeys = {{
 }};
 
 std::optional<LogChoice> ChoiceOfKey(Key key) {
-  for (const OptionKey& option : kOptionKeys) {
-    if (option.key == key) return option.choice;
-  }
+  if (const OptionKey* option = FindKeyRow(kOptionKeys, key)) return option->choice;
   return std::nullopt;
 }
 

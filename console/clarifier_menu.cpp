@@ -8,6 +8,7 @@
 #include "device/key_press.h"
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -37,14 +38,6 @@ constexpr std::array<MenuLine, 8> kMenuLines = {{
     {22, " C  - Clear Clair "},
 }};
 
-constexpr uint8_t kFm = static_cast<uint8_t>(Mode::kFm);
-constexpr Frame kSetFm = {0, 0, 0, kFm, opcode::kSetMode};
-
-constexpr Frame RepeaterFrame(RepeaterShift shift) {
-  return {0, 0, 0, static_cast<uint8_t>(shift), opcode::kRepeaterOffset};
-}
-constexpr Frame ClarifierFrame(uint8_t code) { return {0, 0, 0, code, opcode::kClarifier}; }
-
 struct ClarifierOption {
   Key key;
   Key other_case;
@@ -56,22 +49,15 @@ struct ClarifierOption {
 
 // A repeater shift works only in FM, so the repeater keys switch the main VFO to FM first.
 constexpr std::array<ClarifierOption, 8> kOptions = {{
-    {'P', 'p', {kSetFm, RepeaterFrame(RepeaterShift::kPlus)}, 2, "rptp"},
-    {'M', 'm', {kSetFm, RepeaterFrame(RepeaterShift::kMinus)}, 2, "rpt-"},
-    {'S', 's', {kSetFm, RepeaterFrame(RepeaterShift::kSimplex)}, 2, "rpts"},
-    {'1', '1', {ClarifierFrame(kClarifierRxOn)}, 1, "rxon"},
-    {'2', '2', {ClarifierFrame(kClarifierRxOff)}, 1, "rxof"},
-    {'3', '3', {ClarifierFrame(kClarifierTxOn)}, 1, "txon"},
-    {'4', '4', {ClarifierFrame(kClarifierTxOff)}, 1, "txof"},
-    {'C', 'c', {ClarifierFrame(kClarifierOffset)}, 1, "clcl"},
+    {'P', 'p', RepeaterShiftFrames(RepeaterShift::kPlus), 2, "rptp"},
+    {'M', 'm', RepeaterShiftFrames(RepeaterShift::kMinus), 2, "rpt-"},
+    {'S', 's', RepeaterShiftFrames(RepeaterShift::kSimplex), 2, "rpts"},
+    {'1', '1', {Clarifier(kClarifierRxOn)}, 1, "rxon"},
+    {'2', '2', {Clarifier(kClarifierRxOff)}, 1, "rxof"},
+    {'3', '3', {Clarifier(kClarifierTxOn)}, 1, "txon"},
+    {'4', '4', {Clarifier(kClarifierTxOff)}, 1, "txof"},
+    {'C', 'c', {ClearClarifier()}, 1, "clcl"},
 }};
-
-const ClarifierOption* OptionFor(Key key) {
-  for (const ClarifierOption& option : kOptions) {
-    if (key == option.key || key == option.other_case) return &option;
-  }
-  return nullptr;
-}
 
 void WriteMenu(Session& session) {
   Console& console = session.console();
@@ -94,7 +80,7 @@ void ClarifierMenu(Session& session) {
     // screen, so its average, peak and pass rhythm simply go on.
     const Key key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
     if (key == kEsc) break;
-    const ClarifierOption* option = OptionFor(key);
+    const ClarifierOption* option = FindKeyRow(kOptions, key);
     // Any other key is passed over without a sound.
     if (option == nullptr) continue;
     for (const Frame& frame : std::span(option->frames).first(option->frame_count)) {

@@ -1,7 +1,6 @@
 #include "console/main_loop.h"
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +20,12 @@
 #include "operator/elapsed_time.h"
 #include "operator/fine_tuning.h"
 #include "operator/frequency_entry.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
 #include "operator/title_box.h"
 #include "operator/transmit_toggle.h"
+#include "operator/tuner_wait.h"
 #include "operator/vfo_functions.h"
 #include "scan/frequency_scan.h"
 
@@ -34,9 +35,6 @@ namespace {
 
 constexpr int kHighestLevel = 19;
 constexpr double kLevelSettleS = 0.3;
-// The radio's tuner needs this long before anything else is asked of it.
-constexpr auto kTunerBusyPause = EmptyCount(250000);
-constexpr auto kTunerKeyWait = EmptyCount(200000);
 // How finely the waits that end on a key or the clock look again.
 constexpr auto kWaitSlice = EmptyCount(1000);
 
@@ -69,19 +67,7 @@ void LowerAreaToggle(Session& session) {
 
 void TransmitKey(Session& session) { TransmitToggle(session.station, session.settings.sound_mode); }
 
-void TunerKey(Session& session) {
-  Console& console = session.console();
-  session.link().Send(TunerStart());
-  console.WriteAt(25, 1,
-                  "                       You Must Wait Till Tuner is Done                       ");
-  // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
-  console.Pause(kTunerBusyPause);
-  console.WriteAt(25, 1, "                       Press Any Key When Tuner is Done  ");
-  for (std::chrono::microseconds waited{0}; waited < kTunerKeyWait; waited += kWaitSlice) {
-    if (console.PollKey()) return;
-    console.Pause(kWaitSlice);
-  }
-}
+void TunerKey(Session& session) { TunerStartAndWait(session.station, TunerCaller::kMainScreen); }
 
 // What the main loop puts right after the scan, however the scan ends: a failure that the error
 // handler answers (and may retry) too. The scan may change the sound option for its own sake (its
@@ -143,7 +129,7 @@ void CalledFunction(Session& session) {
 
 void ModeKey(Session& session) {
   ClearLowerArea(session.console(), session.lower.graph_x);
-  ModeSelect(session);
+  ModeSelect(session, ModeSelectForm::kAskVfo);
   ClearLowerArea(session.console(), session.lower.graph_x);
   session.lower.graph_x = 1;
 }
@@ -221,12 +207,7 @@ constexpr std::array<DispatchRow, 19> kDispatch = {{
 }};
 
 void Dispatch(Session& session, Key key) {
-  for (const DispatchRow& row : kDispatch) {
-    if (key == row.key || key == row.other_case) {
-      row.action(session);
-      return;
-    }
-  }
+  if (const DispatchRow* row = FindKeyRow(kDispatch, key)) row->action(session);
 }
 
 // ---- The loop ----

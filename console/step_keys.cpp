@@ -20,12 +20,12 @@ struct StepKey {
 };
 
 constexpr std::array<StepKey, 6> kStepKeys = {{
-    {15, scan::kIns, {0, 0, 1, 0, opcode::kStepUp}, 1},       // main VFO up 1 MHz
-    {16, scan::kDel, {0, 0, 1, 0, opcode::kStepDown}, 1},     // down 1 MHz
-    {17, scan::kHome, {0, 0, 0, 0, opcode::kStepUp}, 1},      // up 100 kHz
-    {18, scan::kEnd, {0, 0, 0, 0, opcode::kStepDown}, 1},     // down 100 kHz
-    {19, scan::kPgUp, {0, 0, 0, 0, opcode::kFineStep}, 100},  // up 1 kHz in 10 Hz steps
-    {20, scan::kPgDn, {0, 0, 0, 1, opcode::kFineStep}, 100},  // down 1 kHz
+    {15, scan::kIns, Step(Direction::kUp, StepSize::k1MHz), 1},
+    {16, scan::kDel, Step(Direction::kDown, StepSize::k1MHz), 1},
+    {17, scan::kHome, Step(Direction::kUp, StepSize::k100kHz), 1},
+    {18, scan::kEnd, Step(Direction::kDown, StepSize::k100kHz), 1},
+    {19, scan::kPgUp, FineStep(Direction::kUp), 100},  // 1 kHz in 10 Hz steps
+    {20, scan::kPgDn, FineStep(Direction::kDown), 100},
 }};
 
 }  // namespace

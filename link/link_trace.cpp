@@ -34,11 +34,14 @@ void LinkTrace::Note(std::string_view text) {
   Line("# " + std::string(text));
 }
 
-void LinkTrace::Bytes(char direction, std::span<const uint8_t> bytes, double now_s) {
+void LinkTrace::Bytes(char direction, std::span<const uint8_t> bytes, double now_s,
+                      std::string_view what) {
   if (fd_ < 0) return;
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%11.6f %c ", now_s - start_s_, direction);
-  Line(stamp + HexBytes(bytes.data(), bytes.size()));
+  std::string line = stamp + HexBytes(bytes.data(), bytes.size());
+  if (!what.empty()) line += "  " + std::string(what);
+  Line(line);
 }
 
 void LinkTrace::Line(std::string_view text) {

@@ -9,7 +9,8 @@ namespace pelmo {
 
 // The diagnosis file of the radio line: every byte each way with a time stamp, one line a
 // burst: seconds since the trace began, ">" to the radio or "<" from it, the bytes in hex, for
-// example "  12.345678 > 00 00 00 02 10". Lines starting with "#" are notes (the port opening
+// example "  12.345678 > 00 00 00 02 10  status update: main VFO" (a frame to the radio is followed
+// by its command's name). Lines starting with "#" are notes (the port opening
 // and closing, failures). Times come in as values (monotonic seconds), so the format is tested
 // without a clock. Until Start nothing is written.
 class LinkTrace {
@@ -27,7 +28,9 @@ class LinkTrace {
   bool active() const { return fd_ >= 0; }
   // A line "# text".
   void Note(std::string_view text);
-  void Bytes(char direction, std::span<const uint8_t> bytes, double now_s);
+  // A burst of bytes; `what` (a command's name) follows them after two blanks.
+  void Bytes(char direction, std::span<const uint8_t> bytes, double now_s,
+             std::string_view what = {});
 
  private:
   void Line(std::string_view text);

@@ -1,6 +1,7 @@
 #include "link/meter_read.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "device/ega_colours.h"
 #include "link/command_set.h"
@@ -36,11 +37,12 @@ void MeterRead(Station& station, PollState& poll, SoundMode sound_mode, double m
   const bool transmitting = station.link.transmitting();
   station.console.WriteAt(kTimeRow, kTimeCol, station.console.TimeText());
 
-  station.link.Send(ReadMeter());
-  const uint8_t current = station.link.ReadByte();
-  const uint8_t averaged = station.link.ReadByte();
-  const uint8_t reading = station.link.ReadByte();
-  station.link.ReadReply(2);
+  // Byte 1 is the current reading, byte 2 goes into the average, byte 3 drives the peak; bytes 4
+  // and 5 are not used.
+  const std::vector<uint8_t> reply = station.link.Exchange(ReadMeter());
+  const uint8_t current = reply[0];
+  const uint8_t averaged = reply[1];
+  const uint8_t reading = reply[2];
 
   WriteScale(station, kCurrentRow, current, transmitting, sound_mode);
 

@@ -78,7 +78,7 @@ void RadioLink::OpenLink(const std::string& config_com_port) {
   trace_.Note("open COM" + std::string(1, choice) + " " + port_->Describe());
 }
 
-void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode) {
+void RadioLink::Send(const Frame& frame) {
   if (!port_) throw NotOpen();
   if (bytes_owed_ > 0) {
     // What is left of the last reply is read and dropped, so that the next reply starts at its
@@ -89,8 +89,7 @@ void RadioLink::SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint
   // This is a boundary between two exchanges: step keys pressed meanwhile go out first.
   console_.ServeKeyEvents();
 
-  const Frame frame{b1, b2, b3, b4, opcode};
-  const int reply_length = ReplyLength(b4, opcode);
+  const int reply_length = ReplyLength(frame);
   if (reply_length > 0 && stale_bytes_possible_) {
     // A request asked again may have been answered twice, the late reply and the new one: what
     // comes before this request is written cannot be part of its reply.
@@ -119,7 +118,7 @@ void RadioLink::WriteFrame(const Frame& frame) {
     trace_.Note(std::string("write failed: ") + e.what());
     throw e.OnTheRadioLine();
   }
-  TraceBytes('>', frame);
+  TraceFrame(frame);
   // The bytes queue behind whatever is still on its way out; a reply can only start after the
   // request's last byte has reached the radio.
   line_free_at_s_ = std::max(now_s, line_free_at_s_) + frame.size() * kLineByteSeconds;
@@ -253,11 +252,9 @@ void RadioLink::ThrowLate(size_t got, int n) {
 }
 
 bool RadioLink::IdentifyRadio() {
-  Send(ReadFlags());
-  ReadReply(3);
-  const uint8_t fourth = ReadByte();
-  const uint8_t fifth = ReadByte();
-  identified_ = fourth == 0x10 && fifth == 0x00;
+  // Bytes 4 and 5 of the flags reply name the radio; the flags themselves do not matter here.
+  const std::vector<uint8_t> reply = Exchange(ReadFlags());
+  identified_ = reply[3] == 0x10 && reply[4] == 0x00;
   return identified_;
 }
 
@@ -340,7 +337,7 @@ void RadioLink::WriteTransmitOff() {
   const Frame off = Transmit(false);
   try {
     port_->Write(off);
-    TraceBytes('>', off);
+    TraceFrame(off);
   } catch (const std::exception& e) {
     trace_.Note(std::string("transmit off failed: ") + e.what());
     return;
@@ -361,6 +358,10 @@ void RadioLink::EndExchange() {
 
 void RadioLink::TraceBytes(char direction, std::span<const uint8_t> bytes) {
   if (trace_.active()) trace_.Bytes(direction, bytes, console_.MonotonicSeconds());
+}
+
+void RadioLink::TraceFrame(const Frame& frame) {
+  if (trace_.active()) trace_.Bytes('>', frame, console_.MonotonicSeconds(), CommandName(frame));
 }
 
 }  // namespace pelmo

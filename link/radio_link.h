@@ -62,16 +62,21 @@ class RadioLink {
   // cannot be opened is DeviceError 68 of the radio line, its text naming the COM port and why.
   void OpenLink(const std::string& config_com_port);
   // Writes one frame: four parameter bytes, then the opcode. A frame that asks for a reply
-  // (0x10, 0xF7, 0xFA) opens an exchange that ends with the reply's last byte; reply bytes still
-  // unread when the next frame is sent are read and dropped first.
-  void SendCommand(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t opcode);
-  void Send(const Frame& frame) { SendCommand(frame[0], frame[1], frame[2], frame[3], frame[4]); }
+  // (0x10, 0xF7, 0xFA; the command table says how long) opens an exchange that ends with the
+  // reply's last byte; reply bytes still unread when the next frame is sent are read and dropped
+  // first.
+  void Send(const Frame& frame);
+  // One whole exchange: writes the request and reads its whole reply, as long as the command
+  // table says it is.
+  std::vector<uint8_t> Exchange(const Frame& request) {
+    Send(request);
+    return ReadReply(ReplyLength(request));
+  }
   // Reads exactly n reply bytes. While it waits it takes in the keys, but step keys pressed
   // meanwhile go out only after the reply's last byte. A reply that is late is never used: the
   // line is drained, the request is sent once more and these n bytes are taken from the same
   // place in the new reply. Error 24 when that one is late too.
   std::vector<uint8_t> ReadReply(int n);
-  uint8_t ReadByte() { return ReadReply(1)[0]; }
   // Waits (taking in keys meanwhile) until the last byte written has left the line, so that a
   // pause after it really is a gap at the radio: frames without a reply otherwise queue up in the
   // port and reach the radio back to back, long after the program sent them.
@@ -125,6 +130,8 @@ class RadioLink {
   // A reply has arrived in full: the line clock is brought back to now if it ran ahead.
   void LineClearedByReply();
   void TraceBytes(char direction, std::span<const uint8_t> bytes);
+  // A frame written, with the command's name.
+  void TraceFrame(const Frame& frame);
   // Reads until `reply` is full or the reply is late; returns how many bytes came.
   size_t ReadUntilDeadline(std::span<uint8_t> reply);
   // Reads and drops what a late reply still sends: until `missing` bytes have come or the line

@@ -1,7 +1,5 @@
 #include "link/status_update.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -70,12 +68,9 @@ void WriteFilter(Console& console, const DecodedRecord& decoded, const VfoFields
 // The radio link notes from the same reply whether the radio transmits.
 void ReadFlagsAndWrite(Station& station) {
   Console& console = station.console;
-  station.link.Send(ReadFlags());
-  const uint8_t flag1 = station.link.ReadByte();
-  const uint8_t flag2 = station.link.ReadByte();
-  const uint8_t flag3 = station.link.ReadByte();
-  station.link.ReadReply(2);
-  const DecodedFlags flags = DecodeFlags(flag1, flag2, flag3);
+  // Flag bytes 1 to 3; bytes 4 and 5 are not used here.
+  const std::vector<uint8_t> reply = station.link.Exchange(ReadFlags());
+  const DecodedFlags flags = DecodeFlags(reply[0], reply[1], reply[2]);
 
   console.WriteAt(kFlagRow, kDualCol, flags.dual_text);
   if (flags.transmitting) {
@@ -106,8 +101,7 @@ void StatusUpdate(Station& station, PollState& poll) {
   ++poll.flag_poll_count;
 
   // Main VFO.
-  link.Send(StatusRequest(kStatusMainVfo));
-  const std::vector<uint8_t> main_record = link.ReadReply(kRecordBytes);
+  const std::vector<uint8_t> main_record = link.Exchange(StatusRequest(kStatusMainVfo));
   const DecodedRecord main = WriteRecord(console, main_record, kMainFields);
   poll.freq_text = FrequencyMhzText(main.shown_freq_10hz());
   // An unknown mode byte keeps the mode of an earlier pass, and that is what is written.
@@ -115,25 +109,16 @@ void StatusUpdate(Station& station, PollState& poll) {
   console.WriteAt(kMainFields.freq_row, kModeCol, poll.mode_text);
   WriteFilter(console, main, kMainFields);
 
-  // Sub VFO: the reply repeats the main record first; of the sub record, byte 1 arrives with
-  // the main record's bytes and bytes 2 to 9 are the ones shown.
-  link.Send(StatusRequest(kStatusBothVfos));
-  link.ReadReply(1);
-  const std::vector<uint8_t> skipped = link.ReadReply(kRecordBytes);
-  std::array<uint8_t, kRecordBytes> sub_record{};
-  sub_record[0] = skipped.back();
-  const std::vector<uint8_t> used = link.ReadReply(8);
-  std::copy(used.begin(), used.end(), sub_record.begin() + 1);
-  const std::vector<uint8_t> rest = link.ReadReply(7);
-  std::copy(rest.begin(), rest.end(), sub_record.begin() + 9);
-  const DecodedRecord sub = WriteRecord(console, sub_record, kSubFields);
+  // Sub VFO: the reply repeats the main record first, then the sub record.
+  const std::vector<uint8_t> both = link.Exchange(StatusRequest(kStatusBothVfos));
+  const DecodedRecord sub =
+      WriteRecord(console, std::span(both).subspan(kRecordBytes, kRecordBytes), kSubFields);
   if (sub.mode_text) console.WriteAt(kSubFields.freq_row, kModeCol, *sub.mode_text);
   WriteFilter(console, sub, kSubFields);
 
   if (++poll.channel_poll_count >= kChannelPollEvery) {
     poll.channel_poll_count = 0;
-    link.Send(StatusRequest(kStatusMemoryChannel));
-    const int channel = link.ReadByte();
+    const int channel = link.Exchange(StatusRequest(kStatusMemoryChannel))[0];
     console.WriteAt(kFlagRow, kChannelCol, NumberText(channel + 1));
   }
 

@@ -15,6 +15,7 @@
 #include "memory/memory_transfer.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
 
@@ -143,10 +144,8 @@ constexpr std::array<MenuKey, 8> kMenuKeys = {{
 }};
 
 MenuAction ActionOfKey(Key key) {
-  for (const MenuKey& row : kMenuKeys) {
-    if (key == row.key || key == row.other_case) return row.action;
-  }
-  return nullptr;
+  const MenuKey* row = FindKeyRow(kMenuKeys, key);
+  return row == nullptr ? nullptr : row->action;
 }
 
 // The key that chose a function, or nothing for ESC. Other keys beep.

@@ -21,9 +21,8 @@ int RecordOffset10Hz(const MemoryChannelRecord& record) {
 }
 
 MemoryChannelRecord ReadChannelRecord(RadioLink& link, int channel) {
-  link.Send(ChannelRecordRequest(channel));
   MemoryChannelRecord record{};
-  const std::vector<uint8_t> reply = link.ReadReply(static_cast<int>(record.size()));
+  const std::vector<uint8_t> reply = link.Exchange(ChannelRecordRequest(channel));
   std::copy_n(reply.begin(), record.size(), record.begin());
   return record;
 }

@@ -14,18 +14,15 @@
 #include "memory/memory_record.h"
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
+#include "operator/shadowed_box.h"
 
 namespace pelmo {
 
 namespace {
 
-// The data box: its frame in red with a dark grey shadow below and to the right.
-constexpr int kBoxLeft = 5;
-constexpr int kBoxTop = 189;
-constexpr std::string_view kBoxFrame = "d58 r375 u58 l375";
-constexpr int kShadowLeft = 6;
-constexpr int kShadowBottom = 248;
-constexpr std::string_view kBoxShadow = "r375 u58 r1 d59 l375";
+// The data box, as large as the main screen's VFO boxes.
+constexpr BoxPlace kDataBox{5, 189, 375, 58};
 
 constexpr int kFreqRow = 15;
 constexpr int kFreqCol = 15;
@@ -161,10 +158,8 @@ constexpr std::array<ViewKey, 8> kViewKeys = {{
 }};
 
 ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, Key key) {
-  for (const ViewKey& row : kViewKeys) {
-    if (key == row.key || key == row.other_case) return row.action(memory, shown);
-  }
-  return ViewNext::kWaitAgain;
+  const ViewKey* row = FindKeyRow(kViewKeys, key);
+  return row == nullptr ? ViewNext::kWaitAgain : row->action(memory, shown);
 }
 
 // The channel as the radio holds it now, its header and the key help.
@@ -196,10 +191,7 @@ ChannelShown ShowMemoryChannel(MemoryState& memory, bool scanning) {
 }
 
 void DrawMemoryDataBox(Console& console) {
-  console.SetPoint(kBoxLeft, kBoxTop, ega::kRed);
-  console.Draw(kBoxFrame);
-  console.SetPoint(kShadowLeft, kShadowBottom, ega::kDarkGrey);
-  console.Draw(kBoxShadow);
+  DrawShadowedBox(console, kDataBox);
   console.SetColor(ega::kYellow, ega::kBlue);
   console.WriteAt(kFreqRow, 3, " MEM Freq = ");
   console.WriteAt(kFreqRow, 26, "Mode =");

@@ -8,6 +8,7 @@
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -36,13 +37,6 @@ constexpr std::array<FilterKeyRow, 4> kFilterKeys = {{
     {'4', " 250   -    4  ", Bandwidth::k250Hz, "4bw"},
 }};
 
-const FilterKeyRow* FindFilterKey(Key key) {
-  for (const FilterKeyRow& row : kFilterKeys) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
-
 // Nothing when the operator leaves with ESC. A wrong key beeps and the question comes again.
 std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();
@@ -69,7 +63,7 @@ void ChooseFilter(Session& session, PollState& poll, Vfo vfo) {
     WriteFilterMenu(console);
     const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return;
-    if (const FilterKeyRow* row = FindFilterKey(key)) {
+    if (const FilterKeyRow* row = FindKeyRow(kFilterKeys, key)) {
       session.link().Send(SetBandwidth(BandwidthCode(row->bandwidth, vfo)));
       if (VoiceOn(session)) PlayPrompt(console, row->prompt);
       return;

@@ -8,6 +8,7 @@
 #include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -16,8 +17,6 @@ namespace pelmo {
 
 namespace {
 
-// The scan asks for its form with this value; the main loop's is never it.
-constexpr int kScanForm = 1;
 // The peak of a poll here is always the current reading: the menu has no average to keep.
 constexpr double kMeterResetLimit = 0;
 
@@ -66,20 +65,6 @@ constexpr std::array<std::string_view, 5> kModeListLines = {{
 constexpr std::string_view kRepeaterLine =
     "      On Main VFO Only >       P - FM w/ RPT(+)       M - FM w/ RPT(-)    ";
 
-const ModeKeyRow* FindModeKey(Key key) {
-  for (const ModeKeyRow& row : kModeKeys) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
-
-const RepeaterKeyRow* FindRepeaterKey(Key key) {
-  for (const RepeaterKeyRow& row : kRepeaterKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
-
 // The normal form's question; nothing when the operator leaves with ESC.
 std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();
@@ -107,12 +92,12 @@ ModeSelectEnd ModeKeyWait(Session& session, PollState& poll, Vfo vfo) {
   for (;;) {
     const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return ModeSelectEnd::kLeft;
-    if (const ModeKeyRow* row = FindModeKey(key)) {
+    if (const ModeKeyRow* row = FindKeyRow(kModeKeys, key)) {
       session.link().Send(SetMode(ModeCode(row->mode, vfo)));
       if (VoiceOn(session)) PlayPrompt(console, std::string(1, key.ch()) + "m");
       return ModeSelectEnd::kSent;
     }
-    if (const RepeaterKeyRow* row = FindRepeaterKey(key)) {
+    if (const RepeaterKeyRow* row = FindKeyRow(kRepeaterKeys, key)) {
       // The sub VFO has no repeater line on the screen, so these keys are passed over quietly.
       if (vfo == Vfo::kSub) continue;
       for (const Frame& frame : RepeaterShiftFrames(row->shift)) session.link().Send(frame);
@@ -125,12 +110,12 @@ ModeSelectEnd ModeKeyWait(Session& session, PollState& poll, Vfo vfo) {
 
 }  // namespace
 
-ModeSelectEnd ModeSelect(Session& session) {
+ModeSelectEnd ModeSelect(Session& session, ModeSelectForm form) {
   Console& console = session.console();
   // Fresh on every call, so the main screen's average, peak and pass rhythm go on undisturbed.
   PollState poll;
   Vfo vfo = Vfo::kMain;
-  if (session.mode_select_flag == kScanForm) {
+  if (form == ModeSelectForm::kScan) {
     console.Locate(15, 25);
     console.PutText("Enter SCAN MODE or ESC to Quit ", true);
   } else {

@@ -10,9 +10,11 @@ namespace pelmo {
 // scan menu instead of on to the scan's next question.
 enum class ModeSelectEnd { kSent, kLeft };
 
-// The O key: the mode of the main or the sub VFO; with the session's mode_select_flag at 1, the
-// scan's form of it, which asks no question and sets the main VFO. The caller clears the lower
-// area before and after. Polls on a state of its own.
-ModeSelectEnd ModeSelect(Session& session);
+// The main loop's form asks for the VFO first; the scan's asks no question and sets the main VFO.
+enum class ModeSelectForm { kAskVfo, kScan };
+
+// The O key: the mode of the main or the sub VFO, or in the scan's form of the main VFO. The
+// caller clears the lower area before and after. Polls on a state of its own.
+ModeSelectEnd ModeSelect(Session& session, ModeSelectForm form);
 
 }  // namespace pelmo

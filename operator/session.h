@@ -66,8 +66,6 @@ struct Session {
   LoopAction loop_action = LoopAction::kKeepPolling;
   // The error handler made the placeholder files DUMMY.SCF and DUMMY.MEM.
   bool dummy_files_made = false;
-  // 1 asks the mode selection for its scan form.
-  int mode_select_flag = 0;
 };
 
 }  // namespace pelmo

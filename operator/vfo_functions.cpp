@@ -7,6 +7,7 @@
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "operator/voice_prompt.h"
@@ -30,23 +31,13 @@ struct VfoAction {
 // One row a key, in menu order from row 17 down. The radio sends no reply to any of them; the
 // dual and split flags show their effect on the next polls.
 constexpr std::array<VfoAction, 6> kVfoActions = {{
-    {'1', "  1 -  Turn ON  Sub VFO ( Dual )", {0, 0, 0, 1, opcode::kDualReceive}, "dualo"},
-    {'2', "  2 -  Turn OFF Sub VFO", {0, 0, 0, 0, opcode::kDualReceive}, "dualof"},
-    {'3', "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )", {0, 0, 0, 1, opcode::kSplit}, "splito"},
-    {'4', "  4 -  Turn OFF SPLIT ( VFO A TX & RX )", {0, 0, 0, 0, opcode::kSplit}, "splitof"},
-    {'5',
-     "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )",
-     {0, 0, 0, 1, opcode::kSwapVfos},
-     "abswap"},
-    {'6', "  6 -  VFO A > VFO B ( Copy Contents )", {0, 0, 0, 0, opcode::kCopyAToB}, "atob"},
+    {'1', "  1 -  Turn ON  Sub VFO ( Dual )", DualReceive(true), "dualo"},
+    {'2', "  2 -  Turn OFF Sub VFO", DualReceive(false), "dualof"},
+    {'3', "  3 -  Turn ON  SPLIT ( VFO A RX - VFO B TX )", Split(true), "splito"},
+    {'4', "  4 -  Turn OFF SPLIT ( VFO A TX & RX )", Split(false), "splitof"},
+    {'5', "  5 -  Vfo A> <B swap ( Switch Contents VFO A / VFO B )", SwapVfos(), "abswap"},
+    {'6', "  6 -  VFO A > VFO B ( Copy Contents )", CopyAToB(), "atob"},
 }};
-
-const VfoAction* ActionFor(Key key) {
-  for (const VfoAction& action : kVfoActions) {
-    if (action.key == key) return &action;
-  }
-  return nullptr;
-}
 
 void WriteMenu(Session& session) {
   Console& console = session.console();
@@ -73,7 +64,7 @@ void VfoFunctions(Session& session) {
   for (;;) {
     const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) break;
-    const VfoAction* action = ActionFor(key);
+    const VfoAction* action = FindKeyRow(kVfoActions, key);
     // Any other key is passed over without a sound; the menu stays as it is.
     if (action == nullptr) continue;
     session.link().Send(action->frame);

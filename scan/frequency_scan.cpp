@@ -5,6 +5,7 @@
 
 #include "device/key_press.h"
 #include "operator/clear_lower_area.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/title_box.h"
 #include "scan/scan_graph.h"
@@ -42,13 +43,6 @@ constexpr std::array<MenuKey, 5> kMenuKeys = {{
     {'D', 'd', ScanAction::kDelete, ScanScreen::kNamePrompt},
     {'S', 's', ScanAction::kScanNow, ScanScreen::kStart},
 }};
-
-const MenuKey* FindMenuKey(Key key) {
-  for (const MenuKey& row : kMenuKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -117,7 +111,7 @@ ScanScreen ScanScreens::Menu() {
   for (;;) {
     const Key key = WaitForKey();
     if (key == kEsc) return ScanScreen::kLeave;
-    if (const MenuKey* row = FindMenuKey(key)) {
+    if (const MenuKey* row = FindKeyRow(kMenuKeys, key)) {
       scan_.scan_action = row->action;
       return row->next;
     }

@@ -6,6 +6,7 @@
 
 #include "device/key_press.h"
 #include "link/number_text.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
@@ -68,13 +69,6 @@ constexpr std::array<PauseKey, 8> kPauseKeys = {{
     {'9', 91, true},
     {kEnter, 259, false},
 }};
-
-const PauseKey* FindPauseKey(Key key) {
-  for (const PauseKey& row : kPauseKeys) {
-    if (row.key == key) return &row;
-  }
-  return nullptr;
-}
 
 long FrequencyValue(const FrequencyDigits& digits) {
   long value = 0;
@@ -214,28 +208,13 @@ ScanScreen ScanScreens::Increment() {
   return writing() ? ScanScreen::kWriteEntry : ScanScreen::kManualQuestions;
 }
 
-namespace {
-
-// The mode selection in its scan form; the session's flag is back to the main loop's value
-// however the selection ends, a failure included, so a later O asks for the VFO again.
-ModeSelectEnd ScanFormOfModeSelect(Session& session) {
-  struct NormalFormAfter {
-    Session& session;
-    ~NormalFormAfter() { session.mode_select_flag = 0; }
-  } normal_form_after{session};
-  session.mode_select_flag = 1;
-  return ModeSelect(session);
-}
-
-}  // namespace
-
 ScanScreen ScanScreens::ManualQuestions() {
   Console& console = scan_.console();
   Session& session = scan_.session;
   const ScanEntry& entry = scan_.entry;
   Clear();
   console.WriteAt(13, 31, kScreenTitle);
-  const ModeSelectEnd mode = ScanFormOfModeSelect(session);
+  const ModeSelectEnd mode = ModeSelect(session, ModeSelectForm::kScan);
   // "Enter SCAN MODE or ESC to Quit": nothing was sent, so the operator is back at the menu.
   if (mode == ModeSelectEnd::kLeft) return ScanScreen::kMenu;
   Clear();
@@ -264,7 +243,7 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
   for (;;) {
     const Key key = WaitForKey();
     if (key == kEsc) return false;
-    if (const PauseKey* row = FindPauseKey(key)) {
+    if (const PauseKey* row = FindKeyRow(kPauseKeys, key)) {
       scan_.pause_threshold = row->pause_threshold;
       scan_.pause_enabled = row->pause_enabled;
       return true;

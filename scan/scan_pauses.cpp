@@ -1,5 +1,4 @@
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +8,9 @@
 #include "link/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
+#include "operator/key_table.h"
 #include "operator/transmit_toggle.h"
+#include "operator/tuner_wait.h"
 #include "scan/scan_engine_steps.h"
 
 namespace pelmo {
@@ -25,16 +26,6 @@ constexpr std::string_view kSPauseLine =
     "* S-Pause *  ESC=EXIT  O=S-Pause Off  P=Pause  <SP>=Cont.Scan  >Or Wait> ";
 constexpr std::string_view kWaitLine =
     "  ESC=EXIT  <CR>=TX-On/Off   T=Tune Radio   +-=Adj Freq   <SP>=Continue Scan ";
-constexpr std::string_view kTunerBusyLine =
-    "                       You Must Wait Till Tuner is Done                      ";
-constexpr std::string_view kTunerKeyLine =
-    "                       Press Any Key When Tuner is Done  ";
-// The radio's tuner needs this long before anything else is asked of it (longer than from the
-// main screen: the scan has just stepped the radio).
-constexpr auto kTunerBusyPause = EmptyCount(350000);
-constexpr auto kTunerKeyWait = EmptyCount(200000);
-// How finely the tuner's key wait looks at the keyboard.
-constexpr auto kTunerKeySlice = EmptyCount(1000);
 constexpr auto kSoundToneGap = EmptyCount(3000);
 
 // ---- The S-pause ----
@@ -62,13 +53,6 @@ constexpr std::array<SPauseKey, 4> kSPauseKeys = {{
     {'P', 'p', [](ScanState&) { return ScanNext::kWaitScreen; }},
 }};
 
-const SPauseKey* FindSPauseKey(Key key) {
-  for (const SPauseKey& row : kSPauseKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
-
 // The pause's polls, counted on row 25 from -59 up to 1; a key ends them at once.
 std::optional<ScanNext> SPausePasses(ScanState& scan) {
   Console& console = scan.console();
@@ -85,7 +69,7 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
     const std::optional<Key> key = console.PollKey();
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
     if (!key || key->extended()) continue;
-    if (const SPauseKey* row = FindSPauseKey(*key)) return row->action(scan);
+    if (const SPauseKey* row = FindKeyRow(kSPauseKeys, *key)) return row->action(scan);
     console.Beep();
     return std::nullopt;
   }
@@ -95,19 +79,6 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
 
 void UnkeyFirst(ScanState& scan) {
   UnkeyBeforeTuning(scan.session.station, scan.session.settings.sound_mode);
-}
-
-void TunerStart(ScanState& scan) {
-  Console& console = scan.console();
-  scan.session.link().Send(pelmo::TunerStart());
-  console.WriteAt(kKeyLineRow, 1, kTunerBusyLine);
-  // Cannot be cut short: keys pressed meanwhile stay in the buffer for the wait below.
-  console.Pause(kTunerBusyPause);
-  console.WriteAt(kKeyLineRow, 1, kTunerKeyLine);
-  for (std::chrono::microseconds waited{0}; waited < kTunerKeyWait; waited += kTunerKeySlice) {
-    if (console.PollKey()) return;
-    console.Pause(kTunerKeySlice);
-  }
 }
 
 // The scan's own sound key: off goes to beep, beep and voice go to off, with tones that sound
@@ -181,17 +152,10 @@ constexpr std::array<WaitKey, 7> kWaitKeys = {{
      }},
     {'T', 't',
      [](ScanState& scan) -> std::optional<ScanNext> {
-       TunerStart(scan);
+       TunerStartAndWait(scan.session.station, TunerCaller::kScan);
        return ScanNext::kWaitScreen;
      }},
 }};
-
-const WaitKey* FindWaitKey(Key key) {
-  for (const WaitKey& row : kWaitKeys) {
-    if (row.key == key || row.other_case == key) return &row;
-  }
-  return nullptr;
-}
 
 // The wait's polls until a key moves on; refused keys ring and the wait goes on.
 ScanNext WaitPasses(ScanState& scan) {
@@ -201,7 +165,7 @@ ScanNext WaitPasses(ScanState& scan) {
     ScanPoll(scan);
     const std::optional<Key> key = console.PollKey();
     if (!key || key->extended()) continue;
-    const WaitKey* row = FindWaitKey(*key);
+    const WaitKey* row = FindKeyRow(kWaitKeys, *key);
     if (!row) {
       console.Beep();
       continue;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "operator/key_table.h"
+
 namespace pelmo {
 
 namespace {
@@ -89,9 +91,7 @@ int64_t ReportedFrequency10Hz(std::string_view main_freq_text) {
 
 std::optional<uint8_t> ScanModeCode(std::string_view mode_key) {
   if (mode_key.size() != 1) return std::nullopt;
-  for (const ModeKeyRow& row : kModeKeys) {
-    if (row.key == mode_key[0]) return row.mode_code;
-  }
+  if (const ModeKeyRow* row = FindKeyRow(kModeKeys, mode_key[0])) return row->mode_code;
   return std::nullopt;
 }
 

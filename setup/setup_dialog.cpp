@@ -8,6 +8,7 @@
 #include "device/device_error.h"
 #include "device/ega_colours.h"
 #include "device/key_press.h"
+#include "operator/key_table.h"
 #include "operator/key_wait.h"
 #include "operator/voice_prompt.h"
 #include "setup/config_file.h"
@@ -175,9 +176,7 @@ SaveChoice AskToSave(Console& console) {
   Write(console, kSaveQuestion);
   for (;;) {
     const Key key = UpperAscii(WaitForCharKey(console).ch());
-    for (const SaveKey& row : kSaveKeys) {
-      if (row.key == key) return row.choice;
-    }
+    if (const SaveKey* row = FindKeyRow(kSaveKeys, key)) return row->choice;
     console.Beep();
   }
 }

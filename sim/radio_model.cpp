@@ -46,6 +46,15 @@ constexpr uint8_t kLevel = 0xF8;
 constexpr uint8_t kReadFlags = 0xFA;
 }  // namespace op
 
+constexpr AnsweredRequest kAnsweredRequests[] = {
+    {op::kStatusUpdate, 1, 1},                 // the current memory channel
+    {op::kStatusUpdate, 2, kRecordBytes},      // the main VFO's record
+    {op::kStatusUpdate, 3, 2 * kRecordBytes},  // main, then sub record
+    {op::kStatusUpdate, 4, kRecordBytes},      // the record of the channel in byte 1
+    {op::kReadMeter, std::nullopt, 5},
+    {op::kReadFlags, std::nullopt, 5},
+};
+
 constexpr uint8_t kSubMarker = 0x80;
 constexpr uint8_t kFilterVariant = 0x80;  // RTTY upper side, PKT on FM
 constexpr uint8_t kAmNarrowFilter = 4;
@@ -207,6 +216,17 @@ void RadioModel::SetMode(VfoState& vfo, uint8_t mode_code) {
   }
   vfo.mode = row->mode;
   vfo.filter = filter | row->variant;
+}
+
+std::span<const AnsweredRequest> AnsweredRequests() { return kAnsweredRequests; }
+
+size_t AnswerBytes(const Frame& frame) {
+  for (const AnsweredRequest& request : kAnsweredRequests) {
+    if (request.opcode == frame[4] && (!request.byte4 || *request.byte4 == frame[3])) {
+      return request.reply_bytes;
+    }
+  }
+  return 0;
 }
 
 std::vector<uint8_t> RadioModel::HandleFrame(const Frame& frame, double now_s) {

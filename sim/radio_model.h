@@ -75,6 +75,19 @@ DataRecord RecordFromVfo(const VfoState& vfo);
 std::optional<VfoState> VfoFromRecord(const DataRecord& record);
 bool ChannelEmpty(const DataRecord& record);
 
+// A request the radio answers, and how many bytes its answer has. The status request answers
+// by the kind in byte 4 (a kind the radio does not know gets no answer); the other requests by
+// their opcode alone.
+struct AnsweredRequest {
+  uint8_t opcode;
+  std::optional<uint8_t> byte4;
+  size_t reply_bytes;
+};
+// Every frame not in this table is a command without an answer.
+std::span<const AnsweredRequest> AnsweredRequests();
+// How many bytes the radio answers this frame with: 0 for a command without an answer.
+size_t AnswerBytes(const Frame& frame);
+
 // A plausible radio to start from: VFO A 14.195.00 USB, VFO B 7.050.00 LSB, a few channels filled.
 RadioState StartState();
 

@@ -13,8 +13,8 @@ namespace {
 using Frames = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
-constexpr int kNormalForm = 0;
-constexpr int kScanForm = 1;
+constexpr ModeSelectForm kNormalForm = ModeSelectForm::kAskVfo;
+constexpr ModeSelectForm kScanForm = ModeSelectForm::kScan;
 
 const std::string kHeadings =
     "                CWw    CWn    AMw    AMn    FM     RTTY    RTTY    PKT    PKT";
@@ -29,11 +29,10 @@ class ModeSelectTest : public ::testing::Test {
     s.OpenLinkOnBlankScreen();
     s.t.RecordVoicePrompts();
   }
-  ModeSelectEnd Run(int form, SoundMode sound_mode, std::string_view keys) {
-    s.session.mode_select_flag = form;
+  ModeSelectEnd Run(ModeSelectForm form, SoundMode sound_mode, std::string_view keys) {
     s.session.settings.sound_mode = sound_mode;
     s.Type(keys);
-    return ModeSelect(s.session);
+    return ModeSelect(s.session, form);
   }
   std::string Text(int row, int col, size_t length) const {
     return s.t.Row(row).substr(col - 1, length);
@@ -47,7 +46,7 @@ class ModeSelectTest : public ::testing::Test {
 
 TEST_F(ModeSelectTest, KeysSendTheirFramesAndPrompts) {
   struct Case {
-    int form;
+    ModeSelectForm form;
     SoundMode sound_mode;
     std::string keys;
     ModeSelectEnd end;
@@ -133,10 +132,9 @@ TEST_F(ModeSelectTest, KeysSendTheirFramesAndPrompts) {
     StationFixture station;
     station.OpenLinkOnBlankScreen();
     station.t.RecordVoicePrompts();
-    station.session.mode_select_flag = c.form;
     station.session.settings.sound_mode = c.sound_mode;
     station.Type(c.keys);
-    const ModeSelectEnd end = ModeSelect(station.session);
+    const ModeSelectEnd end = ModeSelect(station.session, c.form);
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(station.FramesWithoutPolls(), c.frames);
     EXPECT_EQ(station.t.voice_lines, c.prompts);
@@ -165,7 +163,7 @@ TEST_F(ModeSelectTest, EveryModeKeySendsItsCodeOnEitherVfo) {
       StationFixture station;
       station.OpenLinkOnBlankScreen();
       station.Type(std::string{vfo_key, c.key});
-      EXPECT_EQ(ModeSelect(station.session), ModeSelectEnd::kSent);
+      EXPECT_EQ(ModeSelect(station.session, kNormalForm), ModeSelectEnd::kSent);
       EXPECT_EQ(station.FramesWithoutPolls(), Frames{vfo_key == 'M' ? c.main_frame : c.sub_frame});
     }
   }
@@ -214,9 +212,9 @@ TEST_F(ModeSelectTest, TheScanFormAsksNothingAndShowsTheRepeaterLine) {
 TEST_F(ModeSelectTest, AScanCallerTellsLeavingFromChoosing) {
   const auto scan_step = [](StationFixture& station, std::string_view keys) {
     station.OpenLinkOnBlankScreen();
-    station.session.mode_select_flag = 1;
     station.Type(keys);
-    return ModeSelect(station.session) == ModeSelectEnd::kLeft ? "scan menu" : "loop question";
+    return ModeSelect(station.session, kScanForm) == ModeSelectEnd::kLeft ? "scan menu"
+                                                                          : "loop question";
   };
   StationFixture leaving;
   EXPECT_STREQ(scan_step(leaving, "\x1b"), "scan menu");
@@ -234,7 +232,7 @@ TEST_F(ModeSelectTest, PollsOnAStateOfItsOwnWhosePeakIsAlwaysTheCurrentReading) 
   };
   s.t.frontend.PushAt(1.0, CharKey('M'));
   s.t.frontend.PushAt(4.0, CharKey('1'));
-  ModeSelect(s.session);
+  ModeSelect(s.session, kNormalForm);
   EXPECT_EQ(Text(3, 66, 9), "3        ");
   EXPECT_EQ(Text(5, 66, 9), "3        ");
   EXPECT_EQ(s.session.poll.meter.meter_count, 0.0);

@@ -157,7 +157,7 @@ sim::Frame FrameAt(std::string_view bytes, size_t at) {
   return frame;
 }
 
-int ReplyLengthOf(const sim::Frame& frame) { return ReplyLength(frame[3], frame[4]); }
+int ReplyLengthOf(const sim::Frame& frame) { return ReplyLength(frame); }
 
 Finding CheckRadioFrames(std::string_view input) {
   sim::RadioModel radio;
@@ -220,7 +220,8 @@ Finding CheckSimFrameReader(std::string_view input) {
       if (frame.empty()) frame_start_s = now_s;
       frame.push_back(static_cast<uint8_t>(byte));
       if (frame.size() == sim::kFrameBytes) {
-        owed += static_cast<size_t>(ReplyLength(frame[3], frame[4]));
+        owed +=
+            static_cast<size_t>(ReplyLength({frame[0], frame[1], frame[2], frame[3], frame[4]}));
         frame.clear();
       }
     }

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sim/radio_model.h"
 
 namespace pelmo {
 namespace {
@@ -108,6 +111,55 @@ TEST(CommandSetTest, ReplyLengths) {
       {Level(12), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplyLength(c.frame), c.length) << FrameText(c.frame);
+}
+
+TEST(CommandSetTest, EveryCommandHasItsName) {
+  struct Case {
+    Frame frame;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {StatusRequest(kStatusMainVfo), "status update: main VFO"},
+      {StatusRequest(kStatusBothVfos), "status update: both VFOs"},
+      {ChannelRecordRequest(99), "status update: channel record"},
+      {ClarifierOffset(-120), "clarifier"},
+      {ClearClarifier(), "clarifier"},
+      {FineStep(Direction::kDown), "fine step"},
+      {Transmit(false), "transmit"},
+      {ReadFlags(), "read flags"},
+      {{0, 0, 0, 5, 0x10}, "not in the command table"},
+      {{0, 0, 0, 1, 0x06}, "not in the command table"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandName(c.frame), c.name) << FrameText(c.frame);
+}
+
+// No two rows of the table claim the same frames.
+TEST(CommandSetTest, EachFrameHasOneRow) {
+  for (size_t i = 0; i < kCatCommands.size(); ++i) {
+    for (size_t j = i + 1; j < kCatCommands.size(); ++j) {
+      const CatCommand& a = kCatCommands[i];
+      const CatCommand& b = kCatCommands[j];
+      const bool overlap = a.opcode == b.opcode && (!a.byte4 || !b.byte4 || *a.byte4 == *b.byte4);
+      EXPECT_FALSE(overlap) << a.name << " and " << b.name;
+    }
+  }
+}
+
+// The program reads each reply by its length alone, so the simulated radio must answer every
+// frame, the program's and any other, with as many bytes as the command table asks for.
+TEST(CommandSetTest, TheSimulatorAnswersAsTheTableAsks) {
+  for (int op = 0; op <= 255; ++op) {
+    for (int b4 = 0; b4 <= 255; ++b4) {
+      const Frame frame{0, 0, 0, static_cast<uint8_t>(b4), static_cast<uint8_t>(op)};
+      ASSERT_EQ(static_cast<size_t>(ReplyLength(frame)), sim::AnswerBytes(frame))
+          << FrameText(frame) << " (" << CommandName(frame) << ")";
+    }
+  }
+  // And every request the simulator answers is one of the table's.
+  for (const sim::AnsweredRequest& request : sim::AnsweredRequests()) {
+    const Frame frame{0, 0, 0, request.byte4.value_or(0), request.opcode};
+    EXPECT_NE(FindCatCommand(frame), nullptr) << FrameText(frame);
+  }
 }
 
 TEST(CommandSetTest, ValuesThatDoNotFitAreRefused) {

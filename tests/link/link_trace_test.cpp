@@ -24,11 +24,13 @@ TEST(LinkTrace, NotesAndTimeStampedBurstsFromTheStart) {
   EXPECT_TRUE(trace.active());
   trace.Bytes('>', std::vector<uint8_t>{0x00, 0x00, 0x00, 0x02, 0x10}, 112.345678);
   trace.Bytes('<', std::vector<uint8_t>{0x00, 0x15, 0xBE}, 1100.5);
+  trace.Bytes('>', std::vector<uint8_t>{0x00, 0x00, 0x00, 0x00, 0xF7}, 1100.5, "read meter");
   trace.Note("close");
   EXPECT_EQ(dir.Read("line.trace"),
             "# link trace from 12-31-1995 23:59:59, seconds since then; > to the radio, < from it\n"
             "  12.345678 > 00 00 00 02 10\n"
             "1000.500000 < 00 15 BE\n"
+            "1000.500000 > 00 00 00 00 F7  read meter\n"
             "# close\n");
 }
 

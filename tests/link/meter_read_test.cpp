@@ -79,6 +79,17 @@ TEST_F(MeterReadTest, FirstPassWritesTimeAndThreeTextsAndConsumesTheReply) {
   EXPECT_EQ(t.console.screen().bg(), 1);
 }
 
+// A reply found short is noise on the line: the meter is asked again and all three readings
+// come from the new reply, none from the short one.
+TEST_F(MeterReadTest, AShortReplyGivesNoneOfItsBytes) {
+  radio.QueueReply({255, 255, 255, 255});
+  Pass({110, 120, 130, 7, 9});
+  EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 00 F7", "00 00 00 00 F7"}));
+  EXPECT_EQ(Box(), (Strings{"9 + 5 db  ", "9 +15 db  ", "9 +20 db  "}));
+  EXPECT_EQ(meter.meter_sum, 120);
+  EXPECT_EQ(Ticks(), 0);
+}
+
 TEST_F(MeterReadTest, AnAverageBetweenTwoRangesLeavesTheRowAsItWas) {
   Pass({0, 5, 0, 0, 0});
   ASSERT_EQ(Box()[1], "1         ");

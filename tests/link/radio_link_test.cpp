@@ -221,6 +221,23 @@ TEST_F(RadioLinkTest, AReplyLateBeyondTheDrainIsNeverTakenForTheNextReply) {
   EXPECT_EQ(radio.pending_bytes(), 0u);
 }
 
+// An exchange reads as many bytes as the command table gives its request, and nothing for a
+// command without a reply; a reply found short is taken whole from the request asked again, so
+// no byte of the short one is used.
+TEST_F(RadioLinkTest, AnExchangeReadsTheWholeReplyTheTableGivesItsRequest) {
+  radio.state().meter = {9, 8, 7, 6, 5};
+  EXPECT_EQ(link.Exchange(ReadMeter()), (std::vector<uint8_t>{9, 8, 7, 6, 5}));
+  EXPECT_TRUE(link.Exchange(FineStep(Direction::kUp)).empty());
+  EXPECT_EQ(link.bytes_owed(), 0);
+
+  radio.QueueReply(std::vector<uint8_t>(31, 0xEE));
+  const std::vector<uint8_t> both = link.Exchange(StatusRequest(kStatusBothVfos));
+  EXPECT_EQ(std::optional(both), radio.DefaultReply(StatusRequest(kStatusBothVfos)));
+  EXPECT_EQ(radio.FramesText(),
+            (Strings{"00 00 00 00 F7", "00 00 00 00 8E", "00 00 00 03 10", "00 00 00 03 10"}));
+  EXPECT_EQ(link.bytes_owed(), 0);
+}
+
 TEST_F(RadioLinkTest, AShortReplyReadInPiecesKeepsEachByteInItsPlace) {
   // The first answer lacks its last byte and is made of bytes no true reply has; the one asked
   // again is the radio's own.
@@ -381,7 +398,7 @@ TEST_F(RadioLinkTest, UnkeyInTheMiddleOfAReplySendsTransmitOffAndNothingAfter) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "# forgetting 28 reply bytes owed");
-  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F");
+  EXPECT_EQ(lines[lines.size() - 2].substr(12), "> 00 00 00 00 0F  transmit");
   EXPECT_EQ(lines.back(), "# close");
 }
 
@@ -487,11 +504,11 @@ TEST(RadioLinkTraceTest, OneLinePerBurstWithTimeAndDirection) {
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[0].rfind("# link trace from 12-31-1995 12:00:00", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "# open COM2 /dev/ttyCOM2");
-  EXPECT_EQ(lines[2], "  12.345678 > 00 00 00 02 10");
+  EXPECT_EQ(lines[2], "  12.345678 > 00 00 00 02 10  status update: main VFO");
   EXPECT_EQ(lines[3], "  12.345678 < 00 15 BE");  // 14.250.00: 0x15BE68 in 10 Hz
   EXPECT_EQ(lines[4], "  12.345678 < 68 00 00");
   EXPECT_EQ(lines[8], "  12.345678 < 00");
-  EXPECT_EQ(lines[9], "  12.345678 > 00 00 00 01 8E");
+  EXPECT_EQ(lines[9], "  12.345678 > 00 00 00 01 8E  fine step");
   EXPECT_EQ(lines[10], "# close");
 }
 
@@ -512,7 +529,7 @@ TEST_F(RadioLinkTest, TheTransmitStateFollowsTransmitFramesAndFlagsReplies) {
 
   radio.state().flags = {0x88, 0, 0, 0x10, 0x00};  // transmitting, keyed at the radio
   link.Send(ReadFlags());
-  link.ReadByte();
+  link.ReadReply(1);
   EXPECT_TRUE(link.transmitting());
   link.ReadReply(4);
   EXPECT_TRUE(link.transmitting()) << "only flag byte 1 says so";
@@ -530,7 +547,7 @@ TEST_F(RadioLinkTest, BeforeAStopATransmittingRadioIsUnkeyedAtOnce) {
 
   link.Send(Transmit(true));
   link.Send(ReadMeter());
-  link.ReadByte();
+  link.ReadReply(1);
   link.UnkeyBeforeStop();
   EXPECT_EQ(radio.FramesText(), (Strings{"00 00 00 01 0F", "00 00 00 00 F7", "00 00 00 00 0F"}));
   EXPECT_FALSE(link.transmitting());

@@ -426,7 +426,6 @@ TEST(ScanManualScan, TheQuestionsHandTheirAnswersToTheScan) {
     EXPECT_EQ(got.pause_threshold, c.pause_threshold);
     EXPECT_EQ(got.pause_enabled, c.pause_enabled);
     EXPECT_EQ(m.s.FramesWithoutPolls(), (std::vector<std::string>{std::string(c.mode_frame)}));
-    EXPECT_EQ(m.s.session.mode_select_flag, 0);
   }
 }
 

@@ -293,6 +293,18 @@ TEST(RadioModelReplies, StatusRequestsAnswerWithTheirLengths) {
   EXPECT_TRUE(Send(model, {{0, 0, 0, 9, 0x10}}).empty());
 }
 
+// The table of what the radio answers is what the model does, for every opcode and byte 4.
+TEST(RadioModelReplies, EveryFrameIsAnsweredAsTheTableSays) {
+  RadioModel model(1);
+  for (int op = 0; op <= 255; ++op) {
+    for (int b4 = 0; b4 <= 255; ++b4) {
+      const Frame frame{7, 0, 0, static_cast<uint8_t>(b4), static_cast<uint8_t>(op)};
+      ASSERT_EQ(model.HandleFrame(frame, 0).size(), AnswerBytes(frame))
+          << "opcode " << op << ", byte 4 " << b4;
+    }
+  }
+}
+
 TEST(RadioModelReplies, MemoryRecordOf14_250_00Usb) {
   RadioModel model(1);
   const Bytes expected = {0, 21, 190, 104, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};

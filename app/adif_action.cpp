@@ -9,10 +9,10 @@
 #include "device/console.h"
 #include "device/device_error.h"
 #include "device/dos_files.h"
-#include "device/headless_frontend.h"
 #include "device/host_file.h"
 #include "device/printer.h"
 #include "device/speaker.h"
+#include "device/terminal/headless_frontend.h"
 #include "device/visible_text.h"
 
 namespace pelmo {

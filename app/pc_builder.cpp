@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <exception>
 
-#include "console/startup.h"
 #include "device/command_line.h"
-#include "device/headless_frontend.h"
-#include "device/square_wave_speaker.h"
-#include "device/terminal_frontend.h"
+#include "device/sound/square_wave_speaker.h"
+#include "device/terminal/headless_frontend.h"
+#include "device/terminal/terminal_frontend.h"
 #include "device/visible_text.h"
+#include "program/startup.h"
 #if PELMO_HAVE_WINDOW
 #include "device/window/window_frontend.h"
 #endif
 #ifdef PELMO_HAVE_SOUND
-#include "device/sound/sdl_audio.h"
+#include "device/sound/sdl/sdl_audio.h"
 #endif
 
 namespace pelmo {

@@ -3,16 +3,16 @@
 #include <memory>
 
 #include "app/platform_options.h"
-#include "device/audio_output.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
+#include "device/sound/audio_output.h"
+#include "device/sound/voice_player.h"
 #include "device/speaker.h"
-#include "device/voice_player.h"
 #include "link/radio_link.h"
-#include "link/share_server.h"
 #include "link/station.h"
+#include "share/share_server.h"
 
 namespace pelmo {
 

@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "bench/bench_support.h"
-#include "console/main_frame.h"
+#include "common/session.h"
 #include "device/clock.h"
 #include "device/console.h"
-#include "device/headless_frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
+#include "device/terminal/headless_frontend.h"
 #include "link/command_set.h"
 #include "link/radio_link.h"
 #include "link/serial_port.h"
@@ -29,7 +29,7 @@
 #include "link/station.h"
 #include "memory/memory_state.h"
 #include "memory/memory_transfer.h"
-#include "operator/session.h"
+#include "program/main_frame.h"
 #include "sim/radio_model.h"
 
 namespace pelmo {

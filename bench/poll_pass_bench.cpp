@@ -19,18 +19,18 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "console/main_frame.h"
 #include "device/clock.h"
 #include "device/console.h"
 #include "device/frontend.h"
-#include "device/headless_frontend.h"
 #include "device/printer.h"
 #include "device/speaker.h"
-#include "device/terminal_frontend.h"
+#include "device/terminal/headless_frontend.h"
+#include "device/terminal/terminal_frontend.h"
 #include "link/poll_step.h"
 #include "link/radio_link.h"
 #include "link/serial_port.h"
 #include "link/station.h"
+#include "program/main_frame.h"
 
 namespace pelmo {
 namespace {

@@ -12,18 +12,19 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "console/main_frame.h"
+#include "common/session.h"
 #include "device/clock.h"
 #include "device/console.h"
-#include "device/headless_frontend.h"
 #include "device/key_press.h"
 #include "device/printer.h"
 #include "device/speaker.h"
+#include "device/terminal/headless_frontend.h"
 #include "link/command_set.h"
 #include "link/radio_link.h"
 #include "link/serial_port.h"
 #include "link/station.h"
-#include "operator/session.h"
+#include "program/main_frame.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

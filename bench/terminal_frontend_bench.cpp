@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "device/ansi_renderer.h"
 #include "device/screen_model.h"
+#include "device/terminal/ansi_renderer.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
-#include "device/sound/sdl_audio.h"
-#include "device/square_wave_speaker.h"
+#include "device/sound/sdl/sdl_audio.h"
+#include "device/sound/square_wave_speaker.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "device/audio_output.h"
 #include "device/clock.h"
 #include "device/command_line.h"
 #include "device/console.h"
 #include "device/frontend.h"
 #include "device/printer.h"
+#include "device/sound/audio_output.h"
+#include "device/sound/voice_player.h"
 #include "device/speaker.h"
-#include "device/voice_player.h"
 
 namespace {
 

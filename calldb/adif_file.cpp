@@ -10,8 +10,8 @@
 #include "device/ascii_text.h"
 #include "device/clock.h"
 #include "device/digit_fields.h"
+#include "device/number_text.h"
 #include "device/visible_text.h"
-#include "link/number_text.h"
 
 namespace pelmo {
 

@@ -6,8 +6,8 @@
 
 #include "calldb/adif_transfer.h"
 #include "calldb/contact_log.h"
-#include "operator/file_name_entry.h"
-#include "operator/replacing_file.h"
+#include "common/file_name_entry.h"
+#include "common/replacing_file.h"
 
 namespace pelmo {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "calldb/contact_log.h"
-#include "operator/record_syntax.h"
-#include "operator/replacing_file.h"
+#include "common/record_syntax.h"
+#include "common/replacing_file.h"
 
 namespace pelmo {
 

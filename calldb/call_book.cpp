@@ -10,13 +10,13 @@
 
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
+#include "common/record_syntax.h"
+#include "common/title_box.h"
 #include "device/ascii_text.h"
 #include "device/console.h"
 #include "device/key_press.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "operator/clear_lower_area.h"
-#include "operator/record_syntax.h"
-#include "operator/title_box.h"
 
 namespace pelmo {
 

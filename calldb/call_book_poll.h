@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/session.h"
 #include "device/key_press.h"
 #include "link/poll_state.h"
-#include "operator/session.h"
 
 namespace pelmo {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "calldb/adif_screens.h"
+#include "common/key_table.h"
+#include "common/line_input.h"
+#include "common/record_syntax.h"
 #include "device/ascii_text.h"
 #include "device/key_press.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_table.h"
-#include "operator/line_input.h"
-#include "operator/record_syntax.h"
 
 namespace pelmo {
 

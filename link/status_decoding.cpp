@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "link/number_text.h"
+#include "device/number_text.h"
 
 namespace pelmo {
 

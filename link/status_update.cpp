@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "device/ega_colours.h"
+#include "device/number_text.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
 #include "link/status_decoding.h"
 
 namespace pelmo {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/voice_prompt.h"
 #include "device/key_press.h"
-#include "operator/voice_prompt.h"
 
 namespace pelmo {
 

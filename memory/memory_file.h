@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "common/replacing_file.h"
 #include "device/console.h"
 #include "memory/memory_record.h"
-#include "operator/replacing_file.h"
 
 namespace pelmo {
 

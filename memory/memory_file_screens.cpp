@@ -1,8 +1,8 @@
 #include "memory/memory_file_screens.h"
 
+#include "common/file_name_entry.h"
 #include "memory/memory_file.h"
 #include "operator/clear_lower_area.h"
-#include "operator/file_name_entry.h"
 
 namespace pelmo {
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_table.h"
+#include "common/title_box.h"
+#include "common/voice_prompt.h"
 #include "device/ega_colours.h"
 #include "device/key_press.h"
 #include "link/command_set.h"
@@ -15,9 +18,6 @@
 #include "memory/memory_transfer.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_table.h"
-#include "operator/title_box.h"
-#include "operator/voice_prompt.h"
 
 namespace pelmo {
 

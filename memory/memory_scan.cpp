@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "device/key_press.h"
+#include "device/number_text.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
 #include "memory/memory_record.h"
 #include "memory/memory_view.h"
 #include "operator/clear_lower_area.h"

@@ -1,8 +1,8 @@
 #include "memory/memory_state.h"
 
+#include "common/key_wait.h"
 #include "device/ega_colours.h"
 #include "link/poll_step.h"
-#include "operator/key_wait.h"
 
 namespace pelmo {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/session.h"
 #include "device/key_press.h"
 #include "link/poll_state.h"
-#include "operator/session.h"
 
 namespace pelmo {
 

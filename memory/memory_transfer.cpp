@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "common/elapsed_time.h"
 #include "device/ega_colours.h"
 #include "device/key_press.h"
+#include "device/number_text.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
 #include "memory/memory_file.h"
 #include "memory/vfo_load.h"
 #include "operator/clear_lower_area.h"
-#include "operator/elapsed_time.h"
 #include "operator/transmit_toggle.h"
 
 namespace pelmo {

@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/key_table.h"
+#include "common/shadowed_box.h"
 #include "device/ega_colours.h"
 #include "device/key_press.h"
+#include "device/number_text.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
 #include "link/status_decoding.h"
 #include "memory/memory_record.h"
 #include "memory/memory_scan.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_table.h"
-#include "operator/shadowed_box.h"
 
 namespace pelmo {
 

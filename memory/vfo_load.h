@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "common/session.h"
 #include "link/command_set.h"
 #include "memory/memory_record.h"
-#include "operator/session.h"
 
 namespace pelmo {
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "common/elapsed_time.h"
 #include "link/command_set.h"
-#include "operator/elapsed_time.h"
 
 namespace pelmo {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_wait.h"
+#include "common/title_box.h"
+#include "common/voice_prompt.h"
 #include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_wait.h"
-#include "operator/title_box.h"
-#include "operator/voice_prompt.h"
 
 namespace pelmo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operator/session.h"
+#include "common/session.h"
 
 namespace pelmo {
 

@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "common/key_table.h"
+#include "common/key_wait.h"
+#include "common/title_box.h"
 #include "device/key_press.h"
 #include "operator/clear_lower_area.h"
-#include "operator/key_table.h"
-#include "operator/key_wait.h"
-#include "operator/title_box.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_screens.h"
 

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-#include "operator/session.h"
+#include "common/session.h"
+#include "scan/scan_engine.h"
 #include "scan/scan_state.h"
 
 namespace pelmo {

@@ -1,3 +1,5 @@
+#include "scan/scan_engine.h"
+
 #include <charconv>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
 #include "operator/transmit_toggle.h"
-#include "scan/scan_engine_steps.h"
+#include "scan/scan_pauses.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
 

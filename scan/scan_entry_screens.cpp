@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_table.h"
+#include "common/key_wait.h"
 #include "device/key_press.h"
-#include "link/number_text.h"
-#include "operator/key_table.h"
-#include "operator/key_wait.h"
+#include "device/number_text.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_screens.h"

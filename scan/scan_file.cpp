@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_name_entry.h"
+#include "common/record_syntax.h"
 #include "device/ascii_text.h"
 #include "device/device_error.h"
-#include "operator/file_name_entry.h"
-#include "operator/record_syntax.h"
 
 namespace pelmo {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/replacing_file.h"
 #include "device/console.h"
-#include "operator/replacing_file.h"
 #include "scan/scan_digits.h"
 
 namespace pelmo {

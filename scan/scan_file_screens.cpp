@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/file_name_entry.h"
+#include "common/key_wait.h"
 #include "device/ascii_text.h"
-#include "link/number_text.h"
-#include "operator/file_name_entry.h"
-#include "operator/key_wait.h"
+#include "device/number_text.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_screens.h"

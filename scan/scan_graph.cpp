@@ -5,7 +5,7 @@
 #include <string>
 
 #include "device/ascii_text.h"
-#include "link/number_text.h"
+#include "device/number_text.h"
 
 namespace pelmo {
 

@@ -1,17 +1,18 @@
+#include "scan/scan_pauses.h"
+
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/key_table.h"
+#include "common/tuner_wait.h"
 #include "device/key_press.h"
+#include "device/number_text.h"
 #include "link/command_set.h"
-#include "link/number_text.h"
 #include "operator/clear_lower_area.h"
 #include "operator/fine_tuning.h"
-#include "operator/key_table.h"
 #include "operator/transmit_toggle.h"
-#include "operator/tuner_wait.h"
-#include "scan/scan_engine_steps.h"
 
 namespace pelmo {
 

@@ -35,7 +35,7 @@ class ScanScreens {
   void Run();
 
  private:
-  // scan_menu.cpp
+  // frequency_scan.cpp
   ScanScreen Menu();
   // scan_file_screens.cpp
   ScanScreen NamePrompt();

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "common/session.h"
 #include "link/poll_state.h"
-#include "operator/session.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_graph.h"
@@ -58,10 +58,5 @@ struct ScanState {
   // average, peak and pass rhythm alone and starts its own from zero.
   PollState poll;
 };
-
-// The running scan, entered from the scan menus once the range and options are set: a manual
-// scan over `entry`'s range, or a file scan over the entries of `scan_file_name`.
-ScanEnd StartManualScan(ScanState& scan);
-ScanEnd StartFileScan(ScanState& scan);
 
 }  // namespace pelmo

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "operator/key_table.h"
+#include "common/key_table.h"
 
 namespace pelmo {
 

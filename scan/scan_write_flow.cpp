@@ -2,10 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_wait.h"
+#include "common/line_input.h"
 #include "device/key_press.h"
-#include "link/number_text.h"
-#include "operator/key_wait.h"
-#include "operator/line_input.h"
+#include "device/number_text.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "scan/scan_screens.h"

@@ -8,8 +8,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/test}
 "$top/scripts/setup.sh"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELMO_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target console_tests
+cmake --build "$build" -j "$(nproc)" --target program_tests
 PELMO_REBASELINE=1 PELMO_SOURCE_DIR="$top" PELMO_BUILD_DIR="$build" \
-  "$build/tests/console/console_tests" --gtest_filter='Screens/GoldenScreens.*' --gtest_brief=1
+  "$build/tests/program/program_tests" --gtest_filter='Screens/GoldenScreens.*' --gtest_brief=1
 git -C "$top" status --short -- tests/golden
 git -C "$top" --no-pager diff --stat -- tests/golden

@@ -3,7 +3,7 @@
 #include <array>
 #include <cctype>
 
-#include "operator/replacing_file.h"
+#include "common/replacing_file.h"
 
 namespace pelmo {
 

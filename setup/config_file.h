@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/session.h"
 #include "device/console.h"
-#include "operator/session.h"
 
 namespace pelmo {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_table.h"
+#include "common/key_wait.h"
+#include "common/voice_prompt.h"
 #include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "device/ega_colours.h"
 #include "device/key_press.h"
-#include "operator/key_table.h"
-#include "operator/key_wait.h"
-#include "operator/voice_prompt.h"
 #include "setup/config_file.h"
 
 namespace pelmo {

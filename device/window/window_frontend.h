@@ -10,8 +10,8 @@
 
 #include "device/frontend.h"
 #include "device/key_press.h"
-#include "device/process_signals.h"
 #include "device/screen_model.h"
+#include "device/terminal/process_signals.h"
 
 // SDL's own types, named here so that SDL's headers stay in the front-end's source.
 struct SDL_Window;

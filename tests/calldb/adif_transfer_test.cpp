@@ -15,7 +15,7 @@
 #include "calldb/adif_screens.h"
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 #include "tests/calldb/adif_checker.h"
 #include "tests/calldb/call_book_fixture.h"
 #include "tests/support/test_console.h"

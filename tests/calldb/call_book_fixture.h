@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "calldb/call_book.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 

@@ -8,7 +8,7 @@
 
 #include "link/command_set.h"
 #include "tests/calldb/call_book_fixture.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

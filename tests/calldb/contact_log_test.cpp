@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "calldb/call_book_poll.h"
-#include "console/error_handler.h"
+#include "common/record_syntax.h"
 #include "device/device_error.h"
-#include "operator/record_syntax.h"
+#include "program/error_handler.h"
 #include "tests/calldb/call_book_fixture.h"
-#include "tests/console/station_fixture.h"
 #include "tests/setup/file_size_limit.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

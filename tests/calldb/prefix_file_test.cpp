@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 #include "tests/calldb/call_book_fixture.h"
 
 namespace pelmo {

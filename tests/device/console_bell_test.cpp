@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "device/console.h"
-#include "device/headless_frontend.h"
+#include "device/terminal/headless_frontend.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {

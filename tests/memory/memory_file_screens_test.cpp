@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/device_error.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -18,8 +18,8 @@
 #include "link/command_set.h"
 #include "memory/memory_functions.h"
 #include "memory/memory_state.h"
-#include "tests/console/station_fixture.h"
 #include "tests/support/scripted_radio.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 

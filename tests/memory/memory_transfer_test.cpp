@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/error_handler.h"
-#include "console/step_keys.h"
 #include "device/device_error.h"
-#include "tests/console/station_fixture.h"
+#include "program/error_handler.h"
+#include "program/step_keys.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -30,12 +30,12 @@
 #include <thread>
 #include <vector>
 
-#include "console/startup.h"
 #include "device/device_error.h"
 #include "link/command_set.h"
 #include "link/radio_link.h"
 #include "link/serial_port.h"
 #include "link/station.h"
+#include "program/startup.h"
 #include "sim/simulated_radio.h"
 #include "tests/support/test_console.h"
 

@@ -12,7 +12,7 @@
 
 #include "scan/scan_file.h"
 #include "scan/scan_state.h"
-#include "tests/console/station_fixture.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -1,3 +1,5 @@
+#include "scan/scan_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +13,8 @@
 #include "link/command_set.h"
 #include "scan/scan_state.h"
 #include "scan/scan_stepping.h"
-#include "tests/console/station_fixture.h"
 #include "tests/support/scripted_radio.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "link/number_text.h"
+#include "device/number_text.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "device/key_press.h"
-#include "tests/console/station_fixture.h"
 #include "tests/setup/file_size_limit.h"
+#include "tests/support/station_fixture.h"
 
 namespace pelmo {
 namespace {

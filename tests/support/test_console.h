@@ -29,8 +29,8 @@
 #include "device/frontend.h"
 #include "device/key_press.h"
 #include "device/printer.h"
+#include "device/sound/voice_player.h"
 #include "device/speaker.h"
-#include "device/voice_player.h"
 
 namespace pelmo {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "device/audio_output.h"
 #include "device/clock.h"
-#include "device/pcm_samples.h"
+#include "device/sound/audio_output.h"
+#include "device/sound/pcm_samples.h"
 
 namespace pelmo {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "operator/record_syntax.h"
+#include "common/record_syntax.h"
 
 namespace {
 

@@ -1,0 +1,470 @@
+#include "share/share_protocol.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <utility>
+
+namespace pelmo {
+
+namespace {
+
+// rigctld's answer codes.
+constexpr int kReplyOk = 0;
+constexpr int kReplyInvalid = -1;        // a value the radio cannot take
+constexpr int kReplyNotAvailable = -11;  // a command this endpoint does not serve
+
+// What the radio receives, in Hz (the network client keeps to it).
+constexpr double kMinFreqHz = 100'000;
+constexpr double kMaxFreqHz = 30'000'000;
+
+struct CommandRow {
+  char short_name;  // '\0': long name only
+  std::string_view long_name;
+  ShareCommand command;
+  size_t arg_count;
+  // The names of the values in the long answer (of a get) or of the arguments (of a set).
+  std::array<std::string_view, 2> value_names;
+};
+
+constexpr auto kCommands = std::to_array<CommandRow>({
+    {'F', "set_freq", ShareCommand::kSetFreq, 1, {"Frequency", ""}},
+    {'f', "get_freq", ShareCommand::kGetFreq, 0, {"Frequency", ""}},
+    {'M', "set_mode", ShareCommand::kSetMode, 2, {"Mode", "Passband"}},
+    {'m', "get_mode", ShareCommand::kGetMode, 0, {"Mode", "Passband"}},
+    {'V', "set_vfo", ShareCommand::kSetVfo, 1, {"VFO", ""}},
+    {'v', "get_vfo", ShareCommand::kGetVfo, 0, {"VFO", ""}},
+    {'T', "set_ptt", ShareCommand::kSetPtt, 1, {"PTT", ""}},
+    {'t', "get_ptt", ShareCommand::kGetPtt, 0, {"PTT", ""}},
+    {'S', "set_split_vfo", ShareCommand::kSetSplitVfo, 2, {"Split", "TX VFO"}},
+    {'s', "get_split_vfo", ShareCommand::kGetSplitVfo, 0, {"Split", "TX VFO"}},
+    {'I', "set_split_freq", ShareCommand::kSetSplitFreq, 1, {"TX Frequency", ""}},
+    {'i', "get_split_freq", ShareCommand::kGetSplitFreq, 0, {"TX Frequency", ""}},
+    {'\0', "chk_vfo", ShareCommand::kCheckVfo, 0, {"ChkVFO", ""}},
+    {'\0', "dump_state", ShareCommand::kDumpState, 0, {"", ""}},
+    {'\0', "get_powerstat", ShareCommand::kGetPowerStat, 0, {"Power Status", ""}},
+    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, 0, {"Locked", ""}},
+    {'q', "quit", ShareCommand::kQuit, 0, {"", ""}},
+    {'Q', "quit", ShareCommand::kQuit, 0, {"", ""}},
+});
+
+// The record's mode byte and filter mark as Hamlib names them. RTTY on its upper side is
+// RTTYR; PKT is PKTLSB or, marked, PKTFM.
+constexpr uint8_t kFilterVariant = 128;
+constexpr uint8_t kFilterCodeMask = 0x07;
+constexpr uint8_t kModeByteAm = 3;
+constexpr uint8_t kModeByteFm = 4;
+constexpr uint8_t kModeByteRtty = 5;
+constexpr uint8_t kModeBytePkt = 6;
+constexpr uint8_t kAmNarrowFilter = 4;
+// The radio reports its AM narrow filter as 4 or as 100.
+constexpr uint8_t kAmNarrowFilterAlt = 100;
+
+enum class Width { kFixed, kFilter };
+
+// The modes the radio has, with the mode code 0x0C takes and whether a filter can be chosen.
+struct ModeRow {
+  std::string_view name;
+  Mode mode;
+  Width width;
+};
+
+constexpr auto kModes = std::to_array<ModeRow>({
+    {"LSB", Mode::kLsb, Width::kFilter},
+    {"USB", Mode::kUsb, Width::kFilter},
+    {"CW", Mode::kCwWide, Width::kFilter},
+    {"AM", Mode::kAmWide, Width::kFixed},
+    {"FM", Mode::kFm, Width::kFixed},
+    {"RTTY", Mode::kRttyLsb, Width::kFilter},
+    {"RTTYR", Mode::kRttyUsb, Width::kFilter},
+    {"PKTLSB", Mode::kPktLsb, Width::kFilter},
+    {"PKTFM", Mode::kPktFm, Width::kFixed},
+});
+
+// The filters, narrowest first, with the widths they pass.
+struct FilterRow {
+  int width_hz;
+  Bandwidth bandwidth;
+};
+constexpr auto kFilters = std::to_array<FilterRow>({
+    {250, Bandwidth::k250Hz},
+    {500, Bandwidth::k500Hz},
+    {2000, Bandwidth::k2000Hz},
+    {2400, Bandwidth::k2400Hz},
+});
+constexpr int kAmWideHz = 6000;
+constexpr int kAmNarrowHz = 2400;
+constexpr int kFmHz = 8000;
+// Passband 0 asks for the mode's normal filter, -1 for the filter to stay as it is.
+constexpr int kNormalPassband = 0;
+constexpr int kKeepPassband = -1;
+constexpr int kWidestPassbandHz = kAmWideHz;
+
+// What Hamlib's network client reads when it connects: the protocol version (1), the radio's
+// model number in Hamlib (1003, the FT-1000D), the ITU region, the receive and transmit ranges
+// (mode bits of Hamlib: 0x153F all nine modes, 0x153E without AM, 0x1 AM), the tuning steps, the
+// filters per mode (the first of a mode is its normal one), the clarifier and IF-shift limits,
+// no preamplifier or attenuator, no functions, levels or parameters, then key=value lines.
+constexpr std::string_view kDumpState =
+    "1\n"
+    "1003\n"
+    "0\n"
+    "100000.000000 30000000.000000 0x153f -1 -1 0x3 0x0\n"
+    "0 0 0 0 0 0 0\n"
+    "1800000.000000 2000000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "3500000.000000 4000000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "7000000.000000 7300000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "10100000.000000 10150000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "14000000.000000 14350000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "18068000.000000 18168000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "21000000.000000 21450000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "24890000.000000 24990000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "28000000.000000 29700000.000000 0x153e 5000 100000 0x3 0x0\n"
+    "0 0 0 0 0 0 0\n"
+    "0x153f 10\n"
+    "0x153f 100\n"
+    "0 0\n"
+    "0x51e 2400\n"
+    "0x51e 2000\n"
+    "0x51e 500\n"
+    "0x51e 250\n"
+    "0x1 6000\n"
+    "0x1 2400\n"
+    "0x1020 8000\n"
+    "0 0\n"
+    "9999\n"
+    "9999\n"
+    "1200\n"
+    "0\n"
+    "\n"
+    "\n"
+    "0x0\n"
+    "0x0\n"
+    "0x0\n"
+    "0x0\n"
+    "0x0\n"
+    "0x0\n"
+    "vfo_ops=0x0\n"
+    "ptt_type=0x1\n"
+    "targetable_vfo=0x0\n"
+    "has_set_vfo=1\n"
+    "has_get_vfo=1\n"
+    "has_set_freq=1\n"
+    "has_get_freq=1\n"
+    "has_set_conf=0\n"
+    "has_get_conf=0\n"
+    "has_power2mW=0\n"
+    "has_mW2power=0\n"
+    "timeout=1000\n"
+    "rig_model=1003\n"
+    "done\n";
+
+// Flag byte 1: bit 0 split, bit 7 transmitting.
+constexpr uint8_t kFlag1Split = 0x01;
+constexpr uint8_t kFlag1Transmit = 0x80;
+
+const CommandRow* FindCommand(std::string_view word) {
+  for (const CommandRow& row : kCommands) {
+    const bool by_long = word.size() > 1 && word[0] == '\\' && word.substr(1) == row.long_name;
+    const bool by_short = word.size() == 1 && row.short_name != '\0' && word[0] == row.short_name;
+    if (by_long || by_short) return &row;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(text)};
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Separators a request may start with to ask for the long answer.
+constexpr std::string_view kExtendedMarks = "+;|,";
+
+std::optional<double> Number(std::string_view text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<ShareVfo> VfoNamed(std::string_view name, const ShareSession& session) {
+  if (name == "VFOA" || name == "Main" || name == "MainA") return ShareVfo::kA;
+  if (name == "VFOB" || name == "Sub" || name == "MainB") return ShareVfo::kB;
+  if (name == "currVFO") return session.vfo;
+  return std::nullopt;
+}
+
+std::string_view VfoName(ShareVfo vfo) { return vfo == ShareVfo::kA ? "VFOA" : "VFOB"; }
+
+Vfo RadioVfo(ShareVfo vfo) { return vfo == ShareVfo::kA ? Vfo::kMain : Vfo::kSub; }
+
+const std::optional<VfoReading>& ReadingOf(const RigReadings& readings, ShareVfo vfo) {
+  return vfo == ShareVfo::kA ? readings.main : readings.sub;
+}
+
+std::string ModeName(const VfoReading& vfo) {
+  constexpr auto kNames =
+      std::to_array<std::string_view>({"LSB", "USB", "CW", "AM", "FM", "RTTY", "PKTLSB"});
+  const bool variant = (vfo.filter & kFilterVariant) != 0;
+  if (vfo.mode == kModeByteRtty && variant) return "RTTYR";
+  if (vfo.mode == kModeBytePkt && variant) return "PKTFM";
+  return vfo.mode < kNames.size() ? std::string(kNames[vfo.mode]) : "None";
+}
+
+int PassbandHz(const VfoReading& vfo) {
+  const uint8_t code = vfo.filter & kFilterCodeMask;
+  if (vfo.mode == kModeByteFm || (vfo.mode == kModeBytePkt && (vfo.filter & kFilterVariant))) {
+    return kFmHz;
+  }
+  if (vfo.mode == kModeByteAm) {
+    const bool narrow = code == kAmNarrowFilter || vfo.filter == kAmNarrowFilterAlt;
+    return narrow ? kAmNarrowHz : kAmWideHz;
+  }
+  for (const FilterRow& row : kFilters) {
+    if (static_cast<uint8_t>(row.bandwidth) == code) return row.width_hz;
+  }
+  return kFilters.back().width_hz;
+}
+
+// The narrowest filter that passes the width asked for; the widest for anything wider.
+Bandwidth FilterFor(int width_hz) {
+  for (const FilterRow& row : kFilters) {
+    if (width_hz <= row.width_hz) return row.bandwidth;
+  }
+  return kFilters.back().bandwidth;
+}
+
+struct Reply {
+  std::vector<std::string> values;
+  int code = kReplyOk;
+  std::vector<Frame> frames;
+};
+
+Reply Fail(int code) {
+  Reply reply;
+  reply.code = code;
+  return reply;
+}
+
+Reply Values(std::vector<std::string> values) {
+  Reply reply;
+  reply.values = std::move(values);
+  return reply;
+}
+
+Reply Frames(std::vector<Frame> frames) {
+  Reply reply;
+  reply.frames = std::move(frames);
+  return reply;
+}
+
+std::optional<int64_t> FrequencyArg(std::string_view text) {
+  const std::optional<double> hz = Number(text);
+  if (!hz || *hz < kMinFreqHz || *hz > kMaxFreqHz) return std::nullopt;
+  return std::llround(*hz / 10.0);
+}
+
+Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
+  const ModeRow* row = nullptr;
+  for (const ModeRow& candidate : kModes) {
+    if (candidate.name == request.args[0]) row = &candidate;
+  }
+  const std::optional<double> width = Number(request.args[1]);
+  if (row == nullptr || !width || *width < kKeepPassband) return Fail(kReplyInvalid);
+  // Any width past the widest filter asks for the widest.
+  const int width_hz = static_cast<int>(std::min(*width, double{kWidestPassbandHz}));
+  const Vfo vfo = RadioVfo(session.vfo);
+  Mode mode = row->mode;
+  if (mode == Mode::kAmWide && width_hz > 0 && width_hz <= kAmNarrowHz) mode = Mode::kAmNarrow;
+  Reply reply;
+  reply.frames.push_back(SetMode(ModeCode(mode, vfo)));
+  if (row->width == Width::kFilter && width_hz != kKeepPassband) {
+    const int wanted_hz = width_hz == kNormalPassband ? kFilters.back().width_hz : width_hz;
+    reply.frames.push_back(SetBandwidth(BandwidthCode(FilterFor(wanted_hz), vfo)));
+  }
+  return reply;
+}
+
+Reply SetSplitReply(const ShareRequest& request, const ShareSession& session) {
+  const std::optional<double> on = Number(request.args[0]);
+  const std::optional<ShareVfo> tx_vfo = VfoNamed(request.args[1], session);
+  if (!on || (*on != 0 && *on != 1) || !tx_vfo) return Fail(kReplyInvalid);
+  // In split the radio transmits on its sub VFO, and only there.
+  if (*on == 1 && *tx_vfo != ShareVfo::kB) return Fail(kReplyInvalid);
+  return Frames({Split(*on == 1)});
+}
+
+Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadings& readings) {
+  const auto vfo_reading = [&](ShareVfo vfo) -> const VfoReading& {
+    return *ReadingOf(readings, vfo);
+  };
+  switch (request.command) {
+    case ShareCommand::kUnknown:
+    case ShareCommand::kDumpState:
+    case ShareCommand::kQuit:
+      break;
+    case ShareCommand::kGetFreq:
+      return Values({std::to_string(vfo_reading(session.vfo).freq_10hz * 10)});
+    case ShareCommand::kGetSplitFreq:
+      return Values({std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10)});
+    case ShareCommand::kSetFreq:
+    case ShareCommand::kSetSplitFreq: {
+      const std::optional<int64_t> freq_10hz = FrequencyArg(request.args[0]);
+      if (!freq_10hz) return Fail(kReplyInvalid);
+      const ShareVfo vfo = request.command == ShareCommand::kSetFreq ? session.vfo : ShareVfo::kB;
+      return Frames({SetFrequency(RadioVfo(vfo), *freq_10hz)});
+    }
+    case ShareCommand::kGetMode: {
+      const VfoReading& vfo = vfo_reading(session.vfo);
+      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+    }
+    case ShareCommand::kSetMode:
+      return SetModeReply(request, session);
+    case ShareCommand::kGetVfo:
+      return Values({std::string(VfoName(session.vfo))});
+    case ShareCommand::kSetVfo: {
+      // The radio takes frequency and mode for either VFO directly, so choosing one sends
+      // nothing: it says which VFO this client's later requests address.
+      const std::optional<ShareVfo> vfo = VfoNamed(request.args[0], session);
+      if (!vfo) return Fail(kReplyInvalid);
+      session.vfo = *vfo;
+      return Reply();
+    }
+    case ShareCommand::kGetPtt:
+      return Values({(readings.flags->flag1 & kFlag1Transmit) != 0 ? "1" : "0"});
+    case ShareCommand::kSetPtt: {
+      // 1 is PTT on; 2 and 3 (on by microphone, on by data) are the same to this radio.
+      const std::optional<double> ptt = Number(request.args[0]);
+      if (!ptt || *ptt < 0 || *ptt > 3 || *ptt != std::floor(*ptt)) return Fail(kReplyInvalid);
+      if (*ptt != 0 && readings.keying_refused) return Fail(kReplyInvalid);
+      return Frames({Transmit(*ptt != 0)});
+    }
+    case ShareCommand::kGetSplitVfo: {
+      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
+      return Values({split ? "1" : "0", std::string(VfoName(split ? ShareVfo::kB : session.vfo))});
+    }
+    case ShareCommand::kSetSplitVfo:
+      return SetSplitReply(request, session);
+    case ShareCommand::kCheckVfo:
+      // 0: requests carry no VFO argument; the client chooses with V.
+      return Values({"0"});
+    case ShareCommand::kGetPowerStat:
+      return Values({"1"});  // the radio answers, so it is on
+    case ShareCommand::kGetLockMode:
+      // Hamlib's client asks before it sets a mode; a mode is never locked here.
+      return Values({"0"});
+  }
+  return Fail(kReplyNotAvailable);
+}
+
+// Lays the answer out as rigctld does: values alone, a set's plain "RPRT 0"; or in the long
+// form the command's name (with a set's arguments), each value named, and the code.
+std::string Layout(const ShareRequest& request, const CommandRow* row, const Reply& reply) {
+  const bool is_set = row != nullptr && row->arg_count > 0;
+  std::vector<std::string> lines;
+  if (!request.extended) {
+    lines = reply.values;
+    if (is_set || reply.code != kReplyOk || reply.values.empty()) {
+      lines.push_back("RPRT " + std::to_string(reply.code));
+    }
+  } else if (row == nullptr) {
+    lines.push_back("RPRT " + std::to_string(reply.code));
+  } else if (request.command == ShareCommand::kCheckVfo) {
+    lines.push_back("ChkVFO: " + reply.values.front());
+  } else {
+    std::string head = std::string(row->long_name) + ":";
+    for (const std::string& arg : request.args) head += " " + arg;
+    lines.push_back(head);
+    for (size_t i = 0; i < reply.values.size() && i < row->value_names.size(); ++i) {
+      lines.push_back(std::string(row->value_names[i]) + ": " + reply.values[i]);
+    }
+    lines.push_back("RPRT " + std::to_string(reply.code));
+  }
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += request.separator;
+    text += lines[i];
+  }
+  return text + "\n";
+}
+
+const CommandRow* RowOf(ShareCommand command) {
+  for (const CommandRow& row : kCommands) {
+    if (row.command == command) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ShareRequest ParseShareRequest(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  ShareRequest request;
+  // Requests are printable ASCII and blanks; anything else is no request (and is never
+  // echoed back in a long answer).
+  const auto printable = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
+  if (!std::all_of(line.begin(), line.end(), printable)) return request;
+  if (!line.empty() && kExtendedMarks.find(line.front()) != std::string_view::npos) {
+    request.extended = true;
+    request.separator = line.front() == '+' ? '\n' : line.front();
+    line.remove_prefix(1);
+  }
+  std::vector<std::string> words = Words(line);
+  if (words.empty()) return request;
+  const CommandRow* row = FindCommand(words.front());
+  if (row == nullptr) return request;
+  words.erase(words.begin());
+  // A set without all its values is not a request this endpoint can serve.
+  if (words.size() < row->arg_count) return request;
+  words.resize(row->arg_count);
+  request.command = row->command;
+  request.args = std::move(words);
+  return request;
+}
+
+ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
+  const bool on_main = session.vfo == ShareVfo::kA;
+  switch (request.command) {
+    case ShareCommand::kGetFreq:
+    case ShareCommand::kGetMode:
+      return {.main = on_main, .sub = !on_main};
+    case ShareCommand::kGetSplitFreq:
+      return {.sub = true};
+    case ShareCommand::kGetPtt:
+    case ShareCommand::kGetSplitVfo:
+      return {.flags = true};
+    default:
+      return {};
+  }
+}
+
+ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& session,
+                               const RigReadings& readings) {
+  const CommandRow* row = RowOf(request.command);
+  ShareAnswer answer;
+  if (request.command == ShareCommand::kDumpState) {
+    answer.text = request.extended ? "dump_state:\n" + std::string(kDumpState) + "RPRT 0\n"
+                                   : std::string(kDumpState);
+    return answer;
+  }
+  if (request.command == ShareCommand::kQuit) {
+    answer.text = Layout(request, row, Reply());
+    answer.close = true;
+    return answer;
+  }
+  const ReadingNeeds needs = NeedsOf(request, session);
+  const bool missing = (needs.main && !readings.main) || (needs.sub && !readings.sub) ||
+                       (needs.flags && !readings.flags);
+  // The caller reads what is needed first; without it there is nothing true to say.
+  const Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
+  answer.text = Layout(request, row, reply);
+  answer.frames = reply.frames;
+  return answer;
+}
+
+}  // namespace pelmo

@@ -1,0 +1,172 @@
+#include "share/share_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "device/device_error.h"
+#include "link/fd_channel.h"
+
+namespace pelmo {
+
+namespace {
+
+constexpr int kListenBacklog = 8;
+constexpr size_t kReadChunkBytes = 4096;
+// The kernel's own send buffer for a client is kept small and fixed (it would otherwise grow to
+// megabytes), so that a client that reads nothing is found out by the answer queue's limit.
+constexpr int kClientSendBufferBytes = 16 * 1024;
+
+}  // namespace
+
+ShareSocket::ShareSocket(uint16_t port, size_t max_line_bytes) : max_line_bytes_(max_line_bytes) {
+  const std::string name = "127.0.0.1:" + std::to_string(port);
+  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) throw DeviceError(kErrDeviceUnavailable, ErrnoText(name, "socket"));
+  const int on = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      ::listen(listen_fd_, kListenBacklog) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    const DeviceError error(kErrDeviceUnavailable, ErrnoText(name, "listen"));
+    ::close(listen_fd_);
+    throw error;
+  }
+  port_ = ntohs(address.sin_port);
+}
+
+ShareSocket::~ShareSocket() {
+  for (Client& client : clients_) Drop(client);
+  ::close(listen_fd_);
+}
+
+void ShareSocket::Pump() {
+  Accept();
+  for (Client& client : clients_) {
+    ReadFrom(client);
+    WriteTo(client);
+  }
+  std::erase_if(clients_, [](const Client& client) { return client.gone; });
+}
+
+void ShareSocket::Accept() {
+  while (true) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (clients_.size() >= kMaxShareClients) {
+      ::close(fd);
+      continue;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBufferBytes, sizeof kClientSendBufferBytes);
+    clients_.push_back(Client{next_id_++, fd, {}, {}, false});
+  }
+}
+
+void ShareSocket::ReadFrom(Client& client) {
+  std::array<char, kReadChunkBytes> chunk{};
+  while (!client.gone) {
+    const ssize_t got = ::recv(client.fd, chunk.data(), chunk.size(), 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      Drop(client);
+      return;
+    }
+    if (got < 0) return;
+    client.input.append(chunk.data(), static_cast<size_t>(got));
+    // What waits unanswered is bounded: a line too long is no request, and a client that
+    // sends lines faster than they are answered waits until they are.
+    const size_t newline = client.input.rfind('\n');
+    const size_t open_line =
+        newline == std::string::npos ? client.input.size() : client.input.size() - newline - 1;
+    if (open_line > max_line_bytes_) {
+      Drop(client);
+      return;
+    }
+    if (client.input.size() > kMaxShareOutputBytes) return;
+  }
+}
+
+void ShareSocket::WriteTo(Client& client) {
+  while (!client.gone && !client.output.empty()) {
+    const ssize_t sent =
+        ::send(client.fd, client.output.data(), client.output.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) {
+      Drop(client);
+      return;
+    }
+    client.output.erase(0, static_cast<size_t>(sent));
+  }
+  if (client.output.size() > kMaxShareOutputBytes) Drop(client);
+}
+
+void ShareSocket::Drop(Client& client) {
+  if (client.fd >= 0) ::close(client.fd);
+  client.fd = -1;
+  client.gone = true;
+  client.input.clear();
+  client.output.clear();
+}
+
+ShareSocket::Client* ShareSocket::Find(int id) {
+  return const_cast<Client*>(std::as_const(*this).Find(id));
+}
+
+const ShareSocket::Client* ShareSocket::Find(int id) const {
+  const auto it = std::find_if(clients_.begin(), clients_.end(),
+                               [id](const Client& c) { return c.id == id && !c.gone; });
+  return it == clients_.end() ? nullptr : &*it;
+}
+
+std::vector<int> ShareSocket::clients() const {
+  std::vector<int> ids;
+  for (const Client& client : clients_) {
+    if (!client.gone) ids.push_back(client.id);
+  }
+  return ids;
+}
+
+std::optional<std::string_view> ShareSocket::PeekLine(int id) const {
+  const Client* client = Find(id);
+  if (client == nullptr) return std::nullopt;
+  const size_t newline = client->input.find('\n');
+  if (newline == std::string::npos) return std::nullopt;
+  return std::string_view(client->input).substr(0, newline);
+}
+
+void ShareSocket::PopLine(int id) {
+  Client* client = Find(id);
+  if (client == nullptr) return;
+  const size_t newline = client->input.find('\n');
+  client->input.erase(0, newline == std::string::npos ? client->input.size() : newline + 1);
+}
+
+void ShareSocket::Send(int id, std::string_view text) {
+  Client* client = Find(id);
+  if (client == nullptr) return;
+  client->output.append(text);
+  WriteTo(*client);
+}
+
+void ShareSocket::Close(int id) {
+  Client* client = Find(id);
+  if (client == nullptr) return;
+  WriteTo(*client);
+  Drop(*client);
+}
+
+}  // namespace pelmo

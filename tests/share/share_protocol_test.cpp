@@ -1,0 +1,193 @@
+#include "share/share_protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pelmo {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Main VFO 14.195.00 USB 2.4 kHz, sub 7.050.00 RTTY upper side 500 Hz; receiving, split off.
+RigReadings Radio() {
+  RigReadings readings;
+  readings.main = VfoReading{1'419'500, 1, 0};
+  readings.sub = VfoReading{705'000, 5, 128 + 2};
+  readings.flags = FlagsReading{0x08, 0x20, 0x00};
+  return readings;
+}
+
+struct Exchange {
+  std::string answer;
+  Strings frames;
+};
+
+Exchange Ask(const std::string& line, ShareSession& session,
+             const RigReadings& readings = Radio()) {
+  const ShareAnswer answer = AnswerShareRequest(ParseShareRequest(line), session, readings);
+  Exchange exchange{answer.text, {}};
+  for (const Frame& frame : answer.frames) exchange.frames.push_back(FrameText(frame));
+  return exchange;
+}
+
+TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
+  struct Case {
+    std::string line;
+    std::string answer;
+    Strings frames;
+  };
+  const Case cases[] = {
+      {"f", "14195000\n", {}},
+      {"\\get_freq", "14195000\n", {}},
+      {"m", "USB\n2400\n", {}},
+      {"v", "VFOA\n", {}},
+      {"t", "0\n", {}},
+      {"s", "0\nVFOA\n", {}},
+      {"i", "7050000\n", {}},
+      {"\\chk_vfo", "0\n", {}},
+      {"\\get_powerstat", "1\n", {}},
+      {"F 14250000", "RPRT 0\n", {"00 50 42 01 0A"}},
+      {"F 7074000.4\r", "RPRT 0\n", {"00 74 70 00 0A"}},
+      {"I 14260000", "RPRT 0\n", {"00 60 42 01 8A"}},
+      {"M USB 2400", "RPRT 0\n", {"00 00 00 01 0C", "00 00 00 00 8C"}},
+      {"M LSB 1800", "RPRT 0\n", {"00 00 00 00 0C", "00 00 00 01 8C"}},
+      {"M CW 500", "RPRT 0\n", {"00 00 00 02 0C", "00 00 00 02 8C"}},
+      {"M RTTYR 0", "RPRT 0\n", {"00 00 00 09 0C", "00 00 00 00 8C"}},
+      {"M PKTLSB 100", "RPRT 0\n", {"00 00 00 0A 0C", "00 00 00 03 8C"}},
+      {"M USB -1", "RPRT 0\n", {"00 00 00 01 0C"}},
+      {"M USB 12014200000", "RPRT 0\n", {"00 00 00 01 0C", "00 00 00 00 8C"}},
+      {"M USB -2", "RPRT -1\n", {}},
+      {"M AM 6000", "RPRT 0\n", {"00 00 00 04 0C"}},
+      {"M AM 2400", "RPRT 0\n", {"00 00 00 05 0C"}},
+      {"M FM 0", "RPRT 0\n", {"00 00 00 06 0C"}},
+      {"M PKTFM 0", "RPRT 0\n", {"00 00 00 0B 0C"}},
+      {"T 1", "RPRT 0\n", {"00 00 00 01 0F"}},
+      {"T 0", "RPRT 0\n", {"00 00 00 00 0F"}},
+      {"S 1 VFOB", "RPRT 0\n", {"00 00 00 01 01"}},
+      {"S 0 VFOA", "RPRT 0\n", {"00 00 00 00 01"}},
+      {"V VFOA", "RPRT 0\n", {}},
+      {"q", "RPRT 0\n", {}},
+      // Long answers: each value named, '+' a line each, another mark between them.
+      {"+f", "get_freq:\nFrequency: 14195000\nRPRT 0\n", {}},
+      {";m", "get_mode:;Mode: USB;Passband: 2400;RPRT 0\n", {}},
+      {"+F 14074000", "set_freq: 14074000\nRPRT 0\n", {"00 74 40 01 0A"}},
+      {"+\\chk_vfo", "ChkVFO: 0\n", {}},
+      // Refused: values the radio cannot take, commands not served, garbage.
+      {"F 30000001", "RPRT -1\n", {}},
+      {"F 99999", "RPRT -1\n", {}},
+      {"F abc", "RPRT -1\n", {}},
+      {"F nan", "RPRT -1\n", {}},
+      {"M PKTUSB 2400", "RPRT -1\n", {}},
+      {"M CWR 500", "RPRT -1\n", {}},
+      {"T 4", "RPRT -1\n", {}},
+      {"V MEM", "RPRT -1\n", {}},
+      {"S 1 VFOA", "RPRT -1\n", {}},
+      {"+S 2 VFOB", "set_split_vfo: 2 VFOB\nRPRT -1\n", {}},
+      {"F", "RPRT -11\n", {}},
+      {"L AF 0.5", "RPRT -11\n", {}},
+      {"\\send_morse CQ", "RPRT -11\n", {}},
+      {"xyz", "RPRT -11\n", {}},
+      {"", "RPRT -11\n", {}},
+      {"+", "RPRT -11\n", {}},
+      {"\x01\xff", "RPRT -11\n", {}},
+  };
+  for (const Case& c : cases) {
+    ShareSession session;
+    const Exchange got = Ask(c.line, session);
+    EXPECT_EQ(got.answer, c.answer) << c.line;
+    EXPECT_EQ(got.frames, c.frames) << c.line;
+  }
+}
+
+TEST(ShareProtocol, ModeAndPassbandFromTheRecord) {
+  struct Case {
+    uint8_t mode;
+    uint8_t filter;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {0, 1, "LSB\n2000\n"},     {2, 3, "CW\n250\n"},       {3, 0, "AM\n6000\n"},
+      {3, 4, "AM\n2400\n"},      {3, 100, "AM\n2400\n"},    {4, 0, "FM\n8000\n"},
+      {5, 2, "RTTY\n500\n"},     {5, 129, "RTTYR\n2000\n"}, {6, 3, "PKTLSB\n250\n"},
+      {6, 128, "PKTFM\n8000\n"}, {7, 0, "None\n2400\n"},
+  };
+  for (const Case& c : cases) {
+    RigReadings readings = Radio();
+    readings.main = VfoReading{1'419'500, c.mode, c.filter};
+    ShareSession session;
+    EXPECT_EQ(Ask("m", session, readings).answer, c.answer) << int{c.mode} << " " << int{c.filter};
+  }
+}
+
+TEST(ShareProtocol, TheChosenVfoIsTheOneFrequencyAndModeAddress) {
+  ShareSession session;
+  EXPECT_EQ(Ask("V VFOB", session).answer, "RPRT 0\n");
+  EXPECT_EQ(Ask("v", session).answer, "VFOB\n");
+  EXPECT_EQ(Ask("f", session).answer, "7050000\n");
+  EXPECT_EQ(Ask("m", session).answer, "RTTYR\n500\n");
+  EXPECT_EQ(Ask("F 7040000", session).frames, Strings{"00 40 70 00 8A"});
+  EXPECT_EQ(Ask("M CW 500", session).frames, (Strings{"00 00 00 82 0C", "00 00 00 82 8C"}));
+  EXPECT_EQ(Ask("V currVFO", session).answer, "RPRT 0\n");
+  EXPECT_EQ(Ask("v", session).answer, "VFOB\n");
+  EXPECT_EQ(Ask("V Main", session).answer, "RPRT 0\n");
+  EXPECT_EQ(Ask("f", session).answer, "14195000\n");
+}
+
+TEST(ShareProtocol, FlagsGiveTransmitAndSplit) {
+  RigReadings readings = Radio();
+  readings.flags = FlagsReading{0x89, 0x20, 0x00};  // transmitting in split
+  ShareSession session;
+  EXPECT_EQ(Ask("t", session, readings).answer, "1\n");
+  EXPECT_EQ(Ask("s", session, readings).answer, "1\nVFOB\n");
+}
+
+// While a loop of the program tunes the radio, PTT on is refused and nothing is sent; PTT off
+// is still taken.
+TEST(ShareProtocol, PttOnIsRefusedWhileTheProgramTunesTheRadio) {
+  RigReadings readings = Radio();
+  readings.keying_refused = true;
+  ShareSession session;
+  for (const std::string line : {"T 1", "T 2", "T 3"}) {
+    const Exchange got = Ask(line, session, readings);
+    EXPECT_EQ(got.answer, "RPRT -1\n") << line;
+    EXPECT_EQ(got.frames, Strings{}) << line;
+  }
+  const Exchange off = Ask("T 0", session, readings);
+  EXPECT_EQ(off.answer, "RPRT 0\n");
+  EXPECT_EQ(off.frames, Strings{"00 00 00 00 0F"});
+}
+
+TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {
+  ShareSession on_a;
+  ShareSession on_b{ShareVfo::kB};
+  const auto needs = [](const std::string& line, const ShareSession& session) {
+    const ReadingNeeds n = NeedsOf(ParseShareRequest(line), session);
+    return std::string(n.main ? "M" : "") + (n.sub ? "S" : "") + (n.flags ? "F" : "");
+  };
+  EXPECT_EQ(needs("f", on_a), "M");
+  EXPECT_EQ(needs("m", on_b), "S");
+  EXPECT_EQ(needs("i", on_a), "S");
+  EXPECT_EQ(needs("t", on_a), "F");
+  EXPECT_EQ(needs("s", on_b), "F");
+  for (const std::string line : {"F 14250000", "v", "\\dump_state", "T 1", "xyz"}) {
+    EXPECT_EQ(needs(line, on_a), "") << line;
+  }
+  // Without the reading it needs there is nothing true to answer.
+  RigReadings nothing;
+  EXPECT_EQ(Ask("f", on_a, nothing).answer, "RPRT -11\n");
+}
+
+TEST(ShareProtocol, DumpStateIsWhatHamlibsNetworkClientReads) {
+  ShareSession session;
+  const std::string text = Ask("\\dump_state", session).answer;
+  // The protocol version first, the key=value part last, ending in "done".
+  EXPECT_EQ(text.rfind("1\n1003\n0\n100000.000000 30000000.000000 0x153f", 0), 0u);
+  EXPECT_TRUE(text.ends_with("\ndone\n"));
+  EXPECT_NE(text.find("\nptt_type=0x1\n"), std::string::npos);
+  EXPECT_EQ(Ask("+\\dump_state", session).answer, "dump_state:\n" + text + "RPRT 0\n");
+}
+
+}  // namespace
+}  // namespace pelmo

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "bench/bench_support.h"
-#include "common/key_codes.h"
 #include "common/session.h"
 #include "device/clock.h"
 #include "device/console.h"
+#include "device/key_press.h"
 #include "device/printer.h"
 #include "device/speaker.h"
 #include "device/terminal/headless_frontend.h"
@@ -82,7 +82,7 @@ class StepCountingPort : public SerialPort {
     measured_steps = locks_ - kSettlingSteps - 1;
     measured_bytes = line_bytes_ - start_bytes_;
     measured_s = wall_s;
-    frontend_.PushKey(KeyPress{static_cast<uint8_t>(kEsc)});
+    frontend_.PushKey(KeyPress{static_cast<uint8_t>(kEsc.ch())});
   }
 
   std::unique_ptr<SerialPort> port_;

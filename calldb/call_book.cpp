@@ -10,11 +10,11 @@
 
 #include "calldb/call_book_poll.h"
 #include "calldb/contact_log.h"
-#include "common/key_codes.h"
 #include "common/record_syntax.h"
 #include "common/title_box.h"
 #include "device/ascii_text.h"
 #include "device/console.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "operator/clear_lower_area.h"
 
@@ -178,7 +178,7 @@ Entry EnterCallSign(CallBookPoll& poll) {
   size_t at = 0;
   for (;;) {
     const EntryPosition& position = kEntryPositions[at];
-    const char key = poll.WaitForKey();
+    const Key key = poll.WaitForKey();
     if (key == kEsc) return {EntryEnd::kLeave, {}};
     if (key == kEnter) {
       if (position.enter == OnEnter::kPrintLog) return {EntryEnd::kPrintLog, {}};
@@ -194,12 +194,12 @@ Entry EnterCallSign(CallBookPoll& poll) {
       fields[at] = '\0';
       continue;
     }
-    if (IsLetterOrDigit(key)) {
-      EchoAt(console, position.column, UpperAscii(key));
+    if (IsLetterOrDigit(key.ch())) {
+      EchoAt(console, position.column, UpperAscii(key.ch()));
       if (position.character == OnCharacter::kEchoAndLookUp) {
         return {EntryEnd::kLookUp, Joined(fields)};
       }
-      fields[at] = UpperAscii(key);
+      fields[at] = UpperAscii(key.ch());
       ++at;
       continue;
     }
@@ -305,7 +305,7 @@ void LookUp(Session& session, int& graph_column, const std::string& call_sign) {
   WriteUnderscoreRule(console, kLowerRuleRow, false);
 }
 
-bool IsLogKey(char key) { return key == 'L' || key == 'l'; }
+bool IsLogKey(Key key) { return key == 'L' || key == 'l'; }
 
 }  // namespace
 
@@ -323,7 +323,7 @@ void CallBook(Session& session) {
       continue;
     }
     LookUp(session, graph_column, entry.call_sign);
-    const char key = poll.WaitForKey();
+    const Key key = poll.WaitForKey();
     if (key == kEsc) break;
     if (IsLogKey(key)) LogOptions(poll, entry.call_sign);
   }

@@ -1,6 +1,6 @@
 #include "calldb/call_book_poll.h"
 
-#include <string>
+#include <optional>
 
 #include "link/poll_step.h"
 
@@ -18,11 +18,11 @@ void CallBookPoll::PollOnce() {
   main.mode_text = own_.mode_text;
 }
 
-char CallBookPoll::WaitForKey() {
+Key CallBookPoll::WaitForKey() {
   for (;;) {
     PollOnce();
-    const std::string key = session_.console().PollKey();
-    if (key.size() == 1) return key[0];
+    const std::optional<Key> key = session_.console().PollKey();
+    if (key && !key->extended()) return *key;
   }
 }
 

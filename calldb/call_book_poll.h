@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/session.h"
+#include "device/key_press.h"
 #include "link/poll_state.h"
 
 namespace pelmo {
@@ -15,9 +16,9 @@ class CallBookPoll {
 
   // One PollStep as described above.
   void PollOnce();
-  // PollOnce, then one look at the keyboard, until a one-character key arrives; extended keys
-  // are passed over.
-  char WaitForKey();
+  // PollOnce, then one look at the keyboard, until an ordinary key arrives; extended keys are
+  // passed over.
+  Key WaitForKey();
 
   Session& session() { return session_; }
 

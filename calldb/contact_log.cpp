@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calldb/adif_screens.h"
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/line_input.h"
 #include "common/record_syntax.h"
 #include "device/ascii_text.h"
+#include "device/key_press.h"
 #include "operator/clear_lower_area.h"
 
 namespace pelmo {
@@ -27,7 +27,7 @@ constexpr size_t kStationInfoLength = 63;
 // "MM-DD-YR"
 constexpr size_t kDateFilterLength = 8;
 // The short pause with "*** Done ***" on the screen.
-constexpr long kDonePasses = 2000;
+constexpr auto kDonePause = EmptyCount(2000);
 
 // The record's fields, in their order in the file.
 enum Field : size_t { kCall, kFrequency, kMode, kTime, kDate, kStationInfo, kFieldCount };
@@ -55,7 +55,7 @@ void WriteOptions(Console& console) {
 enum class LogChoice { kBack, kLogContact, kPrintLog, kExportAdif, kImportAdif };
 
 struct OptionKey {
-  char key;
+  Key key;
   LogChoice choice;
 };
 
@@ -72,7 +72,7 @@ constexpr std::array<OptionKey, 9> kOptionKeys = {{
     {'i', LogChoice::kImportAdif},
 }};
 
-std::optional<LogChoice> ChoiceOfKey(char key) {
+std::optional<LogChoice> ChoiceOfKey(Key key) {
   if (const OptionKey* option = FindKeyRow(kOptionKeys, key)) return option->choice;
   return std::nullopt;
 }
@@ -178,7 +178,7 @@ void LogOptions(CallBookPoll& poll, std::string_view call_sign) {
   Console& console = poll.session().console();
   for (;;) {
     WriteOptions(console);
-    const char key = poll.WaitForKey();
+    const Key key = poll.WaitForKey();
     poll.PollOnce();
     const std::optional<LogChoice> choice = ChoiceOfKey(key);
     if (!choice) {
@@ -216,7 +216,7 @@ void LogContact(CallBookPoll& poll, std::string_view call_sign) {
 
 void ShowLogDone(Console& console) {
   console.WriteAt(25, 34, "*** Done ***");
-  console.Pause(kDonePasses);
+  console.Pause(kDonePause);
 }
 
 void PrintLog(CallBookPoll& poll) {

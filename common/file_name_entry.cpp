@@ -1,8 +1,8 @@
 #include "common/file_name_entry.h"
 
-#include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "device/ascii_text.h"
+#include "device/key_press.h"
 
 namespace pelmo {
 
@@ -28,7 +28,7 @@ std::optional<std::string> EnterFileName(Session& session, PollState& poll) {
 }
 
 std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePrompt& prompt,
-                                           const std::function<char()>& wait_for_key) {
+                                           const std::function<Key()>& wait_for_key) {
   const int row = prompt.row;
   // Name character n (1 to 8) shows at this column plus n.
   const int column_before = prompt.column + static_cast<int>(prompt.text.size());
@@ -39,7 +39,7 @@ std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePromp
   console.PutText(prompt.text, true);
   std::string typed;
   for (;;) {
-    const char key = wait_for_key();
+    const Key key = wait_for_key();
     if (key == kEsc) return std::nullopt;
     // A name is never empty: Enter and Backspace act only once a character was taken.
     const bool have_first = !typed.empty();
@@ -51,7 +51,7 @@ std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePromp
       console.Locate(row, column);
       continue;
     }
-    const std::optional<char> name_character = FileNameCharacter(key);
+    const std::optional<char> name_character = FileNameCharacter(key.ch());
     if (name_character && typed.size() < kMostFileNameCharacters) {
       typed += *name_character;
       console.WriteAt(row, column_of(typed.size()), std::string(1, *name_character));

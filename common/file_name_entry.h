@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/session.h"
+#include "device/key_press.h"
 #include "link/poll_state.h"
 
 namespace pelmo {
@@ -40,6 +41,6 @@ struct FileNamePrompt {
 
 // The same entry for a prompt of another screen, its keys from that screen's key wait.
 std::optional<std::string> EnterFileNameAt(Console& console, const FileNamePrompt& prompt,
-                                           const std::function<char()>& wait_for_key);
+                                           const std::function<Key()>& wait_for_key);
 
 }  // namespace pelmo

@@ -1,25 +1,25 @@
 #include "common/key_wait.h"
 
-#include <string>
+#include <optional>
 
 #include "link/poll_step.h"
 
 namespace pelmo {
 
-char PollForKey(Session& session, PollState& poll, double meter_reset_limit,
-                const std::function<void()>& each_pass) {
+Key PollForKey(Session& session, PollState& poll, double meter_reset_limit,
+               const std::function<void()>& each_pass) {
   for (;;) {
     PollStep(session.station, poll, session.settings.sound_mode, meter_reset_limit);
     if (each_pass) each_pass();
-    const std::string key = session.console().PollKey();
-    if (key.size() == 1) return key[0];
+    const std::optional<Key> key = session.console().PollKey();
+    if (key && !key->extended()) return *key;
   }
 }
 
-char WaitForCharKey(Console& console) {
+Key WaitForCharKey(Console& console) {
   for (;;) {
-    const std::string key = console.PollKey();
-    if (key.size() == 1) return key[0];
+    const std::optional<Key> key = console.PollKey();
+    if (key && !key->extended()) return *key;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/key_codes.h"
 #include "device/ascii_text.h"
+#include "device/key_press.h"
 #include "device/screen_model.h"
 
 namespace pelmo {
@@ -41,7 +41,7 @@ void BlankCells(Console& console, CellPosition at, size_t count) {
   console.Locate(at.row, at.col);
 }
 
-bool Printable(char key) { return key >= ' ' && key <= '~'; }
+bool Printable(char ch) { return ch >= ' ' && ch <= '~'; }
 
 // One reading of the line, from the first key to Enter, with the line as typed.
 class LineReader {
@@ -58,7 +58,7 @@ class LineReader {
 
   std::string Read() {
     for (;;) {
-      const char key = wait_();
+      const Key key = wait_();
       if (notice_cells_ > 0) {
         BlankCells(console_, line_at_, notice_cells_);
         notice_cells_ = 0;
@@ -66,9 +66,9 @@ class LineReader {
       if (key == kEnter) return line_;
       if (key == kBackspace) {
         EraseLast();
-      } else if (Takes(key)) {
-        line_ += key;
-        console_.PutText(std::string(1, key));
+      } else if (Takes(key.ch())) {
+        line_ += key.ch();
+        console_.PutText(std::string(1, key.ch()));
       } else {
         console_.Beep();
       }
@@ -76,7 +76,7 @@ class LineReader {
   }
 
  private:
-  bool Takes(char key) const { return Printable(key) && key != '"' && line_.size() < limit_; }
+  bool Takes(char ch) const { return Printable(ch) && ch != '"' && line_.size() < limit_; }
 
   void EraseLast() {
     if (line_.empty()) {

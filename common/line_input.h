@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "device/console.h"
+#include "device/key_press.h"
 
 namespace pelmo {
 
@@ -22,7 +23,7 @@ struct LineInputRules {
 
 // The key wait of the screen the input is on; it polls the radio on every pass, so the status
 // area stays live while the operator types.
-using LineKeyWait = std::function<char()>;
+using LineKeyWait = std::function<Key()>;
 
 // The one-line input of the program's entry fields: `prompt` and "? " written at the cursor,
 // then one line read key by key from `wait_for_key` and echoed at the cursor. Backspace erases

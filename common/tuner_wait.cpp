@@ -1,7 +1,9 @@
 #include "common/tuner_wait.h"
 
+#include <chrono>
 #include <string_view>
 
+#include "device/console.h"
 #include "link/command_set.h"
 
 namespace pelmo {
@@ -9,22 +11,24 @@ namespace pelmo {
 namespace {
 
 constexpr int kLineRow = 25;
-constexpr long kKeyWaitPasses = 200000;
+constexpr auto kKeyWait = EmptyCount(200000);
 // How finely the key wait looks at the keyboard.
-constexpr long kKeySlicePasses = 1000;
+constexpr auto kKeySlice = EmptyCount(1000);
 constexpr std::string_view kKeyLine = "                       Press Any Key When Tuner is Done  ";
 
 // The radio's tuner needs this long before anything else is asked of it. The scan's line is a
 // column shorter than the main screen's.
 struct BusyWait {
   std::string_view line;
-  long passes;
+  std::chrono::microseconds pause;
 };
 
 constexpr BusyWait kMainScreenWait{
-    "                       You Must Wait Till Tuner is Done                       ", 250000};
+    "                       You Must Wait Till Tuner is Done                       ",
+    EmptyCount(250000)};
 constexpr BusyWait kScanWait{
-    "                       You Must Wait Till Tuner is Done                      ", 350000};
+    "                       You Must Wait Till Tuner is Done                      ",
+    EmptyCount(350000)};
 
 }  // namespace
 
@@ -33,11 +37,11 @@ void TunerStartAndWait(Station& station, TunerCaller caller) {
   const BusyWait& busy = caller == TunerCaller::kScan ? kScanWait : kMainScreenWait;
   station.link.Send(TunerStart());
   console.WriteAt(kLineRow, 1, busy.line);
-  console.Pause(busy.passes);
+  console.Pause(busy.pause);
   console.WriteAt(kLineRow, 1, kKeyLine);
-  for (long passes = 0; passes < kKeyWaitPasses; passes += kKeySlicePasses) {
-    if (!console.PollKey().empty()) return;
-    console.Pause(kKeySlicePasses);
+  for (std::chrono::microseconds waited{0}; waited < kKeyWait; waited += kKeySlice) {
+    if (console.PollKey()) return;
+    console.Pause(kKeySlice);
   }
 }
 

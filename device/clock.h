@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 namespace pelmo {
+
+// A length of time as the console's clock counts it: seconds, a real number.
+using Seconds = std::chrono::duration<double>;
 
 struct LocalTime {
   int year = 1995;

@@ -81,16 +81,15 @@ int Console::IdleWaitMs() {
   return idle_polls_++ > 0 ? 1 : 0;
 }
 
-std::string Console::PollKey() {
+std::optional<Key> Console::PollKey() {
   ++key_looks_;
   PumpInput(key_buffer_.empty() ? IdleWaitMs() : 0);
   ServeKeyEvents();
-  if (key_buffer_.empty()) return "";
+  if (key_buffer_.empty()) return std::nullopt;
   idle_polls_ = 0;
-  const KeyPress key = key_buffer_.front();
+  const KeyPress press = key_buffer_.front();
   key_buffer_.pop_front();
-  if (key.extended()) return std::string(1, '\0') + static_cast<char>(key.scan);
-  return std::string(1, static_cast<char>(key.ch));
+  return Key::Of(press);
 }
 
 void Console::DiscardInput() {
@@ -118,10 +117,6 @@ void Console::WaitUntil(double monotonic_deadline_s) {
 
 void Console::WaitSeconds(double seconds) {
   WaitUntil(parts_.clock.MonotonicSeconds() + std::max(seconds, 0.0));
-}
-
-void Console::Pause(long passes) {
-  WaitSeconds(static_cast<double>(passes) / kEmptyPassesPerSecond);
 }
 
 void Console::Tone(int hz, double ticks) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -27,8 +28,13 @@ namespace pelmo {
 
 class ChildProcess;
 
-// The loop-pass pauses of the program are counts of empty passes; this many make a second.
-inline constexpr double kEmptyPassesPerSecond = 100000.0;
+// The program's short pauses are, as the PC made them, counts of empty loop passes; here every
+// such count lasts the same time, this many counts a second.
+inline constexpr long kEmptyCountsPerSecond = 100000;
+// How long the pause of an empty count from 1 to `counts` lasts.
+constexpr std::chrono::microseconds EmptyCount(long counts) {
+  return std::chrono::microseconds(counts * 1'000'000 / kEmptyCountsPerSecond);
+}
 // The PC's clock ticks 18.2 times a second; tones and SecondsSinceMidnight count in ticks.
 inline constexpr double kTicksPerSecond = 18.2;
 
@@ -70,11 +76,11 @@ class Console {
   }
 
   // Keyboard. F12 in any shift state never reaches the program: it saves a screenshot (see
-  // SaveScreenshot). PollKey gives "" when no key waits, one character for an ordinary key, or NUL
-  // and the scan code for an extended key. It pumps input and serves pending key events. The
+  // SaveScreenshot). PollKey gives nothing when no key waits, else the key (an ordinary key's
+  // character or an extended key's scan code). It pumps input and serves pending key events. The
   // type-ahead buffer keeps 16 presses. Polled again and again with no NoteActivity between,
   // each empty poll after the first waits about a millisecond, so a key wait does not spin.
-  std::string PollKey();
+  std::optional<Key> PollKey();
   // How often the program has looked for a key (PollKey, and the wait for a key after the notice
   // that no shell can run): a program that has stopped counting up no longer reads the keyboard.
   uint64_t key_looks() const { return key_looks_; }
@@ -123,10 +129,10 @@ class Console {
   static std::string TimeText(const LocalTime& t);
   LocalTime Now() { return parts_.clock.Now(); }
   double MonotonicSeconds() { return parts_.clock.MonotonicSeconds(); }
-  // An empty count of `passes` (converted with kEmptyPassesPerSecond), pumping input and
-  // serving key events all the while.
-  void Pause(long passes);
-  // Waits `seconds` of real time the same way.
+  // A pause of the program: waits `duration` of real time, pumping input and serving key events
+  // all the while.
+  void Pause(Seconds duration) { WaitSeconds(duration.count()); }
+  // The same for a length of time in seconds, as MonotonicSeconds gives them.
   void WaitSeconds(double seconds);
   // Tells the console that the program did real work (an exchange on the link), so that a
   // loop of PollKey calls in between is not taken for idle spinning.

@@ -14,7 +14,7 @@ const std::array<uint32_t, 16> kEgaPalette = {
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kBackspaceChar = 8;
 
 size_t Index(int row, int col) {
   return static_cast<size_t>((row - 1) * ScreenModel::kCols + (col - 1));
@@ -54,8 +54,8 @@ void ScreenModel::Locate(int row, int col) {
 void ScreenModel::PutText(std::string_view text, bool newline) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto ch = static_cast<uint8_t>(text[i]);
-    if (ch == kBackspace && i + 2 < text.size() && text[i + 1] == ' ' &&
-        static_cast<uint8_t>(text[i + 2]) == kBackspace) {
+    if (ch == kBackspaceChar && i + 2 < text.size() && text[i + 1] == ' ' &&
+        static_cast<uint8_t>(text[i + 2]) == kBackspaceChar) {
       EraseBeforeCursor();
       i += 2;
       continue;

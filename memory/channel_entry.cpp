@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 
 namespace pelmo {
 
@@ -16,8 +16,6 @@ constexpr int kEntryRow = 19;
 constexpr int kQuestionCol = 15;
 constexpr int kTensCol = 55;
 constexpr int kUnitsCol = 56;
-// Ctrl+Backspace: takes back the character before the cursor on the screen only.
-constexpr char kDelete = 127;
 // Backspace, blank, backspace: the console rubs out the cell before the cursor.
 constexpr std::string_view kRubOut = "\b \b";
 
@@ -40,7 +38,7 @@ constexpr std::array<EntryScreen, 3> kEntryScreens = {{
 }};
 constexpr int kTitleRow = 15;
 
-bool IsDigit(char key) { return key >= '0' && key <= '9'; }
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 void ShowEntryScreen(MemoryState& memory) {
   Console& console = memory.console();
@@ -67,29 +65,29 @@ struct Digits {
 enum class EntryWait { kTens, kUnits, kConfirm, kAccepted };
 
 // The first digit; anything else is passed over without a sound.
-EntryWait TakeTens(Console& console, char key, Digits& digits) {
-  if (!IsDigit(key)) return EntryWait::kTens;
-  digits.tens = key;
-  WriteDigit(console, kTensCol, key);
+EntryWait TakeTens(Console& console, Key key, Digits& digits) {
+  if (!IsDigit(key.ch())) return EntryWait::kTens;
+  digits.tens = key.ch();
+  WriteDigit(console, kTensCol, key.ch());
   return EntryWait::kUnits;
 }
 
-EntryWait TakeUnits(Console& console, char key, Digits& digits) {
-  if (IsDigit(key)) {
-    digits.units = key;
-    WriteDigit(console, kUnitsCol, key);
+EntryWait TakeUnits(Console& console, Key key, Digits& digits) {
+  if (IsDigit(key.ch())) {
+    digits.units = key.ch();
+    WriteDigit(console, kUnitsCol, key.ch());
     return EntryWait::kConfirm;
   }
-  switch (key) {
-    case kEnter:
+  switch (key.ch()) {
+    case kEnter.ch():
       // A single digit is the units.
       digits.units = digits.tens;
       digits.tens = '0';
       return EntryWait::kAccepted;
-    case kBackspace:
+    case kBackspace.ch():
       console.WriteAt(kEntryRow, kTensCol, " ");
       return EntryWait::kTens;
-    case kDelete:
+    case kCtrlBackspace.ch():
       // The first digit goes from the screen but stays in the entry.
       console.PutText(kRubOut);
       return EntryWait::kUnits;
@@ -99,11 +97,11 @@ EntryWait TakeUnits(Console& console, char key, Digits& digits) {
   }
 }
 
-EntryWait Confirm(Console& console, char key) {
-  switch (key) {
-    case kEnter:
+EntryWait Confirm(Console& console, Key key) {
+  switch (key.ch()) {
+    case kEnter.ch():
       return EntryWait::kAccepted;
-    case kBackspace:
+    case kBackspace.ch():
       console.WriteAt(kEntryRow, kUnitsCol, " ");
       return EntryWait::kUnits;
     default:
@@ -120,7 +118,7 @@ std::optional<int> EnterChannelNumber(MemoryState& memory) {
   Digits digits;
   EntryWait step = EntryWait::kTens;
   while (step != EntryWait::kAccepted) {
-    const char key = WaitForMemoryKey(memory);
+    const Key key = WaitForMemoryKey(memory);
     if (key == kEsc) return std::nullopt;
     switch (step) {
       case EntryWait::kTens:

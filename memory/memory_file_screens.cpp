@@ -11,8 +11,8 @@ namespace {
 // A memory file of the save function is always longer than this (99 lines of at least 35
 // bytes); anything shorter (an empty DUMMY.MEM, a stub) is not taken for a memory file.
 constexpr long kSmallestMemoryFileBytes = 490;
-// The refusal stays up this many empty passes, long enough to be read.
-constexpr long kBadNamePasses = 210000;
+// The refusal stays up long enough to be read.
+constexpr auto kBadNamePause = EmptyCount(210000);
 
 }  // namespace
 
@@ -36,7 +36,7 @@ bool DeleteMemoryFile(MemoryState& memory, const std::string& name) {
   }
   ClearLowerArea(console, memory.graph_x);
   console.WriteAt(20, 24, " ******* BAD FILE NAME  ********");
-  console.Pause(kBadNamePasses);
+  console.Pause(kBadNamePause);
   // A stub under a memory file's name goes too, so the next listing no longer offers it.
   if (console.FileSize(name)) console.DeleteFiles(name);
   ClearLowerArea(console, memory.graph_x);

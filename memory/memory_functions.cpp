@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "memory/channel_entry.h"
 #include "memory/memory_file_screens.h"
@@ -126,8 +126,8 @@ void DeleteNamedFile(MemoryState& memory) {
 using MenuAction = void (*)(MemoryState& memory);
 
 struct MenuKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   MenuAction action;
 };
 
@@ -143,7 +143,7 @@ constexpr std::array<MenuKey, 8> kMenuKeys = {{
     {'B', 'b', ScanFromFile},
 }};
 
-MenuAction ActionOfKey(char key) {
+MenuAction ActionOfKey(Key key) {
   const MenuKey* row = FindKeyRow(kMenuKeys, key);
   return row == nullptr ? nullptr : row->action;
 }
@@ -153,7 +153,7 @@ MenuAction WaitForMenuKey(MemoryState& memory) {
   for (;;) {
     // The main VFO box's outline in red, also where a memory scan left it blinking.
     DrawMainVfoOutline(memory.console(), ega::kRed);
-    const char key = WaitForMemoryKey(memory);
+    const Key key = WaitForMemoryKey(memory);
     if (key == kEsc) return nullptr;
     if (const MenuAction action = ActionOfKey(key)) return action;
     memory.console().Beep();

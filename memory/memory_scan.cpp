@@ -1,8 +1,10 @@
 #include "memory/memory_scan.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "link/command_set.h"
 #include "memory/memory_record.h"
@@ -28,9 +30,6 @@ constexpr int kHeaderCol = 52;
 constexpr int kDwellEnd = 50;
 constexpr int kShortDwellStart = 44;
 
-constexpr std::string_view kEscKey = "\x1b";
-constexpr std::string_view kSpaceKey = " ";
-
 int ChannelAfter(int channel) { return channel >= kMemoryChannels ? 1 : channel + 1; }
 
 void BlinkMainOutline(MemoryState& memory) {
@@ -43,14 +42,14 @@ bool PauseDwell(MemoryState& memory) {
   Console& console = memory.console();
   console.WriteAt(kScanLineRow, kScanLineCol, kPausedLine);
   for (;;) {
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     MemoryPollPass(memory);
-    if (key == kEscKey) {
+    if (key == kEsc) {
       memory.dwell_count = 0;
       return false;
     }
     BlinkMainOutline(memory);
-    if (key == kSpaceKey) break;
+    if (key == ' ') break;
   }
   memory.dwell_count = kShortDwellStart;
   return true;
@@ -61,11 +60,11 @@ bool PauseDwell(MemoryState& memory) {
 bool Dwell(MemoryState& memory) {
   Console& console = memory.console();
   for (;;) {
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     ++memory.dwell_count;
     MemoryPollPass(memory);
-    if (key == kEscKey) return false;
-    if (key == kSpaceKey && !PauseDwell(memory)) return false;
+    if (key == kEsc) return false;
+    if (key == ' ' && !PauseDwell(memory)) return false;
     BlinkMainOutline(memory);
     if (memory.dwell_count >= kDwellEnd) {
       memory.dwell_count = 0;

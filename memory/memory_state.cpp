@@ -23,7 +23,7 @@ void MemoryPollPass(MemoryState& memory) {
            session.settings.meter_reset_limit);
 }
 
-char WaitForMemoryKey(MemoryState& memory) {
+Key WaitForMemoryKey(MemoryState& memory) {
   return PollForKey(memory.session, memory.poll, memory.session.settings.meter_reset_limit);
 }
 

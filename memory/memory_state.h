@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/session.h"
+#include "device/key_press.h"
 #include "link/poll_state.h"
 
 namespace pelmo {
@@ -50,7 +51,7 @@ void MemoryPollPass(MemoryState& memory);
 
 // The key wait of the memory functions: PollStep before each look at the keyboard, extended keys
 // passed over.
-char WaitForMemoryKey(MemoryState& memory);
+Key WaitForMemoryKey(MemoryState& memory);
 
 // The box outline of the main VFO (row 19 of the picture) and of the sub VFO (row 104), drawn
 // in the given colour; the memory scans blink them.

@@ -1,12 +1,13 @@
 #include "memory/memory_transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "common/elapsed_time.h"
-#include "common/key_codes.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "link/command_set.h"
 #include "memory/memory_file.h"
@@ -22,11 +23,11 @@ constexpr int kMessageRow = 20;
 constexpr int kMessageColumn = 25;
 constexpr std::string_view kWaitMessage = "************ WAIT ************";
 constexpr std::string_view kDoneMessage = "************ DONE ************";
-// How long the closing messages stand, in empty passes: long enough to be read.
-constexpr long kSaveDonePasses = 100000;
-constexpr long kProgramDonePasses = 155000;
+// How long the closing messages stand: long enough to be read.
+constexpr auto kSaveDonePause = EmptyCount(100000);
+constexpr auto kProgramDonePause = EmptyCount(155000);
 // After each channel write the radio is given a moment before the next command.
-constexpr long kAfterWritePasses = 100;
+constexpr auto kAfterWritePause = EmptyCount(100);
 // Byte 4 of the memory-functions command before each channel is programmed.
 constexpr uint8_t kMemoryFunctionsReset = 0;
 
@@ -76,13 +77,11 @@ void ProgramChannel(MemoryState& memory, const MemoryFileRecord& entry) {
   link.Send(StoreMemory(entry.channel));
   // The radio is given its moment after the write itself has reached it.
   link.WaitUntilSent();
-  memory.console().Pause(kAfterWritePasses);
+  memory.console().Pause(kAfterWritePause);
   if (MarkedSkip(entry.record)) link.Send(MemorySkip(entry.channel, true));
 }
 
 enum class DwellEnd { kTimeUp, kEscape };
-
-bool IsKey(const std::string& key, char wanted) { return key.size() == 1 && key[0] == wanted; }
 
 void BlinkSubVfoOutline(MemoryState& memory) {
   DrawSubVfoOutline(memory.console(), NextBlinkColour(memory.memory_blink_count));
@@ -94,11 +93,11 @@ DwellEnd PauseDwell(MemoryState& memory) {
   Console& console = memory.console();
   console.WriteAt(kHelpRow, kHelpColumn, kContinueHelp);
   for (;;) {
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     MemoryPollPass(memory);
     BlinkSubVfoOutline(memory);
-    if (IsKey(key, kEsc)) return DwellEnd::kEscape;
-    if (IsKey(key, ' ')) return DwellEnd::kTimeUp;
+    if (key == kEsc) return DwellEnd::kEscape;
+    if (key == ' ') return DwellEnd::kTimeUp;
   }
 }
 
@@ -110,9 +109,9 @@ DwellEnd Dwell(MemoryState& memory) {
   for (;;) {
     BlinkSubVfoOutline(memory);
     MemoryPollPass(memory);
-    const std::string key = console.PollKey();
-    if (IsKey(key, kEsc)) return DwellEnd::kEscape;
-    if (IsKey(key, ' ') && PauseDwell(memory) == DwellEnd::kEscape) return DwellEnd::kEscape;
+    const std::optional<Key> key = console.PollKey();
+    if (key == kEsc) return DwellEnd::kEscape;
+    if (key == ' ' && PauseDwell(memory) == DwellEnd::kEscape) return DwellEnd::kEscape;
     if (ElapsedSince(start_s, console.SecondsSinceMidnight()) >= kDwellSeconds) {
       return DwellEnd::kTimeUp;
     }
@@ -157,7 +156,7 @@ void SaveAllMemories(MemoryState& memory, const std::string& name) {
   }
   writer.Commit();
   console.WriteAt(kMessageRow, kMessageColumn, kDoneMessage);
-  console.Pause(kSaveDonePasses);
+  console.Pause(kSaveDonePause);
 }
 
 void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
@@ -172,7 +171,7 @@ void ProgramMemoriesFromFile(MemoryState& memory, const std::string& name) {
   Console& console = memory.console();
   ClearLowerArea(console, memory.graph_x);
   console.WriteAt(kMessageRow, kMessageColumn, kDoneMessage);
-  console.Pause(kProgramDonePasses);
+  console.Pause(kProgramDonePause);
 }
 
 void ScanFileToSub(MemoryState& memory, const std::string& name) {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/shadowed_box.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "link/command_set.h"
 #include "link/status_decoding.h"
@@ -140,8 +140,8 @@ ViewNext ScanMemories(MemoryState& memory, const ChannelShown&) {
 ViewNext BackToMenu(MemoryState&, const ChannelShown&) { return ViewNext::kLeave; }
 
 struct ViewKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ViewAction action;
 };
 
@@ -157,7 +157,7 @@ constexpr std::array<ViewKey, 8> kViewKeys = {{
     {'*', '*', ScanMemories},
 }};
 
-ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, char key) {
+ViewNext ActOnKey(MemoryState& memory, const ChannelShown& shown, Key key) {
   const ViewKey* row = FindKeyRow(kViewKeys, key);
   return row == nullptr ? ViewNext::kWaitAgain : row->action(memory, shown);
 }

@@ -7,7 +7,7 @@ namespace pelmo {
 namespace {
 
 // The pause between the first clarifier clear and the other clarifier commands (main form).
-constexpr long kClarifierPausePasses = 1000;
+constexpr auto kClarifierPause = EmptyCount(1000);
 
 // Byte 9 above 127 marks the other variant of RTTY (upper side) and PKT (FM); exactly 127 is
 // neither and sends no mode.
@@ -139,7 +139,7 @@ void LoadRecordIntoVfo(Session& session, const MemoryChannelRecord& record, Vfo 
   if (vfo == Vfo::kMain) {
     // The gap belongs at the radio, after the first clear has arrived there.
     session.link().WaitUntilSent();
-    session.console().Pause(kClarifierPausePasses);
+    session.console().Pause(kClarifierPause);
   }
   for (const Frame& frame : frames.after_pause) session.link().Send(frame);
 }

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
@@ -42,7 +42,7 @@ std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   Console& console = session.console();
   for (;;) {
     console.WriteAt(15, 23, " Main or Sub VFO ( Press M or S )");
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return std::nullopt;
     if (key == 'M' || key == 'm') return Vfo::kMain;
     if (key == 'S' || key == 's') return Vfo::kSub;
@@ -61,7 +61,7 @@ void ChooseFilter(Session& session, PollState& poll, Vfo vfo) {
   Console& console = session.console();
   for (;;) {
     WriteFilterMenu(console);
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return;
     if (const FilterKeyRow* row = FindKeyRow(kFilterKeys, key)) {
       session.link().Send(SetBandwidth(BandwidthCode(row->bandwidth, vfo)));

@@ -25,15 +25,14 @@ constexpr std::array<PressResult, 3> kPressResults = {{
 }};
 
 // Reads keys until `key` arrives or the window since t0 has run out; other keys are dropped.
-bool KeyWithin(Console& console, char key, double t0_s, double window_s) {
+bool KeyWithin(Console& console, Key key, double t0_s, double window_s) {
   while (ElapsedSince(t0_s, console.SecondsSinceMidnight()) < window_s) {
-    const std::string pressed = console.PollKey();
-    if (pressed.size() == 1 && pressed[0] == key) return true;
+    if (console.PollKey() == key) return true;
   }
   return false;
 }
 
-void FineTune(Station& station, char key, Direction direction) {
+void FineTune(Station& station, Key key, Direction direction) {
   Console& console = station.console;
   // Both windows count from the same first press.
   const double t0_s = console.SecondsSinceMidnight();

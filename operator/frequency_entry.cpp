@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
@@ -28,8 +28,8 @@ constexpr int kDigitCount = 7;
 using Digits = std::array<char, kDigitCount>;
 
 struct VfoChoice {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   Vfo vfo;
   std::string_view name;  // as the entry line shows it, 8 characters
   std::string_view prompt;
@@ -69,11 +69,11 @@ constexpr std::array<Position, kDigitCount + 1> kPositions = {{
 
 enum class EntryEnd { kSend, kAskVfoAgain, kLeave };
 
-char WaitForKey(Session& session, PollState& poll) {
+Key WaitForKey(Session& session, PollState& poll) {
   return PollForKey(session, poll, session.settings.meter_reset_limit);
 }
 
-std::optional<VfoChoice> VfoOfKey(char key) {
+std::optional<VfoChoice> VfoOfKey(Key key) {
   for (const VfoChoice& choice : kVfoChoices) {
     if (key == choice.key || key == choice.other_case) return choice;
   }
@@ -89,7 +89,7 @@ std::optional<VfoChoice> AskForVfo(Session& session, PollState& poll, int& graph
   if (VoiceOn(session)) PlayPrompt(console, "freqs");
   console.WriteAt(18, 20, kQuestion);
   for (;;) {
-    const char key = WaitForKey(session, poll);
+    const Key key = WaitForKey(session, poll);
     if (key == kEsc) return std::nullopt;
     if (const std::optional<VfoChoice> choice = VfoOfKey(key)) return choice;
     console.Beep();
@@ -103,8 +103,8 @@ void ShowEntryLine(Console& console, int& graph_column, const VfoChoice& choice)
   console.WriteAt(kEntryRow, 34, ">");
 }
 
-bool TakesDigit(const Position& position, char key) {
-  return position.highest_digit != '\0' && key >= '0' && key <= position.highest_digit;
+bool TakesDigit(const Position& position, char ch) {
+  return position.highest_digit != '\0' && ch >= '0' && ch <= position.highest_digit;
 }
 
 void EchoDigit(Console& console, const Position& position, char digit) {
@@ -126,7 +126,7 @@ EntryEnd EnterDigits(Session& session, PollState& poll, Digits& digits) {
   size_t at = 0;
   for (;;) {
     const Position& position = kPositions[at];
-    const char key = WaitForKey(session, poll);
+    const Key key = WaitForKey(session, poll);
     if (key == kEsc) {
       return position.escape == EscapeAction::kLeave ? EntryEnd::kLeave : EntryEnd::kAskVfoAgain;
     }
@@ -139,9 +139,9 @@ EntryEnd EnterDigits(Session& session, PollState& poll, Digits& digits) {
       BlankDigit(console, kPositions[at]);
       continue;
     }
-    if (TakesDigit(position, key)) {
-      digits[at] = key;
-      EchoDigit(console, position, key);
+    if (TakesDigit(position, key.ch())) {
+      digits[at] = key.ch();
+      EchoDigit(console, position, key.ch());
       ++at;
       continue;
     }

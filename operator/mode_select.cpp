@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 
@@ -41,8 +41,8 @@ constexpr std::array<ModeKeyRow, 11> kModeKeys = {{
 }};
 
 struct RepeaterKeyRow {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   RepeaterShift shift;
   std::string_view prompt;
 };
@@ -72,7 +72,7 @@ std::optional<Vfo> AskForVfo(Session& session, PollState& poll) {
   console.WriteAt(14, 19, "Select Mode on Main or Sub VFO ( M or S )");
   if (VoiceOn(session)) PlayPrompt(console, "modes");
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return std::nullopt;
     if (key == 'M' || key == 'm') return Vfo::kMain;
     if (key == 'S' || key == 's') return Vfo::kSub;
@@ -90,11 +90,11 @@ void WriteModeList(Console& console, Vfo vfo) {
 ModeSelectEnd ModeKeyWait(Session& session, PollState& poll, Vfo vfo) {
   Console& console = session.console();
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) return ModeSelectEnd::kLeft;
     if (const ModeKeyRow* row = FindKeyRow(kModeKeys, key)) {
       session.link().Send(SetMode(ModeCode(row->mode, vfo)));
-      if (VoiceOn(session)) PlayPrompt(console, std::string(1, key) + "m");
+      if (VoiceOn(session)) PlayPrompt(console, std::string(1, key.ch()) + "m");
       return ModeSelectEnd::kSent;
     }
     if (const RepeaterKeyRow* row = FindKeyRow(kRepeaterKeys, key)) {

@@ -8,7 +8,7 @@ namespace pelmo {
 namespace {
 
 // Lets the radio change over before the labels claim the new direction.
-constexpr long kSettlingPasses = 2000;
+constexpr auto kSettlingPause = EmptyCount(2000);
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void TransmitToggle(Station& station, SoundMode sound_mode) {
       console.Tone(1000, 1);
       console.Tone(500, 1);
     }
-    console.Pause(kSettlingPasses);
+    console.Pause(kSettlingPause);
     WriteMeterLabels(console, true, LabelEnding::kNewline);
     return;
   }
@@ -34,7 +34,7 @@ void TransmitToggle(Station& station, SoundMode sound_mode) {
     console.Tone(1500, 1);
   }
   station.link.Send(Transmit(false));
-  console.Pause(kSettlingPasses);
+  console.Pause(kSettlingPause);
   WriteMeterLabels(console, false, LabelEnding::kNewline);
 }
 

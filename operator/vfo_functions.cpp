@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_state.h"
 #include "operator/clear_lower_area.h"
@@ -62,7 +62,7 @@ void VfoFunctions(Session& session) {
   // A fresh state of its own, so the main screen's average and peak stay as they were.
   PollState poll;
   for (;;) {
-    const char key = PollForKey(session, poll, kMeterResetLimit);
+    const Key key = PollForKey(session, poll, kMeterResetLimit);
     if (key == kEsc) break;
     const VfoAction* action = FindKeyRow(kVfoActions, key);
     // Any other key is passed over without a sound; the menu stays as it is.

@@ -5,11 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
 #include "common/voice_prompt.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
 
@@ -39,8 +39,8 @@ constexpr std::array<MenuLine, 8> kMenuLines = {{
 }};
 
 struct ClarifierOption {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   // The first frame_count frames go out in order.
   std::array<Frame, 2> frames;
   size_t frame_count;
@@ -78,7 +78,7 @@ void ClarifierMenu(Session& session) {
     console.Locate(kCursorRow, kCursorCol);
     // The main loop's own poll state and meter reset limit: the menu is part of the main
     // screen, so its average, peak and pass rhythm simply go on.
-    const char key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
+    const Key key = PollForKey(session, session.poll, session.settings.meter_reset_limit);
     if (key == kEsc) break;
     const ClarifierOption* option = FindKeyRow(kOptions, key);
     // Any other key is passed over without a sound.

@@ -14,7 +14,7 @@ namespace pelmo {
 namespace {
 
 // Long enough to read an error message before the retried function clears the lower area.
-constexpr long kMessagePasses = 210000;
+constexpr auto kMessagePause = EmptyCount(210000);
 // File channel for the placeholder files; nothing else is open while they are made.
 constexpr int kPlaceholderChannel = 9;
 
@@ -122,7 +122,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
         console.CloseFile(kPlaceholderChannel);
       }
       session_.dummy_files_made = true;
-      console.Pause(kMessagePasses);
+      console.Pause(kMessagePause);
       return Outcome::kRetry;
     case kErrPathAccess:
       // Every file lives in the station directory, so there is no other directory to go to:
@@ -130,7 +130,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
       console.PutText("ERROR " + NumberText(error.number()));
       if (attempt.path_retry_used) break;
       attempt.path_retry_used = true;
-      console.Pause(kMessagePasses);
+      console.Pause(kMessagePause);
       return Outcome::kRetry;
     default:
       return HandleOther(stage, error, attempt);
@@ -149,7 +149,7 @@ ErrorHandler::Outcome ErrorHandler::HandleOther(ErrorStage stage, const DeviceEr
     GiveUp(stage, error);
     return Outcome::kGiveUp;
   }
-  session_.console().Pause(kMessagePasses);
+  session_.console().Pause(kMessagePause);
   return Outcome::kRetry;
 }
 
@@ -181,7 +181,7 @@ void ErrorHandler::WaitForKey() {
   PollState poll;
   for (;;) {
     if (session_.link().is_open()) PollWhileWaiting(poll);
-    if (!session_.console().PollKey().empty()) return;
+    if (session_.console().PollKey()) return;
   }
 }
 

@@ -36,7 +36,7 @@ namespace {
 constexpr int kHighestLevel = 19;
 constexpr double kLevelSettleS = 0.3;
 // How finely the waits that end on a key or the clock look again.
-constexpr long kWaitSlicePasses = 1000;
+constexpr auto kWaitSlice = EmptyCount(1000);
 
 struct MenuRow {
   int row;
@@ -103,7 +103,7 @@ void SendLevel(Session& session) {
   session.link().Send(Level(session.f8_level));
   const double t0_s = console.SecondsSinceMidnight();
   while (ElapsedSince(t0_s, console.SecondsSinceMidnight()) < kLevelSettleS) {
-    console.Pause(kWaitSlicePasses);
+    console.Pause(kWaitSlice);
   }
 }
 
@@ -178,15 +178,15 @@ void SoundKey(Session& session) {
 using KeyAction = void (*)(Session&);
 
 struct DispatchRow {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   KeyAction action;
 };
 
 // Tested in this order; a key not listed does nothing, silently.
 constexpr std::array<DispatchRow, 19> kDispatch = {{
-    {27, 27, LowerAreaToggle},  // ESC
-    {13, 13, TransmitKey},      // CR
+    {kEsc, kEsc, LowerAreaToggle},
+    {kEnter, kEnter, TransmitKey},
     {'T', 't', TunerKey},
     {'*', '*', ScanKey},
     {'<', '<', LevelDown},
@@ -206,7 +206,7 @@ constexpr std::array<DispatchRow, 19> kDispatch = {{
     {'!', '!', SoundKey},
 }};
 
-void Dispatch(Session& session, char key) {
+void Dispatch(Session& session, Key key) {
   if (const DispatchRow* row = FindKeyRow(kDispatch, key)) row->action(session);
 }
 
@@ -233,7 +233,7 @@ void QuitQuestion(Session& session) {
   ClearLowerArea(console, session.lower.graph_x);
   console.WriteAt(20, 20, " Are You Sure You Want to QUIT  ( Y , N ) ? ");
   for (;;) {
-    const char key = WaitForCharKey(console);
+    const Key key = WaitForCharKey(console);
     if (key == 'Y' || key == 'y') {
       // Never leave the transmitter keyed with nothing attached to it, whoever keyed it.
       if (session.link().may_be_transmitting()) session.link().Send(Transmit(false));
@@ -270,7 +270,7 @@ void MainLoop(Session& session, ErrorHandler& errors) {
     errors.Run(ErrorStage::kMainLoop, [&] { DrawMainFrame(console); });
     while (session.loop_action != LoopAction::kRedraw) {
       // Poll, one pass at a time until a one-character key arrives.
-      std::optional<char> key;
+      std::optional<Key> key;
       errors.Run(ErrorStage::kMainLoop, [&] {
         key = PollForKey(session, session.poll, session.settings.meter_reset_limit,
                          [&] { AfterPoll(session); });

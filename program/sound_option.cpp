@@ -6,11 +6,11 @@ namespace pelmo {
 
 namespace {
 
-constexpr long kToneGapPasses = 3000;
+constexpr auto kToneGap = EmptyCount(3000);
 
 void AnnounceOff(Console& console) {
   console.Tone(1000, 1);
-  console.Pause(kToneGapPasses);
+  console.Pause(kToneGap);
   console.Tone(1400, 1);
 }
 
@@ -21,7 +21,7 @@ void SoundCycle(Console& console, SoundMode& sound_mode, const std::string& conf
     case SoundMode::kOff:
       sound_mode = SoundMode::kBeep;
       console.Tone(1400, 1);
-      console.Pause(kToneGapPasses);
+      console.Pause(kToneGap);
       console.Tone(1000, 4);
       return;
     case SoundMode::kBeep:

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "device/visible_text.h"
 #include "program/error_handler.h"
 #include "program/main_loop.h"
@@ -70,7 +70,7 @@ void TakeConfiguration(const ConfigFields& fields, Settings& settings) {
 void TitleKeyWait(Session& session) {
   Console& console = session.console();
   for (;;) {
-    const char key = WaitForCharKey(console);
+    const Key key = WaitForCharKey(console);
     if (key == 'S' || key == 's') {
       SetupDialog(session);
       return;

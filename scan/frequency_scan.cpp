@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/title_box.h"
+#include "device/key_press.h"
 #include "operator/clear_lower_area.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_screens.h"
@@ -30,8 +30,8 @@ constexpr std::array<MenuRow, 3> kMenuRows = {{
 }};
 
 struct MenuKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ScanAction action;
   ScanScreen next;
 };
@@ -109,7 +109,7 @@ ScanScreen ScanScreens::Menu() {
   scan_.file.Close();
   scan_.scan_action = ScanAction::kScanNow;
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return ScanScreen::kLeave;
     if (const MenuKey* row = FindKeyRow(kMenuKeys, key)) {
       scan_.scan_action = row->action;
@@ -119,7 +119,7 @@ ScanScreen ScanScreens::Menu() {
   }
 }
 
-char ScanScreens::WaitForKey() {
+Key ScanScreens::WaitForKey() {
   return PollForKey(scan_.session, scan_.poll, scan_.session.settings.meter_reset_limit);
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/key_codes.h"
+#include "device/key_press.h"
 #include "link/command_set.h"
 #include "link/poll_step.h"
 #include "operator/clear_lower_area.h"
@@ -65,7 +65,7 @@ ScanNext GraphFull(ScanState& scan) {
 }
 
 // One key read where the scan goes on by itself: whether it is ESC. Any other key is dropped.
-bool EscPressed(ScanState& scan) { return scan.console().PollKey() == std::string(1, kEsc); }
+bool EscPressed(ScanState& scan) { return scan.console().PollKey() == kEsc; }
 
 // The radio reports a frequency at or above the stop: a new pass, the file's next pass, or the
 // wait screen.
@@ -121,9 +121,9 @@ ScanNext Step(ScanState& scan) {
 }
 
 ScanNext KeyTest(ScanState& scan) {
-  const std::string key = scan.console().PollKey();
-  if (key == " ") return ScanNext::kWaitScreen;
-  if (key == std::string(1, kEsc)) return ScanNext::kLeaveScan;
+  const std::optional<Key> key = scan.console().PollKey();
+  if (key == ' ') return ScanNext::kWaitScreen;
+  if (key == kEsc) return ScanNext::kLeaveScan;
   return ScanNext::kResume;
 }
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
@@ -55,7 +55,7 @@ constexpr std::array<StepPosition, 4> kStepPositions = {{
 
 // What the S-pause question's keys set.
 struct PauseKey {
-  char key;
+  Key key;
   int pause_threshold;
   bool pause_enabled;
 };
@@ -80,11 +80,11 @@ long FrequencyValue(const FrequencyDigits& digits) {
 enum class DigitsEnd { kComplete, kEscapeAtDigit, kEscapeAtConfirm };
 
 // The seven digits of the start or the stop screen, then the confirming key.
-DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wait_for_key,
+DigitsEnd ReadFrequencyDigits(Console& console, const std::function<Key()>& wait_for_key,
                               FrequencyDigits& digits) {
   size_t at = 0;
   for (;;) {
-    const char key = wait_for_key();
+    const Key key = wait_for_key();
     const bool confirming = at == kFrequencyPositions.size();
     if (key == kEsc) return confirming ? DigitsEnd::kEscapeAtConfirm : DigitsEnd::kEscapeAtDigit;
     if (key == kEnter && at >= kFirstFrequencyEnter) {
@@ -98,9 +98,9 @@ DigitsEnd ReadFrequencyDigits(Console& console, const std::function<char()>& wai
       console.Locate(kDigitRow, back.column);
       continue;
     }
-    if (!confirming && key >= '0' && key <= kFrequencyPositions[at].highest) {
+    if (!confirming && key.ch() >= '0' && key.ch() <= kFrequencyPositions[at].highest) {
       const DigitPosition& position = kFrequencyPositions[at];
-      digits[at] = std::string(1, key);
+      digits[at] = std::string(1, key.ch());
       console.WriteAt(kDigitRow, position.column,
                       digits[at] + (position.separator_column != 0 ? "." : ""));
       ++at;
@@ -181,7 +181,7 @@ ScanScreen ScanScreens::Increment() {
                       "     To:  " + FrequencyText(entry.stop_digits));
   size_t at = 0;
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     const bool confirming = at == kStepPositions.size();
     if (key == kEsc) return ScanScreen::kStop;
     if (key == kEnter && at > 0) {
@@ -195,8 +195,8 @@ ScanScreen ScanScreens::Increment() {
       console.Locate(kStepRow, back.column);
       continue;
     }
-    if (!confirming && key >= '0' && key <= '9') {
-      entry.step_digits[at] = std::string(1, key);
+    if (!confirming && key.ch() >= '0' && key.ch() <= '9') {
+      entry.step_digits[at] = std::string(1, key.ch());
       console.WriteAt(kStepRow, kStepPositions[at].column,
                       entry.step_digits[at] + std::string(kStepPositions[at].echo_after));
       ++at;
@@ -241,7 +241,7 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
   console.WriteAt(20, 20, "Go to Pause if Signal Over S - ( 3 to 9 )");
   console.WriteAt(21, 20, disable_line);
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return false;
     if (const PauseKey* row = FindKeyRow(kPauseKeys, key)) {
       scan_.pause_threshold = row->pause_threshold;
@@ -254,9 +254,9 @@ bool ScanScreens::AskPause(std::string_view disable_line) {
 
 std::optional<std::string> ScanScreens::AskYesNo() {
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return std::nullopt;
-    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key);
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key.ch());
     scan_.console().Beep();
   }
 }

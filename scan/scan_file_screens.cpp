@@ -16,8 +16,8 @@ namespace pelmo {
 
 namespace {
 
-// The unusable-name message stays up for this many empty passes.
-constexpr long kBadNamePasses = 190000;
+// How long the unusable-name message stays up.
+constexpr auto kBadNamePause = EmptyCount(190000);
 // Rows 14 to 24 hold the view's entries; a newline on row 25 would scroll the status area away.
 constexpr int kMostViewedEntries = 11;
 constexpr size_t kViewedDescriptionCharacters = 12;
@@ -69,7 +69,7 @@ ScanScreen ScanScreens::NamePrompt() {
     }
     Clear();
     console.WriteAt(20, 24, " ******* BAD FILE NAME  ********");
-    console.Pause(kBadNamePasses);
+    console.Pause(kBadNamePause);
   }
 }
 
@@ -95,7 +95,7 @@ ScanScreen ScanScreens::View() {
     WaitForCharKey(console);
     return ScanScreen::kMenu;
   }
-  const char key = WaitForKey();
+  const Key key = WaitForKey();
   if (key == 'D' || key == 'd') {
     scan_.scan_action = ScanAction::kDelete;
     return ScanScreen::kDeleteConfirmation;
@@ -120,7 +120,7 @@ ScanScreen ScanScreens::DeleteConfirmation() {
   console.Locate(19, 25);
   console.PutText("Delete " + scan_.scan_file_name + " ( Y or N ) ?", true);
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == 'Y' || key == 'y') {
       scan_.file.Close();
       DeleteScanFile(console, scan_.scan_file_name);

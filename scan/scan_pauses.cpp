@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/tuner_wait.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "link/command_set.h"
 #include "operator/clear_lower_area.h"
@@ -27,14 +27,14 @@ constexpr std::string_view kSPauseLine =
     "* S-Pause *  ESC=EXIT  O=S-Pause Off  P=Pause  <SP>=Cont.Scan  >Or Wait> ";
 constexpr std::string_view kWaitLine =
     "  ESC=EXIT  <CR>=TX-On/Off   T=Tune Radio   +-=Adj Freq   <SP>=Continue Scan ";
-constexpr long kSoundToneGapPasses = 3000;
+constexpr auto kSoundToneGap = EmptyCount(3000);
 
 // ---- The S-pause ----
 
 // The keys of the S-pause. A key outside the table rings and starts the pause's tone again.
 struct SPauseKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   ScanNext (*action)(ScanState&);
 };
 
@@ -67,10 +67,10 @@ std::optional<ScanNext> SPausePasses(ScanState& scan) {
       return scan.file_scan && SingleFrequency(scan) ? ScanNext::kNextPass : ScanNext::kResume;
     }
     ScanPoll(scan);
-    const std::string key = console.PollKey();
+    const std::optional<Key> key = console.PollKey();
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
-    if (key.size() != 1) continue;  // none, or an extended key
-    if (const SPauseKey* row = FindKeyRow(kSPauseKeys, key[0])) return row->action(scan);
+    if (!key || key->extended()) continue;
+    if (const SPauseKey* row = FindKeyRow(kSPauseKeys, *key)) return row->action(scan);
     console.Beep();
     return std::nullopt;
   }
@@ -91,12 +91,12 @@ void SoundToggle(ScanState& scan) {
   if (sound_mode == SoundMode::kOff) {
     sound_mode = SoundMode::kBeep;
     console.Tone(1400, 4);
-    console.Pause(kSoundToneGapPasses);
+    console.Pause(kSoundToneGap);
     console.Tone(1000, 1);
     return;
   }
   console.Tone(1000, 1);
-  console.Pause(kSoundToneGapPasses);
+  console.Pause(kSoundToneGap);
   console.Tone(1400, 1);
   sound_mode = SoundMode::kOff;
 }
@@ -106,8 +106,8 @@ void SoundToggle(ScanState& scan) {
 using WaitAction = std::optional<ScanNext> (*)(ScanState&);
 
 struct WaitKey {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   WaitAction action;
 };
 
@@ -164,9 +164,9 @@ ScanNext WaitPasses(ScanState& scan) {
   for (;;) {
     BlinkTopBox(console, scan.graph, BlinkRhythm::kPause);
     ScanPoll(scan);
-    const std::string key = console.PollKey();
-    if (key.size() != 1) continue;  // none, or an extended key
-    const WaitKey* row = FindKeyRow(kWaitKeys, key[0]);
+    const std::optional<Key> key = console.PollKey();
+    if (!key || key->extended()) continue;
+    const WaitKey* row = FindKeyRow(kWaitKeys, *key);
     if (!row) {
       console.Beep();
       continue;

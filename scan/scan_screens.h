@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/key_press.h"
 #include "scan/frequency_scan.h"
 #include "scan/scan_state.h"
 
@@ -58,7 +59,7 @@ class ScanScreens {
   ScanScreen AfterAppend();
 
   // The key wait of every screen but the two "press any key" ones: on the scan's own poll state.
-  char WaitForKey();
+  Key WaitForKey();
   void Clear();
   bool writing() const { return scan_.scan_action == ScanAction::kWrite; }
   ScanScreen RunScan(const std::function<ScanEnd(ScanState&)>& start);

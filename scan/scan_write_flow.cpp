@@ -2,9 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_wait.h"
 #include "common/line_input.h"
+#include "device/key_press.h"
 #include "device/number_text.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
@@ -56,10 +56,10 @@ ScanScreen ScanScreens::WriteEntry() {
 
 bool ScanScreens::AskModeKey() {
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) return false;
-    if (kModeKeys.find(key) != std::string_view::npos) {
-      scan_.entry.mode_key = std::string(1, key);
+    if (kModeKeys.find(key.ch()) != std::string_view::npos) {
+      scan_.entry.mode_key = std::string(1, key.ch());
       return true;
     }
     scan_.console().Beep();
@@ -71,14 +71,14 @@ void ScanScreens::AskLoopCount() {
   Console& console = scan_.console();
   console.WriteAt(kLoopCountRow, 16, "Loop Scan This Entry How Many Times (1 to 9) ?");
   for (;;) {
-    const char count = WaitForKey();
+    const char count = WaitForKey().ch();
     if (count < '1' || count > '9') {
       console.Beep();
       continue;
     }
     console.WriteAt(kLoopCountRow, kLoopCountColumn, std::string(1, count));
     for (;;) {
-      const char key = WaitForKey();
+      const Key key = WaitForKey();
       if (key == kEnter) {
         scan_.entry.loop_count = std::string(1, count);
         return;
@@ -118,7 +118,7 @@ ScanScreen ScanScreens::AfterAppend() {
   console.Locate(19, 18);
   console.PutText("Press   -ESC if Done   -Enter to Add More", true);
   for (;;) {
-    const char key = WaitForKey();
+    const Key key = WaitForKey();
     if (key == kEsc) {
       scan_.file.Close();
       scan_.scan_action = ScanAction::kScanNow;

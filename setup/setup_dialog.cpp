@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_codes.h"
 #include "common/key_table.h"
 #include "common/key_wait.h"
 #include "common/voice_prompt.h"
 #include "device/ascii_text.h"
 #include "device/device_error.h"
 #include "device/ega_colours.h"
+#include "device/key_press.h"
 #include "setup/config_file.h"
 
 namespace pelmo {
@@ -87,7 +87,7 @@ constexpr PlacedText kSaveQuestion{
 enum class SaveChoice { kRedo, kWrite, kLeave, kQuit };
 
 struct SaveKey {
-  char key;  // upper case
+  Key key;  // upper case
   SaveChoice choice;
 };
 
@@ -152,10 +152,10 @@ void EchoKey(Console& console, const Question& question, char key) {
 std::string Ask(Console& console, const Question& question) {
   Write(console, question.prompt);
   for (;;) {
-    const char key = WaitForCharKey(console);
-    EchoKey(console, question, key);
+    const Key key = WaitForCharKey(console);
+    EchoKey(console, question, key.ch());
     if (key == kEsc) ReturnToDos();
-    const char upper = UpperAscii(key);
+    const char upper = UpperAscii(key.ch());
     if (question.answers.find(upper) != std::string_view::npos) {
       if (question.echo == Echo::kAnswerAtColumn) {
         console.WriteAt(question.prompt.row, question.echo_col, std::string(1, upper));
@@ -175,7 +175,7 @@ std::string Ask(Console& console, const Question& question) {
 SaveChoice AskToSave(Console& console) {
   Write(console, kSaveQuestion);
   for (;;) {
-    const char key = UpperAscii(WaitForCharKey(console));
+    const Key key = UpperAscii(WaitForCharKey(console).ch());
     if (const SaveKey* row = FindKeyRow(kSaveKeys, key)) return row->choice;
     console.Beep();
   }

@@ -8,7 +8,7 @@
 namespace pelmo {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kEscByte = 0x1B;
 constexpr uint8_t kPlain = kShiftNumLock;
 constexpr uint8_t kBlock = kShiftNumLock | kShiftCursorBlock;
 // A sequence longer than this is no key of any terminal; the rest of it is still swallowed.
@@ -171,7 +171,7 @@ void TerminalKeyDecoder::Step(uint8_t byte, std::vector<KeyPress>& out) {
       } else {
         // ESC and then a key of its own: someone typed Esc and went on (tmux and scripts send
         // both at once). Alt+key, which xterm sends the same way, has no use in the program.
-        out.push_back(KeyPress{kEsc, 0, kPlain});
+        out.push_back(KeyPress{kEscByte, 0, kPlain});
         state_ = State::kGround;
         Ground(byte, out);
       }
@@ -218,7 +218,7 @@ void TerminalKeyDecoder::Step(uint8_t byte, std::vector<KeyPress>& out) {
 }
 
 void TerminalKeyDecoder::Ground(uint8_t byte, std::vector<KeyPress>& out) {
-  if (byte == kEsc) {
+  if (byte == kEscByte) {
     state_ = State::kEscape;
     return;
   }
@@ -252,13 +252,13 @@ void TerminalKeyDecoder::Ground(uint8_t byte, std::vector<KeyPress>& out) {
 void TerminalKeyDecoder::TimeOut(std::vector<KeyPress>& out) {
   switch (state_) {
     case State::kEscape:
-      out.push_back(KeyPress{kEsc, 0, kPlain});
+      out.push_back(KeyPress{kEscByte, 0, kPlain});
       break;
     case State::kCsi:
     case State::kSs3:
       // Esc followed by a lone '[' or 'O' and then silence was typed, not sent by a key.
       if (params_.empty()) {
-        out.push_back(KeyPress{kEsc, 0, kPlain});
+        out.push_back(KeyPress{kEscByte, 0, kPlain});
         out.push_back(KeyPress{static_cast<uint8_t>(state_ == State::kCsi ? '[' : 'O'), 0, kPlain});
       }
       break;

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+
+#include "device/key_press.h"
 
 namespace pelmo {
 namespace {
 
 struct OneCaseRow {
-  char key;
+  Key key;
   int value;
 };
 
 struct EitherCaseRow {
-  char key;
-  char other_case;
+  Key key;
+  Key other_case;
   int value;
 };
 
@@ -26,7 +29,7 @@ static_assert(FindKeyRow(kLetters, 'm')->value == 20);
 
 TEST(KeyTable, TheFirstRowThatTakesTheKeyOrNone) {
   struct Case {
-    char key;
+    Key key;
     int digit_value;   // 0: no row
     int letter_value;  // 0: no row
   };
@@ -35,7 +38,7 @@ TEST(KeyTable, TheFirstRowThatTakesTheKeyOrNone) {
       {'2', 2, 0}, {'P', 0, 10}, {'p', 0, 10}, {'m', 0, 20}, {'3', 0, 0}, {'x', 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(1, c.key));
+    SCOPED_TRACE(std::string(1, c.key.ch()));
     const OneCaseRow* digit = FindKeyRow(kDigits, c.key);
     const EitherCaseRow* letter = FindKeyRow(kLetters, c.key);
     EXPECT_EQ(digit == nullptr ? 0 : digit->value, c.digit_value);
@@ -44,6 +47,8 @@ TEST(KeyTable, TheFirstRowThatTakesTheKeyOrNone) {
   // A row without other_case takes its key in that case only.
   constexpr std::array<OneCaseRow, 1> kUpper = {{{'Q', 1}}};
   EXPECT_EQ(FindKeyRow(kUpper, 'q'), nullptr);
+  // Down's scan code is 80, the code of 'P': an extended key is never a letter's row.
+  EXPECT_EQ(FindKeyRow(kLetters, kDown), nullptr);
 }
 
 }  // namespace

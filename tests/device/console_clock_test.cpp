@@ -78,16 +78,16 @@ TEST(ConsoleClock, SetTimeJumpsTheWallClockOnly) {
   EXPECT_EQ(t.console.TimeText(), "00:00:01");
 }
 
-TEST(ConsoleClock, PauseConvertsPassCountsToTime) {
+TEST(ConsoleClock, AnEmptyCountLastsOneHundredThousandthOfASecondACount) {
   const struct {
-    long passes;
+    long counts;
     double seconds;
   } cases[] = {{250000, 2.5}, {3000, 0.03}, {100, 0.001}, {0, 0.0}};
   for (const auto& c : cases) {
     TestConsole t;
     const double start = t.clock.MonotonicSeconds();
-    t.console.Pause(c.passes);
-    EXPECT_NEAR(t.clock.MonotonicSeconds() - start, c.seconds, 0.001) << c.passes;
+    t.console.Pause(EmptyCount(c.counts));
+    EXPECT_NEAR(t.clock.MonotonicSeconds() - start, c.seconds, 0.001) << c.counts;
   }
 }
 
@@ -99,10 +99,10 @@ TEST(ConsoleClock, PauseServesStepKeysAndKeepsOtherKeys) {
   t.console.EnableKeyEvent(19);
   t.frontend.PushAt(1.0, StepKey(scan::kPgUp));
   t.frontend.PushAt(1.5, CharKey('k'));
-  t.console.Pause(250000);
+  t.console.Pause(EmptyCount(250000));
   ASSERT_EQ(served_at.size(), 1u);
   EXPECT_NEAR(served_at[0], 1.0, 0.011);  // served within one wait slice of the press
-  EXPECT_EQ(t.console.PollKey(), "k");
+  EXPECT_EQ(t.console.PollKey(), Key('k'));
 }
 
 TEST(ConsoleClock, ToneAndBeepLastTheirTimeAndAreRecorded) {

@@ -16,23 +16,50 @@ constexpr uint8_t kStepShift = kShiftNumLock | kShiftCursorBlock;  // 0xA0
 struct Case {
   const char* what;
   KeyPress key;
-  std::string expected;
+  Key expected;
 };
 
-TEST(ConsoleKeys, PollKeyGivesEmptyOneCharacterOrNulAndScan) {
+TEST(ConsoleKeys, PollKeyGivesNothingOrTheKeyWithoutItsShiftState) {
   const Case cases[] = {
-      {"letter", CharKey('a'), "a"},
-      {"enter", CharKey('\r'), "\r"},
-      {"F1", ExtendedKey(scan::kF1, kShiftNumLock), std::string("\0;", 2)},
-      {"F11", ExtendedKey(scan::kF11, kShiftNumLock), std::string("\0\x85", 2)},
-      {"up arrow", ExtendedKey(scan::kUp), std::string("\0H", 2)},
+      {"letter", CharKey('a'), 'a'},
+      {"enter", CharKey('\r'), kEnter},
+      {"F1", ExtendedKey(scan::kF1, kShiftNumLock), kF1},
+      {"F11", ExtendedKey(scan::kF11, kShiftNumLock), kF11},
+      {"up arrow", ExtendedKey(scan::kUp), kUp},
+      {"shifted up arrow", ExtendedKey(scan::kUp, kShiftCursorBlock | kShiftBoth), kUp},
   };
   for (const Case& c : cases) {
     TestConsole t;
-    EXPECT_EQ(t.console.PollKey(), "") << c.what;
+    EXPECT_EQ(t.console.PollKey(), std::nullopt) << c.what;
     t.frontend.Push(c.key);
     EXPECT_EQ(t.console.PollKey(), c.expected) << c.what;
-    EXPECT_EQ(t.console.PollKey(), "") << c.what;
+    EXPECT_EQ(t.console.PollKey(), std::nullopt) << c.what;
+  }
+}
+
+// F1's scan code is the code of ';', PgUp's that of 'I': an extended key is never the ordinary
+// key of the same number, whatever its shift state.
+TEST(ConsoleKeys, AnExtendedKeyIsNeverTheOrdinaryKeyOfItsScanCode) {
+  struct KeyCase {
+    KeyPress press;
+    Key same_code;
+  };
+  const KeyCase cases[] = {
+      {ExtendedKey(scan::kF1, kShiftNumLock), ';'},
+      {StepKey(scan::kPgUp), 'I'},
+      {ExtendedKey(scan::kIns, kShiftNumLock), 'R'},
+  };
+  for (const KeyCase& c : cases) {
+    TestConsole t;
+    t.frontend.Push(c.press);
+    t.frontend.Push(CharKey(c.same_code.ch()));
+    const std::optional<Key> extended = t.console.PollKey();
+    const std::optional<Key> ordinary = t.console.PollKey();
+    ASSERT_TRUE(extended && ordinary);
+    EXPECT_TRUE(extended->extended());
+    EXPECT_FALSE(ordinary->extended());
+    EXPECT_NE(*extended, *ordinary);
+    EXPECT_EQ(*ordinary, c.same_code);
   }
 }
 
@@ -41,7 +68,7 @@ TEST(ConsoleKeys, TypeAheadHoldsSixteenPresses) {
   t.frontend.PushText("abcdefghijklmnopqrst");  // 20 keys at once
   t.console.PumpInput();
   std::string got;
-  for (std::string k = t.console.PollKey(); !k.empty(); k = t.console.PollKey()) got += k;
+  for (std::optional<Key> k = t.console.PollKey(); k; k = t.console.PollKey()) got += k->ch();
   EXPECT_EQ(got, "abcdefghijklmnop");
 }
 
@@ -68,10 +95,10 @@ TEST(ConsoleKeys, EventMatchesExactShiftStateOnly) {
     t.console.DefineKeyEvent(15, kStepShift, scan::kIns, [&] { ++served; });
     t.console.EnableKeyEvent(15);
     t.frontend.Push(ExtendedKey(scan::kIns, c.shift));
-    const std::string key = t.console.PollKey();
+    const std::optional<Key> key = t.console.PollKey();
     SCOPED_TRACE(testing::Message() << "shift 0x" << std::hex << int(c.shift));
     EXPECT_EQ(served, c.is_event ? 1 : 0);
-    EXPECT_EQ(key, c.is_event ? std::string() : std::string("\0R", 2));
+    EXPECT_EQ(key, c.is_event ? std::nullopt : std::optional<Key>(kIns));
   }
 }
 
@@ -80,7 +107,7 @@ TEST(ConsoleKeys, DefinedButNotEnabledEventLeavesTheKeyToPollKey) {
   int served = 0;
   t.console.DefineKeyEvent(19, kStepShift, scan::kPgUp, [&] { ++served; });
   t.frontend.Push(StepKey(scan::kPgUp));
-  EXPECT_EQ(t.console.PollKey(), std::string("\0I", 2));
+  EXPECT_EQ(t.console.PollKey(), kPgUp);
   EXPECT_EQ(served, 0);
 }
 
@@ -111,7 +138,7 @@ TEST(ConsoleKeys, HeldEventsWaitEachPressOnceInTheOrderPressed) {
   t.frontend.Push(StepKey(scan::kPgUp));
   t.frontend.Push(StepKey(scan::kIns));
   t.frontend.Push(CharKey('x'));
-  EXPECT_EQ(t.console.PollKey(), "x");  // ordinary keys still flow while events are held
+  EXPECT_EQ(t.console.PollKey(), Key('x'));  // ordinary keys still flow while events are held
   t.console.ServeKeyEvents();
   EXPECT_TRUE(keys.served.empty());
 
@@ -151,7 +178,7 @@ TEST(ConsoleKeys, HandlersNeverNest) {
       t.frontend.Push(StepKey(scan::kDel));
       t.console.PumpInput();
       t.console.ServeKeyEvents();
-      EXPECT_EQ(t.console.PollKey(), "");
+      EXPECT_EQ(t.console.PollKey(), std::nullopt);
     }
     --active;
   };
@@ -196,10 +223,10 @@ TEST(ConsoleKeys, DuringACommandNoEventIsServedAndOrdinaryPressesWaitForAfterIt)
   });
   EXPECT_EQ(t.console.RunCommand("vplay 14 /q"), 0);
   EXPECT_EQ(served_during, 0u);
-  EXPECT_EQ(t.console.PollKey(), "y");
-  EXPECT_EQ(t.console.PollKey(), std::string("\0;", 2));
-  EXPECT_EQ(t.console.PollKey(), "z");
-  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(t.console.PollKey(), Key('y'));
+  EXPECT_EQ(t.console.PollKey(), kF1);
+  EXPECT_EQ(t.console.PollKey(), Key('z'));
+  EXPECT_EQ(t.console.PollKey(), std::nullopt);
   EXPECT_EQ(keys.served, (std::vector<int>{19})) << "Ins pressed during the command is not served";
 }
 
@@ -236,8 +263,8 @@ TEST(ConsoleKeys, PressesDuringTheShellAreDiscarded) {
   t.console.RunShell();
   EXPECT_EQ(t.frontend.suspends, 1);
   EXPECT_EQ(t.frontend.resumes, 1);
-  EXPECT_EQ(t.console.PollKey(), "a");
-  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(t.console.PollKey(), Key('a'));
+  EXPECT_EQ(t.console.PollKey(), std::nullopt);
   EXPECT_TRUE(keys.served.empty());
 }
 
@@ -256,9 +283,9 @@ TEST(ConsoleKeys, IdlePollingWaitsOnTheClockButBusyPollingDoesNot) {
 
   // A key arriving later ends the wait loop as it would on the real keyboard.
   t.frontend.PushAt(start + 5.0, CharKey('q'));
-  std::string key;
-  for (int polls = 0; polls < 100000 && key.empty(); ++polls) key = t.console.PollKey();
-  EXPECT_EQ(key, "q");
+  std::optional<Key> key;
+  for (int polls = 0; polls < 100000 && !key; ++polls) key = t.console.PollKey();
+  EXPECT_EQ(key, Key('q'));
   EXPECT_NEAR(t.clock.MonotonicSeconds() - start, 5.0, 0.002);
 }
 
@@ -281,7 +308,7 @@ TEST(ConsoleKeys, WaitsKeepTheirTimeWhenTheFrontEndDoesNotBlock) {
   Console console({frontend, clock, speaker, printer, dir.path()});
   for (int i = 0; i < 1001; ++i) console.PollKey();
   EXPECT_NEAR(clock.MonotonicSeconds(), 1.0, 1e-6);
-  console.Pause(250000);
+  console.Pause(EmptyCount(250000));
   EXPECT_NEAR(clock.MonotonicSeconds(), 3.5, 0.001);
 }
 

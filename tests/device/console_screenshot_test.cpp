@@ -37,9 +37,9 @@ TEST(ConsoleScreenshot, F12InAnyShiftStateSavesThePictureAndNeverReachesTheProgr
   t.frontend.Push(CharKey('a'));
   t.frontend.Push(ExtendedKey(scan::kF12, kShiftNumLock | kShiftBoth));
   t.frontend.Push(ExtendedKey(scan::kF11, kShiftNumLock));
-  EXPECT_EQ(t.console.PollKey(), "a");
-  EXPECT_EQ(t.console.PollKey(), std::string("\0", 1) + static_cast<char>(scan::kF11));
-  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(t.console.PollKey(), Key('a'));
+  EXPECT_EQ(t.console.PollKey(), kF11);
+  EXPECT_EQ(t.console.PollKey(), std::nullopt);
   ExpectPictureOfScreen(t, "pelmo-screen-1.png");
   ExpectPictureOfScreen(t, "pelmo-screen-2.png");
   EXPECT_FALSE(t.FileExists("pelmo-screen-3.png"));
@@ -63,7 +63,7 @@ TEST(ConsoleScreenshot, APictureThatCannotBeWrittenRingsTheBell) {
   TestConsole t;
   std::filesystem::remove_all(t.dir.path());
   t.frontend.Push(ExtendedKey(scan::kF12, kShiftNumLock));
-  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(t.console.PollKey(), std::nullopt);
   EXPECT_EQ(t.frontend.bells, 1);
 }
 

@@ -85,7 +85,7 @@ TEST(RunCommand, ProgramGetsNoInputAndTheCursorStays) {
   EXPECT_EQ(t.ReadFile("got.out"), "");
   EXPECT_EQ(t.console.screen().cursor_row(), 14);
   EXPECT_EQ(t.console.screen().cursor_col(), 55);
-  EXPECT_EQ(t.console.PollKey(), "t");  // typed before the command: still there
+  EXPECT_EQ(t.console.PollKey(), Key('t'));  // typed before the command: still there
 }
 
 TEST(RunCommand, BuiltinThatMovesTheCursorLeavesItWhereItWas) {
@@ -153,7 +153,7 @@ TEST(RunShell, WithoutATerminalTheNoticeStandsUntilAKey) {
   EXPECT_EQ(t.console.screen().CellAt(4, 17).fg, 15);
   EXPECT_EQ(t.console.screen().cursor_row(), 2);
   EXPECT_EQ(t.console.screen().cursor_col(), 3);
-  EXPECT_EQ(t.console.PollKey(), "") << "the key only closed the notice";
+  EXPECT_EQ(t.console.PollKey(), std::nullopt) << "the key only closed the notice";
   EXPECT_EQ(t.frontend.suspends, 0);
   EXPECT_FALSE(t.FileExists("ran.out"));
 }

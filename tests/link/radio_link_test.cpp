@@ -269,7 +269,7 @@ TEST_F(RadioLinkTest, StepKeyDuringAReplyGoesOutAfterItsLastByte) {
   for (const int n : {1, 16, 8}) {
     link.ReadReply(n);
     t.console.ServeKeyEvents();
-    t.console.Pause(1000);
+    t.console.Pause(EmptyCount(1000));
     EXPECT_EQ(radio.frames().size(), 1u) << "a step frame inside the exchange";
   }
   link.ReadReply(7);
@@ -351,7 +351,7 @@ TEST_F(RadioLinkTest, CloseLinkIsHarmlessTwiceAndStopsTheStepKeys) {
   EXPECT_EQ(radio.open_ports(), 0);
   t.frontend.Push(StepKey(scan::kPgUp));
   t.console.PollKey();
-  t.console.Pause(1000);
+  t.console.Pause(EmptyCount(1000));
   EXPECT_TRUE(radio.frames().empty());
   try {
     link.Send(ReadFlags());
@@ -390,7 +390,7 @@ TEST_F(RadioLinkTest, UnkeyInTheMiddleOfAReplySendsTransmitOffAndNothingAfter) {
   EXPECT_FALSE(link.is_open());
   EXPECT_EQ(radio.open_ports(), 0);
   t.console.ServeKeyEvents();
-  t.console.Pause(1000);
+  t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(radio.frames().size(), 3u) << "no step key goes out afterwards";
 
   std::ifstream in(path);

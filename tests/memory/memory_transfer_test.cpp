@@ -123,7 +123,7 @@ TEST(SaveAllMemories, WritesNinetyNineLinesFromTheRadioWithoutPolling) {
   EXPECT_EQ(x.s.t.TemporaryFiles(), std::vector<std::string>{});
   // One record request per channel and nothing else: no poll, and the key is still there.
   EXPECT_EQ(x.s.radio.FramesText(), requests);
-  EXPECT_EQ(x.s.t.console.PollKey(), "x");
+  EXPECT_EQ(x.s.t.console.PollKey(), Key('x'));
   EXPECT_TRUE(x.Seen(20, 25, "************ WAIT ************"));
   EXPECT_EQ(x.s.t.Row(20).substr(24, 30), "************ DONE ************");
   EXPECT_EQ(x.s.t.speaker.tones_only().size(), 2u);
@@ -351,7 +351,7 @@ TEST(ProgramMemoriesFromFile, AFailureOnTheWayStillLetsTheStepKeysGoAfterwards) 
   EXPECT_EQ(ErrorNumberOf([&x] { ProgramMemoriesFromFile(x.memory, "P.MEM"); }), 57);
   x.s.radio.FailWrites(std::nullopt);
   x.s.t.frontend.Push(StepKey(scan::kPgUp));
-  x.s.t.console.Pause(1000);
+  x.s.t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(x.s.radio.FramesWithOpcode(opcode::kFineStep).size(), 100u);
 }
 

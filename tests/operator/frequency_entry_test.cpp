@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_codes.h"
+#include "device/key_press.h"
 #include "program/step_keys.h"
 #include "tests/support/station_fixture.h"
 
@@ -195,8 +195,8 @@ TEST(FrequencyEntry, DigitsTypedWhileThePromptPlaysAreKeptInOrder) {
   e.s.t.frontend.PushAt(0.5, CharKey('1'));
   e.TypeLater("\r");
   // End an entry that lost its digits: back to the VFO question, and out.
-  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc));
-  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc));
+  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc.ch()));
+  e.s.t.frontend.PushAt(2 * kLaterAtS, CharKey(kEsc.ch()));
   e.Run();
   EXPECT_EQ(e.Commands(), std::vector<std::string>{"00 00 10 02 0A"});
   EXPECT_EQ(e.WaitingDigits(), ">21.      ");

@@ -43,7 +43,7 @@ TEST(VfoFunctions, EachKeySendsItsFrameAndTheMenuStaysUntilEsc) {
     EXPECT_EQ(station.FramesWithoutPolls(), c.frames);
     EXPECT_EQ(station.t.speaker.beeps(), 0);
     // Every key up to ESC was the menu's.
-    EXPECT_EQ(station.t.console.PollKey(), "");
+    EXPECT_EQ(station.t.console.PollKey(), std::nullopt);
   }
 }
 
@@ -51,7 +51,7 @@ TEST_F(VfoFunctionsTest, EscReturnsAtOnceAndLeavesTheKeysAfterIt) {
   s.Type("1" + kEsc + "3");
   VfoFunctions(s.session);
   EXPECT_EQ(s.FramesWithoutPolls(), std::vector<std::string>{"00 00 00 01 83"});
-  EXPECT_EQ(s.t.console.PollKey(), "3");
+  EXPECT_EQ(s.t.console.PollKey(), Key('3'));
 }
 
 // The menu's screen while it waits is the golden screen vfo_menu

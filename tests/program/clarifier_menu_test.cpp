@@ -50,7 +50,7 @@ TEST(ClarifierMenu, EachOptionSendsItsFramesAndTheMenuStaysUntilEsc) {
     EXPECT_EQ(station.FramesWithoutPolls(), c.frames);
     EXPECT_EQ(station.t.speaker.beeps(), 0);
     // Every key up to ESC was the menu's.
-    EXPECT_EQ(station.t.console.PollKey(), "");
+    EXPECT_EQ(station.t.console.PollKey(), std::nullopt);
   }
 }
 
@@ -60,7 +60,7 @@ TEST_F(ClarifierMenuTest, EscReturnsAtOnceWithAnEmptyLowerAreaAndTheGraphNearIts
   s.Type("1" + kEsc + "2");
   ClarifierMenu(s.session);
   EXPECT_EQ(s.FramesWithoutPolls(), std::vector<std::string>{"00 00 00 01 09"});
-  EXPECT_EQ(s.t.console.PollKey(), "2");
+  EXPECT_EQ(s.t.console.PollKey(), Key('2'));
   EXPECT_EQ(s.session.lower.graph_x, 1);
   for (int row = 13; row <= 25; ++row) EXPECT_EQ(s.t.Row(row), std::string(80, ' ')) << row;
   // The loop action is left as it was.

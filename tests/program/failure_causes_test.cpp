@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/key_codes.h"
 #include "device/device_error.h"
+#include "device/key_press.h"
 #include "link/serial_port.h"
 #include "link/termios_port.h"
 #include "tests/support/station_fixture.h"
@@ -187,7 +187,7 @@ TEST(FailureCauses, AFailureInAFunctionShowsItsCauseBelowItsMessage) {
     double at_s = 1;
     for (const char key : c.keys) s.t.frontend.PushAt(at_s += 1, CharKey(key));
     // Out again: a key for a message that waits, ESC back to the main loop, then quit.
-    const std::string out = std::string(" ") + kEsc + kEsc + "Qy";
+    const std::string out = std::string(" ") + kEsc.ch() + kEsc.ch() + "Qy";
     at_s += 20;
     for (const char key : out) s.t.frontend.PushAt(at_s += 5, CharKey(key));
     std::optional<ScreenModel> shown;

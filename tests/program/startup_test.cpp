@@ -62,7 +62,7 @@ TEST(TitleScreen, SInEitherCaseOpensTheSetUpAndThenGoesOn) {
     EXPECT_EQ(t.speaker.beeps(), 0) << keys;
     EXPECT_EQ(t.Row(8).find("PELMO - C.A.T."), std::string::npos) << keys;
     EXPECT_NE(t.console.screen().Dump().find("Set-Up"), std::string::npos) << keys;
-    EXPECT_EQ(t.console.PollKey(), "\r") << keys;
+    EXPECT_EQ(t.console.PollKey(), kEnter) << keys;
   }
 }
 

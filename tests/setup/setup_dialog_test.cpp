@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/key_codes.h"
+#include "device/key_press.h"
 #include "tests/setup/file_size_limit.h"
 #include "tests/support/station_fixture.h"
 
@@ -41,7 +41,7 @@ struct DialogRun {
 DialogRun RunDialog(StationFixture& s, std::string_view keys) {
   constexpr double kGiveUpSeconds = 600;
   s.Type(keys);
-  s.t.frontend.PushAt(kGiveUpSeconds, CharKey(kEsc));
+  s.t.frontend.PushAt(kGiveUpSeconds, CharKey(kEsc.ch()));
   DialogRun run;
   try {
     SetupDialog(s.session);

@@ -111,7 +111,7 @@ TEST_F(ShareServerTest, ASetGoesOutOnlyAtTheNextExchangeBoundary) {
   link.Send(StatusRequest(kStatusMainVfo));
   client.Write("T 1\n");
   t.console.ServeKeyEvents();  // a reply is owed: the request waits
-  t.console.Pause(1000);
+  t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(client.Read(), "");
   link.ReadReply(16);  // the exchange ends, and the set goes out right behind it
   EXPECT_EQ(client.Read(), "RPRT 0\n");
@@ -187,7 +187,7 @@ TEST_F(ShareServerTest, NothingIsServedOnceTheLinkCloses) {
   link.CloseLink();
   client.Write("T 1\n");
   t.console.ServeKeyEvents();
-  t.console.Pause(1000);
+  t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(client.Read(), "");
   EXPECT_TRUE(radio.FramesWithOpcode(opcode::kTransmit).empty());
 }

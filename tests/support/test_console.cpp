@@ -20,6 +20,14 @@ KeyPress ExtendedKey(uint8_t scan, uint8_t shift) { return KeyPress{0, scan, shi
 
 KeyPress StepKey(uint8_t scan) { return ExtendedKey(scan, kShiftNumLock | kShiftCursorBlock); }
 
+void PrintTo(const Key& key, std::ostream* os) {
+  if (key.extended()) {
+    *os << "extended " << static_cast<int>(key.scan());
+  } else {
+    *os << "'" << key.ch() << "' (" << static_cast<int>(static_cast<uint8_t>(key.ch())) << ")";
+  }
+}
+
 void ScriptedFrontend::PushText(std::string_view text) {
   for (char ch : text) Push(CharKey(ch));
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ namespace pelmo {
 KeyPress CharKey(char ch);
 KeyPress ExtendedKey(uint8_t scan, uint8_t shift = kShiftNumLock | kShiftCursorBlock);
 KeyPress StepKey(uint8_t scan);
+// A key in a failed expectation: 'a', or "extended 59" for F1.
+void PrintTo(const Key& key, std::ostream* os);
 
 // Keys pushed by the test. A press without a time is there at once; one with a time arrives when
 // the fake clock reaches it. With one_per_read, each ReadKeys returns at most one press.

@@ -177,8 +177,8 @@ TEST_F(VoicePlayerTest, TheCommandWaitsForTheSoundAndKeepsTheKeysTypedMeanwhile)
   EXPECT_EQ(Vplay("vplay rptp /q"), 0);
   EXPECT_GE(t.clock.MonotonicSeconds(), 0.5) << "half a second of sound";
   EXPECT_LT(t.clock.MonotonicSeconds(), 0.52);
-  EXPECT_EQ(t.console.PollKey(), "x");
-  EXPECT_EQ(t.console.PollKey(), "");
+  EXPECT_EQ(t.console.PollKey(), Key('x'));
+  EXPECT_EQ(t.console.PollKey(), std::nullopt);
   EXPECT_EQ(served, 0) << "a step key pressed during a prompt is not served";
 }
 

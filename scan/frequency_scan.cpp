@@ -4,12 +4,13 @@
 #include <string_view>
 
 #include "common/key_table.h"
-#include "common/key_wait.h"
 #include "common/title_box.h"
 #include "device/key_press.h"
-#include "operator/clear_lower_area.h"
+#include "scan/scan_entry_screens.h"
+#include "scan/scan_file_screens.h"
 #include "scan/scan_graph.h"
 #include "scan/scan_screens.h"
+#include "scan/scan_write_flow.h"
 
 namespace pelmo {
 
@@ -44,6 +45,29 @@ constexpr std::array<MenuKey, 5> kMenuKeys = {{
     {'S', 's', ScanAction::kScanNow, ScanScreen::kStart},
 }};
 
+ScanScreen MenuScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  walk.Clear();
+  WriteTitleBox(console, "        FREQ SCAN       ", "            &           ",
+                "          GRAPH         ");
+  for (const MenuRow& row : kMenuRows) console.WriteAt(row.row, 8, row.text);
+  DrawTopBox(console, kMenuBoxColour);
+  // Every way back to the menu closes the file in use; a write in progress keeps the entries
+  // completed so far.
+  scan.file.Close();
+  scan.scan_action = ScanAction::kScanNow;
+  for (;;) {
+    const Key key = walk.WaitForKey();
+    if (key == kEsc) return ScanScreen::kLeave;
+    if (const MenuKey* row = FindKeyRow(kMenuKeys, key)) {
+      scan.scan_action = row->action;
+      return row->next;
+    }
+    console.Beep();
+  }
+}
+
 }  // namespace
 
 void FrequencyScan(Session& session) {
@@ -52,81 +76,46 @@ void FrequencyScan(Session& session) {
 }
 
 void RunScanMenus(ScanState& scan, const ScanStarters& starters) {
-  ScanScreens(scan, starters).Run();
-}
-
-void ScanScreens::Run() {
+  ScanWalk walk{.scan = scan, .starters = starters};
   ScanScreen screen = ScanScreen::kMenu;
   while (screen != ScanScreen::kLeave) {
     switch (screen) {
       case ScanScreen::kMenu:
-        screen = Menu();
+        screen = MenuScreen(walk);
         break;
       case ScanScreen::kNamePrompt:
-        screen = NamePrompt();
+        screen = NamePromptScreen(walk);
         break;
       case ScanScreen::kView:
-        screen = View();
+        screen = ViewScreen(walk);
         break;
       case ScanScreen::kDeleteConfirmation:
-        screen = DeleteConfirmation();
+        screen = DeleteConfirmationScreen(walk);
         break;
       case ScanScreen::kFileScanPause:
-        screen = FileScanPause();
+        screen = FileScanPauseScreen(walk);
         break;
       case ScanScreen::kStart:
-        screen = Start();
+        screen = StartScreen(walk);
         break;
       case ScanScreen::kStop:
-        screen = Stop();
+        screen = StopScreen(walk);
         break;
       case ScanScreen::kIncrement:
-        screen = Increment();
+        screen = IncrementScreen(walk);
         break;
       case ScanScreen::kManualQuestions:
-        screen = ManualQuestions();
+        screen = ManualQuestionsScreen(walk);
         break;
       case ScanScreen::kWriteEntry:
-        screen = WriteEntry();
+        screen = WriteEntryScreen(walk);
         break;
       case ScanScreen::kLeave:
         break;
     }
   }
-  scan_.file.Close();
-  Clear();
-}
-
-ScanScreen ScanScreens::Menu() {
-  Console& console = scan_.console();
-  Clear();
-  WriteTitleBox(console, "        FREQ SCAN       ", "            &           ",
-                "          GRAPH         ");
-  for (const MenuRow& row : kMenuRows) console.WriteAt(row.row, 8, row.text);
-  DrawTopBox(console, kMenuBoxColour);
-  // Every way back to the menu closes the file in use; a write in progress keeps the entries
-  // completed so far.
-  scan_.file.Close();
-  scan_.scan_action = ScanAction::kScanNow;
-  for (;;) {
-    const Key key = WaitForKey();
-    if (key == kEsc) return ScanScreen::kLeave;
-    if (const MenuKey* row = FindKeyRow(kMenuKeys, key)) {
-      scan_.scan_action = row->action;
-      return row->next;
-    }
-    console.Beep();
-  }
-}
-
-Key ScanScreens::WaitForKey() {
-  return PollForKey(scan_.session, scan_.poll, scan_.session.settings.meter_reset_limit);
-}
-
-void ScanScreens::Clear() { ClearLowerArea(scan_.console(), scan_.graph.scan_graph_x); }
-
-ScanScreen ScanScreens::RunScan(const std::function<ScanEnd(ScanState&)>& start) {
-  return start(scan_) == ScanEnd::kLeaveScan ? ScanScreen::kLeave : ScanScreen::kMenu;
+  scan.file.Close();
+  walk.Clear();
 }
 
 }  // namespace pelmo

@@ -1,3 +1,5 @@
+#include "scan/scan_entry_screens.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -10,7 +12,6 @@
 #include "device/number_text.h"
 #include "operator/mode_select.h"
 #include "scan/scan_digits.h"
-#include "scan/scan_screens.h"
 
 namespace pelmo {
 
@@ -117,35 +118,47 @@ void WriteEntryScreenTexts(Console& console, std::string_view format_line) {
   console.WriteAt(kDigitRow, 33, ">");
 }
 
+// A Y or N answer ("Y", "y", "N" or "n"); nothing on ESC.
+std::optional<std::string> AskYesNo(ScanWalk& walk) {
+  for (;;) {
+    const Key key = walk.WaitForKey();
+    if (key == kEsc) return std::nullopt;
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key.ch());
+    walk.scan.console().Beep();
+  }
+}
+
 }  // namespace
 
-ScanScreen ScanScreens::Start() {
-  Console& console = scan_.console();
-  Clear();
+ScanScreen StartScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  walk.Clear();
   WriteEntryScreenTexts(console, "Enter Start Freq in the Format ##.###.## ");
-  if (writing()) {
+  if (walk.writing()) {
     console.WriteAt(25, 7,
-                    "               Write a Scan File:  " + scan_.scan_file_name + "  Entry # " +
-                        NumberText(scan_.written_count) + "     ");
+                    "               Write a Scan File:  " + scan.scan_file_name + "  Entry # " +
+                        NumberText(scan.written_count) + "     ");
   }
   const DigitsEnd end = ReadFrequencyDigits(
-      console, [this] { return WaitForKey(); }, scan_.entry.start_digits);
+      console, [&walk] { return walk.WaitForKey(); }, scan.entry.start_digits);
   return end == DigitsEnd::kComplete ? ScanScreen::kStop : ScanScreen::kMenu;
 }
 
-ScanScreen ScanScreens::Stop() {
-  Console& console = scan_.console();
-  ScanEntry& entry = scan_.entry;
-  Clear();
+ScanScreen StopScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  ScanEntry& entry = scan.entry;
+  walk.Clear();
   WriteEntryScreenTexts(console, " Enter Stop Freq in the Format ##.###.## ");
   console.WriteAt(16, 4, " The Starting Scan Freq  is  > " + FrequencyText(entry.start_digits));
-  if (writing()) {
+  if (walk.writing()) {
     console.WriteAt(25, 18,
-                    "Write a Scan File:  " + scan_.scan_file_name + " Entry # " +
-                        NumberText(scan_.written_count));
+                    "Write a Scan File:  " + scan.scan_file_name + " Entry # " +
+                        NumberText(scan.written_count));
   }
   switch (ReadFrequencyDigits(
-      console, [this] { return WaitForKey(); }, entry.stop_digits)) {
+      console, [&walk] { return walk.WaitForKey(); }, entry.stop_digits)) {
     case DigitsEnd::kEscapeAtDigit:
       return ScanScreen::kStart;
     case DigitsEnd::kEscapeAtConfirm:
@@ -157,7 +170,7 @@ ScanScreen ScanScreens::Stop() {
   if (FrequencyValue(entry.start_digits) <= FrequencyValue(entry.stop_digits)) {
     return ScanScreen::kIncrement;
   }
-  Clear();
+  walk.Clear();
   console.WriteAt(16, 12,
                   "Start = " + FrequencyText(entry.start_digits) +
                       "  End = " + FrequencyText(entry.stop_digits));
@@ -169,10 +182,11 @@ ScanScreen ScanScreens::Stop() {
   return ScanScreen::kStart;
 }
 
-ScanScreen ScanScreens::Increment() {
-  Console& console = scan_.console();
-  ScanEntry& entry = scan_.entry;
-  Clear();
+ScanScreen IncrementScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  ScanEntry& entry = scan.entry;
+  walk.Clear();
   console.WriteAt(13, 31, kScreenTitle);
   console.WriteAt(17, 20, "Enter Scan Incerment in Format .0##.## MHZ;");
   console.WriteAt(kStepRow, 49, "> .0");
@@ -181,7 +195,7 @@ ScanScreen ScanScreens::Increment() {
                       "     To:  " + FrequencyText(entry.stop_digits));
   size_t at = 0;
   for (;;) {
-    const Key key = WaitForKey();
+    const Key key = walk.WaitForKey();
     const bool confirming = at == kStepPositions.size();
     if (key == kEsc) return ScanScreen::kStop;
     if (key == kEnter && at > 0) {
@@ -205,59 +219,52 @@ ScanScreen ScanScreens::Increment() {
     console.Beep();
   }
   entry.step_text = JoinedDigits(entry.step_digits);
-  return writing() ? ScanScreen::kWriteEntry : ScanScreen::kManualQuestions;
+  return walk.writing() ? ScanScreen::kWriteEntry : ScanScreen::kManualQuestions;
 }
 
-ScanScreen ScanScreens::ManualQuestions() {
-  Console& console = scan_.console();
-  Session& session = scan_.session;
-  const ScanEntry& entry = scan_.entry;
-  Clear();
+ScanScreen ManualQuestionsScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  Session& session = scan.session;
+  const ScanEntry& entry = scan.entry;
+  walk.Clear();
   console.WriteAt(13, 31, kScreenTitle);
   const ModeSelectEnd mode = ModeSelect(session, ModeSelectForm::kScan);
   // "Enter SCAN MODE or ESC to Quit": nothing was sent, so the operator is back at the menu.
   if (mode == ModeSelectEnd::kLeft) return ScanScreen::kMenu;
-  Clear();
+  walk.Clear();
   console.WriteAt(13, 31, kScreenTitle);
   console.WriteAt(25, 5,
                   "   Scan From: " + FrequencyText(entry.start_digits) +
                       "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text);
   console.WriteAt(16, 28, "Loop the Scan ( Y or N )");
-  std::optional<std::string> loop = AskYesNo();
+  std::optional<std::string> loop = AskYesNo(walk);
   if (!loop) return ScanScreen::kMenu;
-  scan_.loop_answer = *loop;
+  scan.loop_answer = *loop;
   console.WriteAt(13, 31, kScreenTitle);
   console.WriteAt(18, 22, "Wait when at end of S-Graph ( Y or N )");
-  std::optional<std::string> wait = AskYesNo();
+  std::optional<std::string> wait = AskYesNo(walk);
   if (!wait) return ScanScreen::kMenu;
-  scan_.wait_answer = *wait;
-  if (!AskPause("     Press ENTER to Disable Pause")) return ScanScreen::kMenu;
-  Clear();
-  return RunScan(starters_.manual);
+  scan.wait_answer = *wait;
+  if (!AskPause(walk, "     Press ENTER to Disable Pause")) return ScanScreen::kMenu;
+  walk.Clear();
+  return walk.RunScan(walk.starters.manual);
 }
 
-bool ScanScreens::AskPause(std::string_view disable_line) {
-  Console& console = scan_.console();
+bool AskPause(ScanWalk& walk, std::string_view disable_line) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
   console.WriteAt(20, 20, "Go to Pause if Signal Over S - ( 3 to 9 )");
   console.WriteAt(21, 20, disable_line);
   for (;;) {
-    const Key key = WaitForKey();
+    const Key key = walk.WaitForKey();
     if (key == kEsc) return false;
     if (const PauseKey* row = FindKeyRow(kPauseKeys, key)) {
-      scan_.pause_threshold = row->pause_threshold;
-      scan_.pause_enabled = row->pause_enabled;
+      scan.pause_threshold = row->pause_threshold;
+      scan.pause_enabled = row->pause_enabled;
       return true;
     }
     console.Beep();
-  }
-}
-
-std::optional<std::string> ScanScreens::AskYesNo() {
-  for (;;) {
-    const Key key = WaitForKey();
-    if (key == kEsc) return std::nullopt;
-    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') return std::string(1, key.ch());
-    scan_.console().Beep();
   }
 }
 

@@ -1,3 +1,5 @@
+#include "scan/scan_file_screens.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -9,8 +11,8 @@
 #include "device/ascii_text.h"
 #include "device/number_text.h"
 #include "scan/scan_digits.h"
+#include "scan/scan_entry_screens.h"
 #include "scan/scan_file.h"
-#include "scan/scan_screens.h"
 
 namespace pelmo {
 
@@ -44,44 +46,46 @@ std::string ViewLine(int number, const ScanEntry& entry) {
 
 }  // namespace
 
-ScanScreen ScanScreens::NamePrompt() {
-  Console& console = scan_.console();
+ScanScreen NamePromptScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
   for (;;) {
-    Clear();
+    walk.Clear();
     console.Locate(15, 1);
     // With no scan file at all this fails (file not found): the error handler makes the
     // placeholder files and starts the scan again at its menu.
     console.ListFiles("*.SCF");
-    const std::optional<std::string> typed = EnterFileName(scan_.session, scan_.poll);
+    const std::optional<std::string> typed = EnterFileName(scan.session, scan.poll);
     if (!typed) return ScanScreen::kMenu;
     // The entry takes name characters only, so every name it gives makes a file name.
-    scan_.scan_file_name = ScanFileName(*typed).value();
-    if (writing()) {
-      scan_.file.OpenForWriting(scan_.scan_file_name);
-      scan_.written_count = 0;
-      entry_counted_ = false;
-      Clear();
+    scan.scan_file_name = ScanFileName(*typed).value();
+    if (walk.writing()) {
+      scan.file.OpenForWriting(scan.scan_file_name);
+      scan.written_count = 0;
+      walk.entry_counted = false;
+      walk.Clear();
       return ScanScreen::kStart;
     }
-    if (ScanFileUsable(console, scan_.scan_file_name)) {
-      return scan_.scan_action == ScanAction::kDelete ? ScanScreen::kDeleteConfirmation
-                                                      : ScanScreen::kView;
+    if (ScanFileUsable(console, scan.scan_file_name)) {
+      return scan.scan_action == ScanAction::kDelete ? ScanScreen::kDeleteConfirmation
+                                                     : ScanScreen::kView;
     }
-    Clear();
+    walk.Clear();
     console.WriteAt(20, 24, " ******* BAD FILE NAME  ********");
     console.Pause(kBadNamePause);
   }
 }
 
-ScanScreen ScanScreens::View() {
-  Console& console = scan_.console();
-  scan_.file.OpenForReading(scan_.scan_file_name);
-  Clear();
-  console.WriteAt(13, 26, "VIEW: Scan File Name: " + scan_.scan_file_name);
+ScanScreen ViewScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  scan.file.OpenForReading(scan.scan_file_name);
+  walk.Clear();
+  console.WriteAt(13, 26, "VIEW: Scan File Name: " + scan.scan_file_name);
   console.Locate(14, 1);
   int viewed = 0;
   while (viewed < kMostViewedEntries) {
-    const std::optional<ScanEntry> entry = scan_.file.ReadNext();
+    const std::optional<ScanEntry> entry = scan.file.ReadNext();
     if (!entry) break;
     console.PutText(ViewLine(viewed, *entry), true);
     ++viewed;
@@ -89,57 +93,58 @@ ScanScreen ScanScreens::View() {
   console.WriteAt(25, 1,
                   " D=DEL, S=Scan This File  V=View Another | Any Other Key - Return To Scan Menu");
   if (viewed == 0) {
-    scan_.file.Close();
+    scan.file.Close();
     console.Locate(18, 17);
     console.PutText("BAD FILE NAME !  - Press Any Key to Continue -", true);
     WaitForCharKey(console);
     return ScanScreen::kMenu;
   }
-  const Key key = WaitForKey();
+  const Key key = walk.WaitForKey();
   if (key == 'D' || key == 'd') {
-    scan_.scan_action = ScanAction::kDelete;
+    scan.scan_action = ScanAction::kDelete;
     return ScanScreen::kDeleteConfirmation;
   }
-  scan_.file.Close();
+  scan.file.Close();
   if (key == 'S' || key == 's') {
-    scan_.wait_answer.clear();
-    scan_.scan_action = ScanAction::kScanFromFile;
+    scan.wait_answer.clear();
+    scan.scan_action = ScanAction::kScanFromFile;
     return ScanScreen::kFileScanPause;
   }
   if (key == 'V' || key == 'v') {
-    scan_.scan_action = ScanAction::kView;
+    scan.scan_action = ScanAction::kView;
     return ScanScreen::kNamePrompt;
   }
-  scan_.scan_action = ScanAction::kScanNow;
+  scan.scan_action = ScanAction::kScanNow;
   return ScanScreen::kMenu;
 }
 
-ScanScreen ScanScreens::DeleteConfirmation() {
-  Console& console = scan_.console();
-  Clear();
+ScanScreen DeleteConfirmationScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  walk.Clear();
   console.Locate(19, 25);
-  console.PutText("Delete " + scan_.scan_file_name + " ( Y or N ) ?", true);
+  console.PutText("Delete " + scan.scan_file_name + " ( Y or N ) ?", true);
   for (;;) {
-    const Key key = WaitForKey();
+    const Key key = walk.WaitForKey();
     if (key == 'Y' || key == 'y') {
-      scan_.file.Close();
-      DeleteScanFile(console, scan_.scan_file_name);
-      scan_.scan_action = ScanAction::kScanNow;
+      scan.file.Close();
+      DeleteScanFile(console, scan.scan_file_name);
+      scan.scan_action = ScanAction::kScanNow;
       return ScanScreen::kMenu;
     }
     if (key == 'N' || key == 'n') {
-      scan_.scan_action = ScanAction::kScanNow;
+      scan.scan_action = ScanAction::kScanNow;
       return ScanScreen::kMenu;
     }
     console.Beep();
   }
 }
 
-ScanScreen ScanScreens::FileScanPause() {
-  Clear();
-  if (!AskPause("      Press ENTER to Disable Pause")) return ScanScreen::kMenu;
-  Clear();
-  return RunScan(starters_.file);
+ScanScreen FileScanPauseScreen(ScanWalk& walk) {
+  walk.Clear();
+  if (!AskPause(walk, "      Press ENTER to Disable Pause")) return ScanScreen::kMenu;
+  walk.Clear();
+  return walk.RunScan(walk.starters.file);
 }
 
 }  // namespace pelmo

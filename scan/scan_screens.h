@@ -1,8 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <functional>
 
 #include "device/key_press.h"
 #include "scan/frequency_scan.h"
@@ -26,49 +24,22 @@ enum class ScanScreen {
   kLeave,
 };
 
-// One call's walk through the screens, on the call's ScanState.
-class ScanScreens {
- public:
-  ScanScreens(ScanState& scan, const ScanStarters& starters) : scan_(scan), starters_(starters) {}
-
-  // Runs from the scan menu until the operator leaves the scan.
-  void Run();
-
- private:
-  // frequency_scan.cpp
-  ScanScreen Menu();
-  // scan_file_screens.cpp
-  ScanScreen NamePrompt();
-  ScanScreen View();
-  ScanScreen DeleteConfirmation();
-  ScanScreen FileScanPause();
-  // scan_entry_screens.cpp
-  ScanScreen Start();
-  ScanScreen Stop();
-  ScanScreen Increment();
-  ScanScreen ManualQuestions();
-  // The S-pause question of both forms: whether the operator answered (ESC: back to the menu).
-  bool AskPause(std::string_view disable_line);
-  // A Y or N answer ("Y", "y", "N" or "n"); nothing on ESC.
-  std::optional<std::string> AskYesNo();
-  // scan_write_flow.cpp
-  ScanScreen WriteEntry();
-  bool AskModeKey();
-  void AskLoopCount();
-  void AskDescription();
-  ScanScreen AfterAppend();
+// One call's walk through the screens, on the call's ScanState: what every screen uses. The
+// screens themselves are the functions of scan_file_screens.h, scan_entry_screens.h and
+// scan_write_flow.h; the menu and the walk's loop are in frequency_scan.cpp.
+struct ScanWalk {
+  ScanState& scan;
+  const ScanStarters& starters;
+  // The entry being written has been counted in written_count (going back to the increment
+  // screen and forward again does not count it twice).
+  bool entry_counted = false;
 
   // The key wait of every screen but the two "press any key" ones: on the scan's own poll state.
   Key WaitForKey();
   void Clear();
-  bool writing() const { return scan_.scan_action == ScanAction::kWrite; }
+  bool writing() const { return scan.scan_action == ScanAction::kWrite; }
+  // Runs the scan from its start and names the screen it ends on.
   ScanScreen RunScan(const std::function<ScanEnd(ScanState&)>& start);
-
-  ScanState& scan_;
-  const ScanStarters& starters_;
-  // The entry being written has been counted in written_count (going back to the increment
-  // screen and forward again does not count it twice).
-  bool entry_counted_ = false;
 };
 
 }  // namespace pelmo

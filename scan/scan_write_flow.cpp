@@ -1,3 +1,5 @@
+#include "scan/scan_write_flow.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -8,7 +10,6 @@
 #include "device/number_text.h"
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
-#include "scan/scan_screens.h"
 
 namespace pelmo {
 
@@ -29,58 +30,35 @@ std::string RangeText(const ScanEntry& entry) {
          "   To: " + FrequencyText(entry.stop_digits) + "  Inc: .0" + entry.step_text;
 }
 
-}  // namespace
-
-ScanScreen ScanScreens::WriteEntry() {
-  if (!entry_counted_) {
-    ++scan_.written_count;
-    entry_counted_ = true;
-  }
-  Console& console = scan_.console();
-  Clear();
-  console.WriteAt(13, 31, "Freq Scan & Graph");
-  console.Locate(15, 1);
-  for (std::string_view line : kModeTableLines) console.PutText(line, true);
-  console.WriteAt(25, 10,
-                  "          Write a Scan File:  " + scan_.scan_file_name + "  Entry # " +
-                      NumberText(scan_.written_count) + "   ");
-  console.WriteAt(22, 12, RangeText(scan_.entry));
-  // ESC at the mode key goes back through the range test, which this range has passed.
-  if (!AskModeKey()) return ScanScreen::kIncrement;
-  AskLoopCount();
-  AskDescription();
-  scan_.file.Append(scan_.entry);
-  entry_counted_ = false;
-  return AfterAppend();
-}
-
-bool ScanScreens::AskModeKey() {
+bool AskModeKey(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
   for (;;) {
-    const Key key = WaitForKey();
+    const Key key = walk.WaitForKey();
     if (key == kEsc) return false;
     if (kModeKeys.find(key.ch()) != std::string_view::npos) {
-      scan_.entry.mode_key = std::string(1, key.ch());
+      scan.entry.mode_key = std::string(1, key.ch());
       return true;
     }
-    scan_.console().Beep();
+    scan.console().Beep();
   }
 }
 
 // Once asked, the count has to be given: ESC is refused like any other key.
-void ScanScreens::AskLoopCount() {
-  Console& console = scan_.console();
+void AskLoopCount(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
   console.WriteAt(kLoopCountRow, 16, "Loop Scan This Entry How Many Times (1 to 9) ?");
   for (;;) {
-    const char count = WaitForKey().ch();
+    const char count = walk.WaitForKey().ch();
     if (count < '1' || count > '9') {
       console.Beep();
       continue;
     }
     console.WriteAt(kLoopCountRow, kLoopCountColumn, std::string(1, count));
     for (;;) {
-      const Key key = WaitForKey();
+      const Key key = walk.WaitForKey();
       if (key == kEnter) {
-        scan_.entry.loop_count = std::string(1, count);
+        scan.entry.loop_count = std::string(1, count);
         return;
       }
       if (key == kBackspace) break;
@@ -91,45 +69,73 @@ void ScanScreens::AskLoopCount() {
   }
 }
 
-void ScanScreens::AskDescription() {
-  Console& console = scan_.console();
-  Clear();
+void AskDescription(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  Console& console = scan.console();
+  walk.Clear();
   console.Locate(15, 8);
   console.PutText("Enter a Description for Entry - " + std::string("  Entry # ") +
-                      NumberText(scan_.written_count),
+                      NumberText(scan.written_count),
                   true);
-  console.WriteAt(25, 12, RangeText(scan_.entry));
-  console.WriteAt(13, 12, "      Write a Scan File:  " + scan_.scan_file_name);
+  console.WriteAt(25, 12, RangeText(scan.entry));
+  console.WriteAt(13, 12, "      Write a Scan File:  " + scan.scan_file_name);
   // A comma is harmless in the quoted field; a double quote the line input never takes.
-  Session& session = scan_.session;
+  Session& session = scan.session;
   console.Locate(17, 28);
-  scan_.entry.description = InputLine(
-      console, "Description ", {kMostDescriptionCharacters, false},
-      [&] { return PollForKey(session, scan_.poll, session.settings.meter_reset_limit); });
+  scan.entry.description =
+      InputLine(console, "Description ", {kMostDescriptionCharacters, false},
+                [&] { return PollForKey(session, scan.poll, session.settings.meter_reset_limit); });
 }
 
-ScanScreen ScanScreens::AfterAppend() {
-  if (scan_.written_count >= kMostScanFileEntries) {
-    scan_.file.Close();
-    scan_.scan_action = ScanAction::kScanNow;
+ScanScreen AfterAppend(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  if (scan.written_count >= kMostScanFileEntries) {
+    scan.file.Close();
+    scan.scan_action = ScanAction::kScanNow;
     return ScanScreen::kMenu;
   }
-  Console& console = scan_.console();
+  Console& console = scan.console();
   console.Locate(19, 18);
   console.PutText("Press   -ESC if Done   -Enter to Add More", true);
   for (;;) {
-    const Key key = WaitForKey();
+    const Key key = walk.WaitForKey();
     if (key == kEsc) {
-      scan_.file.Close();
-      scan_.scan_action = ScanAction::kScanNow;
+      scan.file.Close();
+      scan.scan_action = ScanAction::kScanNow;
       return ScanScreen::kMenu;
     }
     if (key == kEnter) {
-      Clear();
+      walk.Clear();
       return ScanScreen::kStart;
     }
     // Other keys are passed over without a beep.
   }
+}
+
+}  // namespace
+
+ScanScreen WriteEntryScreen(ScanWalk& walk) {
+  ScanState& scan = walk.scan;
+  if (!walk.entry_counted) {
+    ++scan.written_count;
+    walk.entry_counted = true;
+  }
+  Console& console = scan.console();
+  walk.Clear();
+  console.WriteAt(13, 31, "Freq Scan & Graph");
+  console.Locate(15, 1);
+  for (std::string_view line : kModeTableLines) console.PutText(line, true);
+  console.WriteAt(25, 10,
+                  "          Write a Scan File:  " + scan.scan_file_name + "  Entry # " +
+                      NumberText(scan.written_count) + "   ");
+  console.WriteAt(22, 12, RangeText(scan.entry));
+  // ESC at the mode key goes back through the range test, which this range has passed.
+  if (!AskModeKey(walk)) return ScanScreen::kIncrement;
+  AskLoopCount(walk);
+  AskDescription(walk);
+  scan.file.Append(scan.entry);
+  walk.entry_counted = false;
+  return AfterAppend(walk);
 }
 
 }  // namespace pelmo

@@ -118,6 +118,8 @@ class RadioLink {
   bool keying_refused() const { return tuning_loops_ > 0; }
 
   bool is_open() const { return port_ != nullptr; }
+  // The line is open and the radio on it has said it is an FT-1000 (IdentifyRadio).
+  bool radio_identified() const { return is_open() && identified_; }
   int bytes_owed() const { return bytes_owed_; }
   // Writes every byte each way with a time stamp to this file (see LinkTrace). DeviceError 75
   // when the file cannot be written.

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 #include <utility>
 
 namespace pelmo {
@@ -14,6 +13,7 @@ namespace {
 // rigctld's answer codes.
 constexpr int kReplyOk = 0;
 constexpr int kReplyInvalid = -1;        // a value the radio cannot take
+constexpr int kReplyIoError = -6;        // the radio cannot be reached
 constexpr int kReplyNotAvailable = -11;  // a command this endpoint does not serve
 
 // What the radio receives, in Hz (the network client keeps to it).
@@ -174,13 +174,6 @@ const CommandRow* FindCommand(std::string_view word) {
   return nullptr;
 }
 
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(text)};
-  for (std::string word; in >> word;) words.push_back(word);
-  return words;
-}
-
 // Separators a request may start with to ask for the long answer.
 constexpr std::string_view kExtendedMarks = "+;|,";
 
@@ -266,7 +259,9 @@ Reply Frames(std::vector<Frame> frames) {
 std::optional<int64_t> FrequencyArg(std::string_view text) {
   const std::optional<double> hz = Number(text);
   if (!hz || *hz < kMinFreqHz || *hz > kMaxFreqHz) return std::nullopt;
-  return std::llround(*hz / 10.0);
+  // The radio tunes in 10 Hz steps; what lies between goes down to the step below, as Hamlib's
+  // own backend for this radio sends it.
+  return static_cast<int64_t>(std::floor(*hz / 10.0));
 }
 
 Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
@@ -294,8 +289,8 @@ Reply SetSplitReply(const ShareRequest& request, const ShareSession& session) {
   const std::optional<double> on = Number(request.args[0]);
   const std::optional<ShareVfo> tx_vfo = VfoNamed(request.args[1], session);
   if (!on || (*on != 0 && *on != 1) || !tx_vfo) return Fail(kReplyInvalid);
-  // In split the radio transmits on its sub VFO, and only there.
-  if (*on == 1 && *tx_vfo != ShareVfo::kB) return Fail(kReplyInvalid);
+  // In split the radio transmits on its sub VFO, and only there, whichever VFO is named (rigctld
+  // takes any); `s` then says VFOB, where the radio transmits.
   return Frames({Split(*on == 1)});
 }
 
@@ -304,14 +299,18 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     return *ReadingOf(readings, vfo);
   };
   switch (request.command) {
+    case ShareCommand::kNone:
     case ShareCommand::kUnknown:
     case ShareCommand::kDumpState:
     case ShareCommand::kQuit:
       break;
     case ShareCommand::kGetFreq:
       return Values({std::to_string(vfo_reading(session.vfo).freq_10hz * 10)});
-    case ShareCommand::kGetSplitFreq:
-      return Values({std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10)});
+    case ShareCommand::kGetSplitFreq: {
+      // Without split there is no transmit frequency of its own: rigctld says 0.
+      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
+      return Values({split ? std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10) : "0"});
+    }
     case ShareCommand::kSetFreq:
     case ShareCommand::kSetSplitFreq: {
       const std::optional<int64_t> freq_10hz = FrequencyArg(request.args[0]);
@@ -402,29 +401,71 @@ const CommandRow* RowOf(ShareCommand command) {
 
 }  // namespace
 
-ShareRequest ParseShareRequest(std::string_view line) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  ShareRequest request;
-  // Requests are printable ASCII and blanks; anything else is no request (and is never
-  // echoed back in a long answer).
-  const auto printable = [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; };
-  if (!std::all_of(line.begin(), line.end(), printable)) return request;
-  if (!line.empty() && kExtendedMarks.find(line.front()) != std::string_view::npos) {
-    request.extended = true;
-    request.separator = line.front() == '+' ? '\n' : line.front();
-    line.remove_prefix(1);
+ShareParse NextShareRequest(std::string_view input, bool ended) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  const auto skip_blanks = [&](size_t pos) {
+    while (pos < input.size() && blank(input[pos])) ++pos;
+    return pos;
+  };
+  // The end of the word at pos; npos while more of it may still come.
+  const auto word_end = [&](size_t pos) {
+    while (pos < input.size() && !blank(input[pos])) ++pos;
+    return pos < input.size() || ended ? pos : std::string_view::npos;
+  };
+  size_t pos = skip_blanks(0);
+  if (pos == input.size()) {
+    ShareParse blanks;
+    blanks.request.command = ShareCommand::kNone;
+    blanks.consumed = pos;
+    return blanks;
   }
-  std::vector<std::string> words = Words(line);
-  if (words.empty()) return request;
-  const CommandRow* row = FindCommand(words.front());
-  if (row == nullptr) return request;
-  words.erase(words.begin());
-  // A set without all its values is not a request this endpoint can serve.
-  if (words.size() < row->arg_count) return request;
-  words.resize(row->arg_count);
+  ShareRequest request;
+  if (kExtendedMarks.find(input[pos]) != std::string_view::npos) {
+    request.extended = true;
+    request.separator = input[pos] == '+' ? '\n' : input[pos];
+    pos = skip_blanks(pos + 1);
+    if (pos == input.size()) return {};
+  }
+  size_t end = input[pos] == '\\' ? word_end(pos) : pos + 1;
+  if (end == std::string_view::npos) return {};
+  const CommandRow* row = FindCommand(input.substr(pos, end - pos));
+  std::vector<std::string> args;
+  for (size_t i = 0; row != nullptr && i < row->arg_count; ++i) {
+    pos = skip_blanks(end);
+    if (pos == input.size()) return {};
+    end = word_end(pos);
+    if (end == std::string_view::npos) return {};
+    args.emplace_back(input.substr(pos, end - pos));
+  }
+  // Requests are printable ASCII; anything else is no request (and is never echoed back in a
+  // long answer).
+  const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+  const bool garbage = !std::all_of(args.begin(), args.end(), [&](const std::string& arg) {
+    return std::all_of(arg.begin(), arg.end(), printable);
+  });
+  if (row == nullptr || garbage) {
+    // What this endpoint does not know cannot be split into its values: its line goes with it.
+    const size_t newline = input.find('\n', pos);
+    if (newline == std::string_view::npos && !ended) return {};
+    request.command = ShareCommand::kUnknown;
+    return {request, newline == std::string_view::npos ? input.size() : newline + 1};
+  }
   request.command = row->command;
-  request.args = std::move(words);
-  return request;
+  request.args = std::move(args);
+  return {request, end};
+}
+
+bool NeedsRadio(const ShareRequest& request) {
+  switch (request.command) {
+    case ShareCommand::kNone:
+    case ShareCommand::kUnknown:
+    case ShareCommand::kCheckVfo:
+    case ShareCommand::kDumpState:
+    case ShareCommand::kQuit:
+      return false;
+    default:
+      return true;
+  }
 }
 
 ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
@@ -434,7 +475,7 @@ ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
     case ShareCommand::kGetMode:
       return {.main = on_main, .sub = !on_main};
     case ShareCommand::kGetSplitFreq:
-      return {.sub = true};
+      return {.sub = true, .flags = true};
     case ShareCommand::kGetPtt:
     case ShareCommand::kGetSplitVfo:
       return {.flags = true};
@@ -447,6 +488,11 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
                                const RigReadings& readings) {
   const CommandRow* row = RowOf(request.command);
   ShareAnswer answer;
+  if (request.command == ShareCommand::kNone) return answer;
+  if (!readings.radio_ready && NeedsRadio(request)) {
+    answer.text = Layout(request, row, Fail(kReplyIoError));
+    return answer;
+  }
   if (request.command == ShareCommand::kDumpState) {
     answer.text = request.extended ? "dump_state:\n" + std::string(kDumpState) + "RPRT 0\n"
                                    : std::string(kDumpState);

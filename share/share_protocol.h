@@ -44,6 +44,9 @@ struct RigReadings {
   // A loop of the program is tuning the radio (a scan, programming the memories): PTT on is
   // refused, as a transmitting radio must not be tuned.
   bool keying_refused = false;
+  // The radio has identified itself on an open line. Before that (the title screen, set-up)
+  // only what needs no radio is answered; the rest gets the error of a radio out of reach.
+  bool radio_ready = true;
 };
 
 // VFO A is the radio's main VFO, VFO B its sub VFO.
@@ -55,6 +58,7 @@ struct ShareSession {
 };
 
 enum class ShareCommand {
+  kNone,  // only blanks and line ends: nothing to answer
   kUnknown,
   kGetFreq,
   kSetFreq,
@@ -84,8 +88,20 @@ struct ShareRequest {
   char separator = '\n';
 };
 
-// One line without its newline (a CR at its end is dropped).
-ShareRequest ParseShareRequest(std::string_view line);
+// The first request of what a client has sent, read as rigctld reads it: blanks and line ends
+// between requests are passed over, a set's values may stand on the lines after it, and several
+// requests may share a line ("ff" is two). A command this endpoint does not know takes the rest
+// of its line with it.
+struct ShareParse {
+  ShareRequest request;
+  // How many bytes of the input the request took; 0 while it is not yet whole (more of it may
+  // still come, unless `ended`).
+  size_t consumed = 0;
+};
+ShareParse NextShareRequest(std::string_view input, bool ended);
+
+// What a client sends that needs no radio to be answered (and so is answered from the start).
+bool NeedsRadio(const ShareRequest& request);
 
 // What must be read from the radio before the request can be answered.
 ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session);

@@ -40,22 +40,43 @@ ShareServer::~ShareServer() {
 }
 
 void ShareServer::Serve() {
-  if (!station_.link.is_open()) return;
   socket_.Pump();
+  ForgetDeparted();
+  for (const int client : socket_.clients()) ServeClient(client);
+}
+
+void ShareServer::ForgetDeparted() {
   const std::vector<int> clients = socket_.clients();
-  std::erase_if(states_, [&](const auto& entry) {
-    return std::find(clients.begin(), clients.end(), entry.first) == clients.end();
-  });
-  for (const int client : clients) ServeClient(client);
+  for (auto it = states_.begin(); it != states_.end();) {
+    const int client = it->first;
+    if (std::find(clients.begin(), clients.end(), client) != clients.end()) {
+      ++it;
+      continue;
+    }
+    it = states_.erase(it);
+    // Nobody is left to unkey a carrier this client started (a digital-mode program that died
+    // mid-transmission): it goes off here, at this boundary.
+    if (keyed_by_ == client && station_.link.is_open()) SendFor(std::nullopt, Transmit(false));
+  }
 }
 
 void ShareServer::ServeClient(int client) {
   ClientState& state = states_[client];
   for (int served = 0; served < kShareRequestsPerTurn; ++served) {
-    const std::optional<std::string_view> line = socket_.PeekLine(client);
-    if (!line) return;
-    const ShareRequest request = ParseShareRequest(*line);
-    const ReadingNeeds needs = NeedsOf(request, state.session);
+    const ShareParse parse = NextShareRequest(socket_.Input(client), socket_.InputEnded(client));
+    if (parse.consumed == 0) {
+      // All that came is answered; a client that sends no more is closed.
+      if (socket_.InputEnded(client)) socket_.Close(client);
+      return;
+    }
+    const ShareRequest& request = parse.request;
+    if (request.command == ShareCommand::kNone) {
+      socket_.Consume(client, parse.consumed);
+      continue;
+    }
+    RigReadings readings = Readings();
+    const ReadingNeeds needs =
+        readings.radio_ready ? NeedsOf(request, state.session) : ReadingNeeds{};
     const double now_s = station_.console.MonotonicSeconds();
     bool used_line = false;
     if (needs.any() && !Fresh(needs, now_s)) {
@@ -67,13 +88,14 @@ void ShareServer::ServeClient(int client) {
         return;
       }
       ReadRadio(needs);
+      readings = Readings();
       used_line = true;
     }
     state.waiting_since_s.reset();
-    const ShareAnswer answer = AnswerShareRequest(request, state.session, Readings());
-    for (const Frame& frame : answer.frames) SendOwn(frame);
+    const ShareAnswer answer = AnswerShareRequest(request, state.session, readings);
+    for (const Frame& frame : answer.frames) SendFor(client, frame);
     used_line = used_line || !answer.frames.empty();
-    socket_.PopLine(client);
+    socket_.Consume(client, parse.consumed);
     socket_.Send(client, answer.text);
     if (answer.close) {
       socket_.Close(client);
@@ -86,6 +108,9 @@ void ShareServer::ServeClient(int client) {
 void ShareServer::Observe(const Frame& frame, std::span<const uint8_t> reply) {
   const uint8_t opcode = frame[4];
   const uint8_t kind = frame[3];
+  if (opcode == opcode::kTransmit) {
+    keyed_by_ = kind != 0 ? sending_for_ : std::nullopt;
+  }
   if (ReplyLength(frame) == 0) {
     // Any command may have changed what the radio shows: what was read is no longer known.
     main_.value.reset();
@@ -141,10 +166,18 @@ void ShareServer::ReadRadio(const ReadingNeeds& needs) {
   }
 }
 
-void ShareServer::SendOwn(const Frame& frame) { station_.link.Send(frame); }
+void ShareServer::SendFor(std::optional<int> client, const Frame& frame) {
+  sending_for_ = client;
+  struct Reset {
+    std::optional<int>& sending_for;
+    ~Reset() { sending_for.reset(); }
+  } reset{sending_for_};
+  station_.link.Send(frame);
+}
 
 RigReadings ShareServer::Readings() const {
-  return {main_.value, sub_.value, flags_.value, station_.link.keying_refused()};
+  return {main_.value, sub_.value, flags_.value, station_.link.keying_refused(),
+          station_.link.radio_identified()};
 }
 
 }  // namespace pelmo

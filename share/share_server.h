@@ -20,9 +20,15 @@ inline constexpr int kShareRequestsPerTurn = 8;
 
 // Shares the radio with other programs through the rigctld protocol on 127.0.0.1:port. Requests
 // are served where the step keys are (at exchange boundaries and in pauses, never inside an
-// exchange, never while a hold is on or the link is closed), each client in turn. Gets are
-// answered from what the program's own polls last read (every status and flags reply on the
-// line is seen); sets send the radio's frames and answer at once.
+// exchange, never while a hold is on or once the link is closed), each client in turn, from the
+// title screen on: until the radio has identified itself only what needs no radio is answered.
+// Gets are answered from what the program's own polls last read (every status and flags reply
+// on the line is seen); sets send the radio's frames and answer at once.
+//
+// A client that keys the transmitter and goes away (closes, says goodbye, is dropped) unkeys it,
+// as long as its own key-down is still the last transmit frame on the line: once the operator,
+// a loop of the program or another client has keyed or unkeyed the radio since, the transmitter
+// is theirs and is left alone.
 class ShareServer {
  public:
   // Listens (DeviceError 68 when the port cannot be had) and hooks into the station's console
@@ -51,13 +57,15 @@ class ShareServer {
   };
 
   void ServeClient(int client);
+  // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
+  void ForgetDeparted();
   void Observe(const Frame& frame, std::span<const uint8_t> reply);
   template <typename Value>
   void Note(Cached<Value>& cached, const Value& value);
   bool Fresh(const ReadingNeeds& needs, double now_s) const;
   bool PolledLately(const ReadingNeeds& needs, double now_s) const;
   void ReadRadio(const ReadingNeeds& needs);
-  void SendOwn(const Frame& frame);
+  void SendFor(std::optional<int> client, const Frame& frame);
   RigReadings Readings() const;
 
   Station& station_;
@@ -67,6 +75,10 @@ class ShareServer {
   Cached<VfoReading> sub_;
   Cached<FlagsReading> flags_;
   bool own_exchange_ = false;
+  // The client whose frames are being written (none: the server's own); and the client whose
+  // key-down is the last transmit frame written (none: nobody's, or the program's).
+  std::optional<int> sending_for_;
+  std::optional<int> keyed_by_;
 };
 
 }  // namespace pelmo

@@ -55,8 +55,9 @@ ShareSocket::~ShareSocket() {
 void ShareSocket::Pump() {
   Accept();
   for (Client& client : clients_) {
-    ReadFrom(client);
+    if (!client.closing) ReadFrom(client);
     WriteTo(client);
+    if (client.closing && client.output.empty()) Drop(client);
   }
   std::erase_if(clients_, [](const Client& client) { return client.gone; });
 }
@@ -65,22 +66,30 @@ void ShareSocket::Accept() {
   while (true) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    if (clients_.size() >= kMaxShareClients) {
+    if (OpenClients() >= kMaxShareClients) {
       ::close(fd);
       continue;
     }
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kClientSendBufferBytes, sizeof kClientSendBufferBytes);
-    clients_.push_back(Client{next_id_++, fd, {}, {}, false});
+    Client client;
+    client.id = next_id_++;
+    client.fd = fd;
+    clients_.push_back(std::move(client));
   }
 }
 
 void ShareSocket::ReadFrom(Client& client) {
   std::array<char, kReadChunkBytes> chunk{};
-  while (!client.gone) {
+  while (!client.gone && !client.input_ended) {
     const ssize_t got = ::recv(client.fd, chunk.data(), chunk.size(), 0);
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    if (got == 0) {
+      // The client has sent all it will; what it asked is still answered.
+      client.input_ended = true;
+      return;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       Drop(client);
       return;
     }
@@ -127,32 +136,38 @@ ShareSocket::Client* ShareSocket::Find(int id) {
 }
 
 const ShareSocket::Client* ShareSocket::Find(int id) const {
-  const auto it = std::find_if(clients_.begin(), clients_.end(),
-                               [id](const Client& c) { return c.id == id && !c.gone; });
+  const auto it = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) {
+    return c.id == id && !c.gone && !c.closing;
+  });
   return it == clients_.end() ? nullptr : &*it;
+}
+
+size_t ShareSocket::OpenClients() const {
+  return static_cast<size_t>(std::count_if(clients_.begin(), clients_.end(),
+                                           [](const Client& c) { return !c.gone && !c.closing; }));
 }
 
 std::vector<int> ShareSocket::clients() const {
   std::vector<int> ids;
   for (const Client& client : clients_) {
-    if (!client.gone) ids.push_back(client.id);
+    if (!client.gone && !client.closing) ids.push_back(client.id);
   }
   return ids;
 }
 
-std::optional<std::string_view> ShareSocket::PeekLine(int id) const {
+std::string_view ShareSocket::Input(int id) const {
   const Client* client = Find(id);
-  if (client == nullptr) return std::nullopt;
-  const size_t newline = client->input.find('\n');
-  if (newline == std::string::npos) return std::nullopt;
-  return std::string_view(client->input).substr(0, newline);
+  return client == nullptr ? std::string_view() : std::string_view(client->input);
 }
 
-void ShareSocket::PopLine(int id) {
+bool ShareSocket::InputEnded(int id) const {
+  const Client* client = Find(id);
+  return client == nullptr || client->input_ended;
+}
+
+void ShareSocket::Consume(int id, size_t bytes) {
   Client* client = Find(id);
-  if (client == nullptr) return;
-  const size_t newline = client->input.find('\n');
-  client->input.erase(0, newline == std::string::npos ? client->input.size() : newline + 1);
+  if (client != nullptr) client->input.erase(0, std::min(bytes, client->input.size()));
 }
 
 void ShareSocket::Send(int id, std::string_view text) {
@@ -165,8 +180,10 @@ void ShareSocket::Send(int id, std::string_view text) {
 void ShareSocket::Close(int id) {
   Client* client = Find(id);
   if (client == nullptr) return;
+  client->closing = true;
+  client->input.clear();
   WriteTo(*client);
-  Drop(*client);
+  if (client->output.empty()) Drop(*client);
 }
 
 }  // namespace pelmo

@@ -14,11 +14,12 @@ inline constexpr size_t kMaxShareClients = 4;
 // What a client has not read of its answers may grow to this much before it is dropped.
 inline constexpr size_t kMaxShareOutputBytes = 64 * 1024;
 
-// The loopback TCP endpoint other programs connect to, line by line. It never waits: clients are
-// accepted, read and written only as far as the sockets allow at once (a write that would block
-// is kept for later), so a client that sends nothing, sends without end or reads nothing cannot
-// hold up the program. A line longer than `max_line_bytes` ends its client, as does an answer
-// queue past kMaxShareOutputBytes. A client gone never raises SIGPIPE.
+// The loopback TCP endpoint other programs connect to. It never waits: clients are accepted, read
+// and written only as far as the sockets allow at once (a write that would block is kept for
+// later), so a client that sends nothing, sends without end or reads nothing cannot hold up the
+// program. A line longer than `max_line_bytes` ends its client, as does an answer queue past
+// kMaxShareOutputBytes. A client that has stopped sending (closed its side) stays until what it
+// sent is answered and closed. A client gone never raises SIGPIPE.
 class ShareSocket {
  public:
   // Listens on 127.0.0.1:port (0: a free port, see port()). DeviceError 68 when it cannot.
@@ -32,12 +33,15 @@ class ShareSocket {
   void Pump();
   // The clients connected, by id, in the order they came.
   std::vector<int> clients() const;
-  // The client's first whole line (without its newline), if it has sent one.
-  std::optional<std::string_view> PeekLine(int client) const;
-  void PopLine(int client);
+  // What the client has sent and is not consumed yet.
+  std::string_view Input(int client) const;
+  // Whether the client has stopped sending: Input() is all that will come.
+  bool InputEnded(int client) const;
+  void Consume(int client, size_t bytes);
   // Queues text for the client and writes what the socket takes now.
   void Send(int client, std::string_view text);
-  // Writes what the socket takes of the client's queue, then closes it.
+  // The client is no longer one of clients(): its queue is written as the socket takes it,
+  // then it is closed.
   void Close(int client);
 
  private:
@@ -46,6 +50,8 @@ class ShareSocket {
     int fd = -1;
     std::string input;
     std::string output;
+    bool input_ended = false;
+    bool closing = false;
     bool gone = false;
   };
   void Accept();
@@ -54,6 +60,7 @@ class ShareSocket {
   void Drop(Client& client);
   Client* Find(int id);
   const Client* Find(int id) const;
+  size_t OpenClients() const;
 
   int listen_fd_ = -1;
   uint16_t port_ = 0;

@@ -320,8 +320,19 @@ Finding CheckShareRequest(std::string_view input) {
   if (head[7] & 4) readings.flags = FlagsReading{head[4], head[5], head[6]};
   ShareSession session;
   for (const std::string_view line : FileLines(input)) {
-    if (line.size() > kMaxShareLineBytes) break;
-    const ShareAnswer answer = AnswerShareRequest(ParseShareRequest(line), session, readings);
+    if (line.size() > kMaxShareLineBytes) return std::nullopt;
+  }
+  while (true) {
+    const ShareParse parse = NextShareRequest(input, true);
+    if (parse.consumed == 0) break;
+    if (parse.consumed > input.size()) return Fail("a request past the end of " + Shown(input));
+    const std::string_view line = input.substr(0, parse.consumed);
+    input.remove_prefix(parse.consumed);
+    const ShareAnswer answer = AnswerShareRequest(parse.request, session, readings);
+    if (parse.request.command == ShareCommand::kNone) {
+      if (!answer.text.empty()) return Fail("an answer to blanks " + Shown(line));
+      continue;
+    }
     if (answer.text.empty() || answer.text.back() != '\n') {
       return Fail("answer to " + Shown(line) + " is not whole lines");
     }

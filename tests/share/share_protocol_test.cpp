@@ -24,12 +24,17 @@ struct Exchange {
   Strings frames;
 };
 
-Exchange Ask(const std::string& line, ShareSession& session,
-             const RigReadings& readings = Radio()) {
-  const ShareAnswer answer = AnswerShareRequest(ParseShareRequest(line), session, readings);
-  Exchange exchange{answer.text, {}};
-  for (const Frame& frame : answer.frames) exchange.frames.push_back(FrameText(frame));
-  return exchange;
+// Every request in what a client sent, each answered in turn, as the endpoint reads them.
+Exchange Ask(std::string_view sent, ShareSession& session, const RigReadings& readings = Radio()) {
+  Exchange exchange;
+  while (true) {
+    const ShareParse parse = NextShareRequest(sent, true);
+    if (parse.consumed == 0) return exchange;
+    sent.remove_prefix(parse.consumed);
+    const ShareAnswer answer = AnswerShareRequest(parse.request, session, readings);
+    exchange.answer += answer.text;
+    for (const Frame& frame : answer.frames) exchange.frames.push_back(FrameText(frame));
+  }
 }
 
 TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
@@ -45,7 +50,7 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"v", "VFOA\n", {}},
       {"t", "0\n", {}},
       {"s", "0\nVFOA\n", {}},
-      {"i", "7050000\n", {}},
+      {"i", "0\n", {}},
       {"\\chk_vfo", "0\n", {}},
       {"\\get_powerstat", "1\n", {}},
       {"F 14250000", "RPRT 0\n", {"00 50 42 01 0A"}},
@@ -83,15 +88,13 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"M CWR 500", "RPRT -1\n", {}},
       {"T 4", "RPRT -1\n", {}},
       {"V MEM", "RPRT -1\n", {}},
-      {"S 1 VFOA", "RPRT -1\n", {}},
       {"+S 2 VFOB", "set_split_vfo: 2 VFOB\nRPRT -1\n", {}},
-      {"F", "RPRT -11\n", {}},
+      {"\\get_fr", "RPRT -11\n", {}},
       {"L AF 0.5", "RPRT -11\n", {}},
       {"\\send_morse CQ", "RPRT -11\n", {}},
       {"xyz", "RPRT -11\n", {}},
-      {"", "RPRT -11\n", {}},
-      {"+", "RPRT -11\n", {}},
       {"\x01\xff", "RPRT -11\n", {}},
+      {"F \x01", "RPRT -11\n", {}},
   };
   for (const Case& c : cases) {
     ShareSession session;
@@ -99,6 +102,32 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
     EXPECT_EQ(got.answer, c.answer) << c.line;
     EXPECT_EQ(got.frames, c.frames) << c.line;
   }
+}
+
+// Without split the radio has no transmit frequency of its own; in split it is the sub VFO's.
+TEST(ShareProtocol, TheSplitFrequencyIsTheSubVfosOnlyInSplit) {
+  RigReadings readings = Radio();
+  ShareSession session;
+  EXPECT_EQ(Ask("i +i", session, readings).answer, "0\nget_split_freq:\nTX Frequency: 0\nRPRT 0\n");
+  readings.flags->flag1 |= 0x01;
+  EXPECT_EQ(Ask("i", session, readings).answer, "7050000\n");
+}
+
+// Before the radio has identified itself, what needs no radio is answered as ever, and the rest
+// gets the error of a radio out of reach without a frame.
+TEST(ShareProtocol, BeforeTheRadioIsThereOnlyWhatNeedsNoRadioIsAnswered) {
+  RigReadings none;
+  none.radio_ready = false;
+  ShareSession session;
+  EXPECT_EQ(Ask("\\chk_vfo", session, none).answer, "0\n");
+  EXPECT_TRUE(Ask("\\dump_state", session, none).answer.ends_with("\ndone\n"));
+  for (const std::string line : {"f", "t", "v", "\\get_powerstat", "F 14250000", "T 1"}) {
+    const Exchange got = Ask(line, session, none);
+    EXPECT_EQ(got.answer, "RPRT -6\n") << line;
+    EXPECT_EQ(got.frames, Strings{}) << line;
+  }
+  EXPECT_EQ(Ask("+f", session, none).answer, "get_freq:\nRPRT -6\n");
+  EXPECT_EQ(Ask("q", session, none).answer, "RPRT 0\n");
 }
 
 TEST(ShareProtocol, ModeAndPassbandFromTheRecord) {
@@ -163,12 +192,12 @@ TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {
   ShareSession on_a;
   ShareSession on_b{ShareVfo::kB};
   const auto needs = [](const std::string& line, const ShareSession& session) {
-    const ReadingNeeds n = NeedsOf(ParseShareRequest(line), session);
+    const ReadingNeeds n = NeedsOf(NextShareRequest(line, true).request, session);
     return std::string(n.main ? "M" : "") + (n.sub ? "S" : "") + (n.flags ? "F" : "");
   };
   EXPECT_EQ(needs("f", on_a), "M");
   EXPECT_EQ(needs("m", on_b), "S");
-  EXPECT_EQ(needs("i", on_a), "S");
+  EXPECT_EQ(needs("i", on_a), "SF");
   EXPECT_EQ(needs("t", on_a), "F");
   EXPECT_EQ(needs("s", on_b), "F");
   for (const std::string line : {"F 14250000", "v", "\\dump_state", "T 1", "xyz"}) {

@@ -31,7 +31,13 @@ class Client {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
-  ~Client() { ::close(fd_); }
+  ~Client() { Close(); }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  // Sends no more, but still reads its answers.
+  void HalfClose() const { ::shutdown(fd_, SHUT_WR); }
   void ShrinkReceiveBuffer() const {
     const int bytes = 4096;
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
@@ -73,7 +79,10 @@ class Client {
 
 class ShareServerTest : public ::testing::Test {
  protected:
-  ShareServerTest() { link.OpenLink("1"); }
+  ShareServerTest() {
+    link.OpenLink("1");
+    link.IdentifyRadio();
+  }
 
   // One pass of a polling loop: both VFOs and the flags, as the program's status poll reads them.
   void Poll() {
@@ -106,6 +115,49 @@ TEST_F(ShareServerTest, GetsAreAnsweredFromTheLastPollWithoutAByteOnTheLine) {
   EXPECT_EQ(radio.frames().size(), frames);
 }
 
+// What a client sends, read and answered as rigctld reads and answers it (Hamlib's own server on
+// this radio gives the same answers), with the frames that go out. The radio: main VFO
+// 14.250.00 USB 2.4 kHz, sub VFO 7.000.00, receiving, split off.
+TEST_F(ShareServerTest, ReadsAndAnswersAsRigctldDoes) {
+  struct Case {
+    std::string sent;
+    std::string answer;
+    Strings frames;
+  };
+  const Case cases[] = {
+      // Blanks and empty lines pass unanswered; requests may share a line.
+      {"\n\r\n  \n", "", {}},
+      {"ff\n", "14250000\n14250000\n", {}},
+      {" f\n\nm\n", "14250000\nUSB\n2400\n", {}},
+      {"F 14250000 v\n", "RPRT 0\nVFOA\n", {"00 50 42 01 0A"}},
+      {"+\nf\n", "get_freq:\nFrequency: 14250000\nRPRT 0\n", {}},
+      {"+f f\n", "get_freq:\nFrequency: 14250000\nRPRT 0\n14250000\n", {}},
+      // A set's values may follow on the next lines; without them it waits.
+      {"F\n14074000\n", "RPRT 0\n", {"00 74 40 01 0A"}},
+      {"M USB\n\n2000\n", "RPRT 0\n", {"00 00 00 01 0C", "00 00 00 01 8C"}},
+      {"F\n", "", {}},
+      // Between the radio's 10 Hz steps, the step below.
+      {"F 14074055\n", "RPRT 0\n", {"05 74 40 01 0A"}},
+      {"F 14074059.9\n", "RPRT 0\n", {"05 74 40 01 0A"}},
+      // Without split there is no transmit frequency of its own.
+      {"i\n", "0\n", {}},
+      // The radio transmits on its sub VFO in split, whichever VFO is named.
+      {"S 1 VFOA\n", "RPRT 0\n", {"00 00 00 01 01"}},
+      // A command not served takes its line with it.
+      {"L AF 0.5\nt\n", "RPRT -11\n0\n", {}},
+      {"\x01\xff\nv\n", "RPRT -11\nVFOA\n", {}},
+  };
+  for (const Case& c : cases) {
+    Client client(server.port());
+    Poll();
+    const size_t first = radio.frames().size();
+    client.Write(c.sent);
+    for (int pass = 0; pass < 3; ++pass) t.console.ServeKeyEvents();
+    EXPECT_EQ(client.Read(), c.answer) << c.sent;
+    EXPECT_EQ(FramesSince(first), c.frames) << c.sent;
+  }
+}
+
 TEST_F(ShareServerTest, ASetGoesOutOnlyAtTheNextExchangeBoundary) {
   Client client(server.port());
   link.Send(StatusRequest(kStatusMainVfo));
@@ -118,7 +170,7 @@ TEST_F(ShareServerTest, ASetGoesOutOnlyAtTheNextExchangeBoundary) {
   const ScriptedRadio::SentFrame& last = radio.frames().back();
   EXPECT_EQ(FrameText(last.bytes), "00 00 00 01 0F");
   EXPECT_FALSE(last.reply_owed);
-  EXPECT_EQ(last.boundary, 1);
+  EXPECT_EQ(last.boundary, 2);  // after the identification and this exchange
 }
 
 TEST_F(ShareServerTest, AfterASetTheNextPollAnswersAndWithoutPollsTheServerAsks) {
@@ -190,6 +242,128 @@ TEST_F(ShareServerTest, NothingIsServedOnceTheLinkCloses) {
   t.console.Pause(EmptyCount(1000));
   EXPECT_EQ(client.Read(), "");
   EXPECT_TRUE(radio.FramesWithOpcode(opcode::kTransmit).empty());
+}
+
+TEST_F(ShareServerTest, AClientThatStopsSendingIsAnsweredAndThenClosed) {
+  Client client(server.port());
+  Poll();
+  client.Write("f\nm");  // the last request without its newline, as rigctld takes it
+  client.HalfClose();
+  t.console.ServeKeyEvents();
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "14250000\nUSB\n2400\n");
+  EXPECT_TRUE(client.closed);
+}
+
+// A client that keyed the transmitter and goes away unkeys it, unless somebody else has keyed or
+// unkeyed it since: each case a few steps of clients A and B and of the program itself ("op"),
+// and the transmit frames that went out in the end.
+TEST_F(ShareServerTest, AKeyerThatGoesAwayUnkeysUnlessSomebodyElseHasKeyedSince) {
+  enum class Act { kSend, kHalfClose, kClose, kOverflow, kProgramKeys, kProgramUnkeys };
+  struct Step {
+    char who;  // 'A', 'B', or 'P' the program
+    Act act;
+    std::string text;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Step> steps;
+    Strings transmit_frames;
+  };
+  const std::string on = "00 00 00 01 0F";
+  const std::string off = "00 00 00 00 0F";
+  const Case cases[] = {
+      {"closes", {{'A', Act::kSend, "T 1\n"}, {'A', Act::kClose, ""}}, {on, off}},
+      {"says goodbye", {{'A', Act::kSend, "T 2\nq\n"}}, {on, off}},
+      {"stops sending", {{'A', Act::kSend, "T 1\n"}, {'A', Act::kHalfClose, ""}}, {on, off}},
+      {"is dropped", {{'A', Act::kSend, "T 3\n"}, {'A', Act::kOverflow, ""}}, {on, off}},
+      {"unkeyed first", {{'A', Act::kSend, "T 1\nT 0\n"}, {'A', Act::kClose, ""}}, {on, off}},
+      {"another client keyed since",
+       {{'A', Act::kSend, "T 1\n"},
+        {'B', Act::kSend, "T 1\n"},
+        {'A', Act::kClose, ""},
+        {'B', Act::kClose, ""}},
+       {on, on, off}},
+      {"the program keyed since",
+       {{'A', Act::kSend, "T 1\n"}, {'P', Act::kProgramKeys, ""}, {'A', Act::kClose, ""}},
+       {on, on}},
+      {"the program unkeyed since",
+       {{'A', Act::kSend, "T 1\n"}, {'P', Act::kProgramUnkeys, ""}, {'A', Act::kClose, ""}},
+       {on, off}},
+      {"another client unkeyed since",
+       {{'A', Act::kSend, "T 1\n"}, {'B', Act::kSend, "T 0\n"}, {'A', Act::kClose, ""}},
+       {on, off}},
+      {"a client that never keyed", {{'B', Act::kSend, "t\n"}, {'B', Act::kClose, ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    radio.ClearFrames();
+    Client a(server.port());
+    Client b(server.port());
+    t.console.ServeKeyEvents();
+    for (const Step& step : c.steps) {
+      Client& client = step.who == 'A' ? a : b;
+      switch (step.act) {
+        case Act::kSend:
+          client.Write(step.text);
+          break;
+        case Act::kHalfClose:
+          client.HalfClose();
+          break;
+        case Act::kClose:
+          client.Close();
+          break;
+        case Act::kOverflow:
+          client.Write(std::string(kMaxShareLineBytes + 1, 'x'));
+          break;
+        case Act::kProgramKeys:
+          link.Send(Transmit(true));
+          break;
+        case Act::kProgramUnkeys:
+          link.Send(Transmit(false));
+          break;
+      }
+      Poll();
+      for (int pass = 0; pass < 3; ++pass) t.console.ServeKeyEvents();
+    }
+    Strings transmit;
+    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
+      transmit.push_back(FrameText(frame));
+    }
+    EXPECT_EQ(transmit, c.transmit_frames) << c.name;
+    a.Close();
+    b.Close();
+    for (int pass = 0; pass < 3; ++pass) t.console.ServeKeyEvents();
+    link.Send(Transmit(false));  // the next case starts unkeyed, by nobody's client
+  }
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// On the title screen and in set-up the line is not open yet: a client is answered what needs no
+// radio, and the error of a radio out of reach for the rest, and nothing reaches the line.
+TEST(ShareServerBeforeTheRadio, AnswersWhatNeedsNoRadioFromTheStart) {
+  TestConsole t;
+  ScriptedRadio radio{&t.clock};
+  RadioLink link{t.console, ComPorts{}, radio.Opener()};
+  Station station{t.console, link};
+  ShareServer server{station, 0};
+  Client client(server.port());
+  client.Write("\\chk_vfo\nf\nT 1\n");
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "0\nRPRT -6\nRPRT -6\n");
+  link.OpenLink("1");
+  client.Write("f\n");  // open, but the radio has not said who it is
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "RPRT -6\n");
+  EXPECT_TRUE(radio.frames().empty());
+  link.IdentifyRadio();
+  client.Write("t\n");
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "0\n");
 }
 
 }  // namespace

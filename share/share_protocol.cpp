@@ -6,6 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "link/meter_decoding.h"
+#include "link/status_decoding.h"
+
 namespace pelmo {
 
 namespace {
@@ -20,34 +23,47 @@ constexpr int kReplyNotAvailable = -11;  // a command this endpoint does not ser
 constexpr double kMinFreqHz = 100'000;
 constexpr double kMaxFreqHz = 30'000'000;
 
+enum class Kind { kGet, kSet };
+
 struct CommandRow {
   char short_name;  // '\0': long name only
   std::string_view long_name;
   ShareCommand command;
+  Kind kind;  // a set answers RPRT 0 when it worked; a get its values alone
   size_t arg_count;
-  // The names of the values in the long answer (of a get) or of the arguments (of a set).
+  // The names of the values in the long answer (of a get) or of the arguments (of a set); a
+  // value without a name stands alone on its line.
   std::array<std::string_view, 2> value_names;
 };
 
 constexpr auto kCommands = std::to_array<CommandRow>({
-    {'F', "set_freq", ShareCommand::kSetFreq, 1, {"Frequency", ""}},
-    {'f', "get_freq", ShareCommand::kGetFreq, 0, {"Frequency", ""}},
-    {'M', "set_mode", ShareCommand::kSetMode, 2, {"Mode", "Passband"}},
-    {'m', "get_mode", ShareCommand::kGetMode, 0, {"Mode", "Passband"}},
-    {'V', "set_vfo", ShareCommand::kSetVfo, 1, {"VFO", ""}},
-    {'v', "get_vfo", ShareCommand::kGetVfo, 0, {"VFO", ""}},
-    {'T', "set_ptt", ShareCommand::kSetPtt, 1, {"PTT", ""}},
-    {'t', "get_ptt", ShareCommand::kGetPtt, 0, {"PTT", ""}},
-    {'S', "set_split_vfo", ShareCommand::kSetSplitVfo, 2, {"Split", "TX VFO"}},
-    {'s', "get_split_vfo", ShareCommand::kGetSplitVfo, 0, {"Split", "TX VFO"}},
-    {'I', "set_split_freq", ShareCommand::kSetSplitFreq, 1, {"TX Frequency", ""}},
-    {'i', "get_split_freq", ShareCommand::kGetSplitFreq, 0, {"TX Frequency", ""}},
-    {'\0', "chk_vfo", ShareCommand::kCheckVfo, 0, {"ChkVFO", ""}},
-    {'\0', "dump_state", ShareCommand::kDumpState, 0, {"", ""}},
-    {'\0', "get_powerstat", ShareCommand::kGetPowerStat, 0, {"Power Status", ""}},
-    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, 0, {"Locked", ""}},
-    {'q', "quit", ShareCommand::kQuit, 0, {"", ""}},
-    {'Q', "quit", ShareCommand::kQuit, 0, {"", ""}},
+    {'F', "set_freq", ShareCommand::kSetFreq, Kind::kSet, 1, {"Frequency", ""}},
+    {'f', "get_freq", ShareCommand::kGetFreq, Kind::kGet, 0, {"Frequency", ""}},
+    {'M', "set_mode", ShareCommand::kSetMode, Kind::kSet, 2, {"Mode", "Passband"}},
+    {'m', "get_mode", ShareCommand::kGetMode, Kind::kGet, 0, {"Mode", "Passband"}},
+    {'V', "set_vfo", ShareCommand::kSetVfo, Kind::kSet, 1, {"VFO", ""}},
+    {'v', "get_vfo", ShareCommand::kGetVfo, Kind::kGet, 0, {"VFO", ""}},
+    {'T', "set_ptt", ShareCommand::kSetPtt, Kind::kSet, 1, {"PTT", ""}},
+    {'t', "get_ptt", ShareCommand::kGetPtt, Kind::kGet, 0, {"PTT", ""}},
+    {'S', "set_split_vfo", ShareCommand::kSetSplitVfo, Kind::kSet, 2, {"Split", "TX VFO"}},
+    {'s', "get_split_vfo", ShareCommand::kGetSplitVfo, Kind::kGet, 0, {"Split", "TX VFO"}},
+    {'I', "set_split_freq", ShareCommand::kSetSplitFreq, Kind::kSet, 1, {"TX Frequency", ""}},
+    {'i', "get_split_freq", ShareCommand::kGetSplitFreq, Kind::kGet, 0, {"TX Frequency", ""}},
+    {'X', "set_split_mode", ShareCommand::kSetSplitMode, Kind::kSet, 2, {"TX Mode", "TX Passband"}},
+    {'x', "get_split_mode", ShareCommand::kGetSplitMode, Kind::kGet, 0, {"TX Mode", "TX Passband"}},
+    {'J', "set_rit", ShareCommand::kSetRit, Kind::kSet, 1, {"RIT", ""}},
+    {'j', "get_rit", ShareCommand::kGetRit, Kind::kGet, 0, {"RIT", ""}},
+    {'Z', "set_xit", ShareCommand::kSetXit, Kind::kSet, 1, {"XIT", ""}},
+    {'z', "get_xit", ShareCommand::kGetXit, Kind::kGet, 0, {"XIT", ""}},
+    {'l', "get_level", ShareCommand::kGetLevel, Kind::kGet, 1, {"", ""}},
+    {'u', "get_func", ShareCommand::kGetFunc, Kind::kGet, 1, {"", ""}},
+    {'U', "set_func", ShareCommand::kSetFunc, Kind::kSet, 2, {"", ""}},
+    {'\0', "chk_vfo", ShareCommand::kCheckVfo, Kind::kGet, 0, {"ChkVFO", ""}},
+    {'\0', "dump_state", ShareCommand::kDumpState, Kind::kGet, 0, {"", ""}},
+    {'\0', "get_powerstat", ShareCommand::kGetPowerStat, Kind::kGet, 0, {"Power Status", ""}},
+    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kGet, 0, {"Locked", ""}},
+    {'q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
+    {'Q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
 });
 
 // The record's mode byte and filter mark as Hamlib names them. RTTY on its upper side is
@@ -106,7 +122,8 @@ constexpr int kWidestPassbandHz = kAmWideHz;
 // model number in Hamlib (1003, the FT-1000D), the ITU region, the receive and transmit ranges
 // (mode bits of Hamlib: 0x153F all nine modes, 0x153E without AM, 0x1 AM), the tuning steps, the
 // filters per mode (the first of a mode is its normal one), the clarifier and IF-shift limits,
-// no preamplifier or attenuator, no functions, levels or parameters, then key=value lines.
+// no preamplifier or attenuator, the functions read and set (LOCK, bit 16 in Hamlib), the
+// levels read (STRENGTH, bit 30), none set, no parameters, then key=value lines.
 constexpr std::string_view kDumpState =
     "1\n"
     "1003\n"
@@ -134,15 +151,15 @@ constexpr std::string_view kDumpState =
     "0x1 2400\n"
     "0x1020 8000\n"
     "0 0\n"
-    "9999\n"
-    "9999\n"
+    "9990\n"
+    "9990\n"
     "1200\n"
     "0\n"
     "\n"
     "\n"
-    "0x0\n"
-    "0x0\n"
-    "0x0\n"
+    "0x10000\n"
+    "0x10000\n"
+    "0x40000000\n"
     "0x0\n"
     "0x0\n"
     "0x0\n"
@@ -164,6 +181,15 @@ constexpr std::string_view kDumpState =
 // Flag byte 1: bit 0 split, bit 7 transmitting.
 constexpr uint8_t kFlag1Split = 0x01;
 constexpr uint8_t kFlag1Transmit = 0x80;
+
+// Record byte 5: bit 0 the TX clarifier, bit 1 the RX clarifier.
+constexpr uint8_t kTxClarifierBit = 0x01;
+constexpr uint8_t kRxClarifierBit = 0x02;
+// The clarifier reaches 9.99 kHz either way.
+constexpr int kMaxClarifierHz = 9'990;
+
+constexpr std::string_view kLevelStrength = "STRENGTH";
+constexpr std::string_view kFuncLock = "LOCK";
 
 const CommandRow* FindCommand(std::string_view word) {
   for (const CommandRow& row : kCommands) {
@@ -264,7 +290,7 @@ std::optional<int64_t> FrequencyArg(std::string_view text) {
   return static_cast<int64_t>(std::floor(*hz / 10.0));
 }
 
-Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
+Reply SetModeReply(const ShareRequest& request, ShareVfo share_vfo) {
   const ModeRow* row = nullptr;
   for (const ModeRow& candidate : kModes) {
     if (candidate.name == request.args[0]) row = &candidate;
@@ -273,7 +299,7 @@ Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
   if (row == nullptr || !width || *width < kKeepPassband) return Fail(kReplyInvalid);
   // Any width past the widest filter asks for the widest.
   const int width_hz = static_cast<int>(std::min(*width, double{kWidestPassbandHz}));
-  const Vfo vfo = RadioVfo(session.vfo);
+  const Vfo vfo = RadioVfo(share_vfo);
   Mode mode = row->mode;
   if (mode == Mode::kAmWide && width_hz > 0 && width_hz <= kAmNarrowHz) mode = Mode::kAmNarrow;
   Reply reply;
@@ -282,6 +308,26 @@ Reply SetModeReply(const ShareRequest& request, const ShareSession& session) {
     const int wanted_hz = width_hz == kNormalPassband ? kFilters.back().width_hz : width_hz;
     reply.frames.push_back(SetBandwidth(BandwidthCode(FilterFor(wanted_hz), vfo)));
   }
+  return reply;
+}
+
+// The clarifier holds one offset for receive (RIT) and transmit (XIT): a value sets the offset
+// and switches that side on, 0 switches it off and leaves the offset.
+Reply SetClarifierReply(const ShareRequest& request, ShareVfo share_vfo) {
+  const std::optional<double> hz = Number(request.args[0]);
+  if (!hz || std::abs(*hz) > kMaxClarifierHz) return Fail(kReplyInvalid);
+  const bool rit = request.command == ShareCommand::kSetRit;
+  const int offset_10hz = static_cast<int>(std::trunc(*hz / 10.0));
+  const bool on = *hz != 0;
+  const uint8_t code =
+      rit ? (on ? kClarifierRxOn : kClarifierRxOff) : (on ? kClarifierTxOn : kClarifierTxOff);
+  const bool sub = share_vfo == ShareVfo::kB;
+  const auto on_vfo = [sub](Frame frame) {
+    if (sub) frame[4] = opcode::kSubClarifier;
+    return frame;
+  };
+  Reply reply = Frames({on_vfo(Clarifier(code))});
+  if (on) reply.frames.push_back(on_vfo(ClarifierOffset(offset_10hz)));
   return reply;
 }
 
@@ -323,7 +369,43 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
       return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
     }
     case ShareCommand::kSetMode:
-      return SetModeReply(request, session);
+      return SetModeReply(request, session.vfo);
+    case ShareCommand::kGetSplitMode: {
+      // In split the radio transmits with the sub VFO's mode.
+      const VfoReading& vfo = vfo_reading(ShareVfo::kB);
+      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+    }
+    case ShareCommand::kSetSplitMode:
+      return SetModeReply(request, ShareVfo::kB);
+    case ShareCommand::kGetRit:
+    case ShareCommand::kGetXit: {
+      const VfoReading& vfo = vfo_reading(session.vfo);
+      const uint8_t bit =
+          request.command == ShareCommand::kGetRit ? kRxClarifierBit : kTxClarifierBit;
+      return Values({std::to_string((vfo.clarifier & bit) != 0 ? vfo.offset_10hz * 10 : 0)});
+    }
+    case ShareCommand::kSetRit:
+    case ShareCommand::kSetXit:
+      return SetClarifierReply(request, session.vfo);
+    case ShareCommand::kGetLevel: {
+      // The S-meter as the meter box shows it.
+      const std::optional<int> db =
+          request.args[0] == kLevelStrength ? MeterStrengthDb(*readings.meter) : std::nullopt;
+      return db ? Values({std::to_string(*db)}) : Fail(kReplyInvalid);
+    }
+    case ShareCommand::kGetFunc: {
+      if (request.args[0] != kFuncLock) return Fail(kReplyInvalid);
+      const DecodedFlags flags =
+          DecodeFlags(readings.flags->flag1, readings.flags->flag2, readings.flags->flag3);
+      const bool locked = session.vfo == ShareVfo::kA ? flags.main_lock : flags.sub_lock;
+      return Values({locked ? "1" : "0"});
+    }
+    case ShareCommand::kSetFunc: {
+      if (request.args[0] != kFuncLock) return Fail(kReplyNotAvailable);
+      const std::optional<double> on = Number(request.args[1]);
+      if (!on || (*on != 0 && *on != 1)) return Fail(kReplyInvalid);
+      return Frames({DialLock(RadioVfo(session.vfo), *on == 1)});
+    }
     case ShareCommand::kGetVfo:
       return Values({std::string(VfoName(session.vfo))});
     case ShareCommand::kSetVfo: {
@@ -364,7 +446,7 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
 // Lays the answer out as rigctld does: values alone, a set's plain "RPRT 0"; or in the long
 // form the command's name (with a set's arguments), each value named, and the code.
 std::string Layout(const ShareRequest& request, const CommandRow* row, const Reply& reply) {
-  const bool is_set = row != nullptr && row->arg_count > 0;
+  const bool is_set = row != nullptr && row->kind == Kind::kSet;
   std::vector<std::string> lines;
   if (!request.extended) {
     lines = reply.values;
@@ -380,7 +462,8 @@ std::string Layout(const ShareRequest& request, const CommandRow* row, const Rep
     for (const std::string& arg : request.args) head += " " + arg;
     lines.push_back(head);
     for (size_t i = 0; i < reply.values.size() && i < row->value_names.size(); ++i) {
-      lines.push_back(std::string(row->value_names[i]) + ": " + reply.values[i]);
+      const std::string_view name = row->value_names[i];
+      lines.push_back(name.empty() ? reply.values[i] : std::string(name) + ": " + reply.values[i]);
     }
     lines.push_back("RPRT " + std::to_string(reply.code));
   }
@@ -473,7 +556,15 @@ ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
   switch (request.command) {
     case ShareCommand::kGetFreq:
     case ShareCommand::kGetMode:
+    case ShareCommand::kGetRit:
+    case ShareCommand::kGetXit:
       return {.main = on_main, .sub = !on_main};
+    case ShareCommand::kGetSplitMode:
+      return {.sub = true};
+    case ShareCommand::kGetLevel:
+      return {.meter = request.args[0] == kLevelStrength};
+    case ShareCommand::kGetFunc:
+      return {.flags = request.args[0] == kFuncLock};
     case ShareCommand::kGetSplitFreq:
       return {.sub = true, .flags = true};
     case ShareCommand::kGetPtt:
@@ -505,7 +596,7 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
   }
   const ReadingNeeds needs = NeedsOf(request, session);
   const bool missing = (needs.main && !readings.main) || (needs.sub && !readings.sub) ||
-                       (needs.flags && !readings.flags);
+                       (needs.flags && !readings.flags) || (needs.meter && !readings.meter);
   // The caller reads what is needed first; without it there is nothing true to say.
   const Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
   answer.text = Layout(request, row, reply);

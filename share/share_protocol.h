@@ -12,14 +12,17 @@
 namespace pelmo {
 
 // The text protocol of Hamlib's rigctld, as far as other programs need it to share the radio:
-// frequency, mode and passband, PTT, VFO and split, and what Hamlib's network client asks when it
-// connects. Pure: a request line in, an answer and the frames to send out.
+// frequency, mode and passband, PTT, VFO and split (with its own frequency and mode), the
+// clarifier as RIT and XIT, the S-meter, the dial lock, and what Hamlib's network client asks
+// when it connects. Pure: a request line in, an answer and the frames to send out.
 
-// What is known of one VFO from its 16-byte record: bytes 2 to 4, 8 and 9.
+// What is known of one VFO from its 16-byte record: bytes 2 to 9.
 struct VfoReading {
   int64_t freq_10hz = 0;
-  uint8_t mode = 0;    // 0 LSB, 1 USB, 2 CW, 3 AM, 4 FM, 5 RTTY, 6 PKT
-  uint8_t filter = 0;  // low bits the filter, 128 the RTTY upper side or PKT FM
+  uint8_t mode = 0;       // 0 LSB, 1 USB, 2 CW, 3 AM, 4 FM, 5 RTTY, 6 PKT
+  uint8_t filter = 0;     // low bits the filter, 128 the RTTY upper side or PKT FM
+  uint8_t clarifier = 0;  // bit 0 the TX clarifier on, bit 1 the RX clarifier (and the shift)
+  int offset_10hz = 0;    // the clarifier offset, signed
 };
 
 // The first three bytes of the flags reply.
@@ -34,13 +37,15 @@ struct ReadingNeeds {
   bool main = false;
   bool sub = false;
   bool flags = false;
-  bool any() const { return main || sub || flags; }
+  bool meter = false;
+  bool any() const { return main || sub || flags || meter; }
 };
 
 struct RigReadings {
   std::optional<VfoReading> main;
   std::optional<VfoReading> sub;
   std::optional<FlagsReading> flags;
+  std::optional<uint8_t> meter;  // byte 1 of the meter reply: the reading now
   // A loop of the program is tuning the radio (a scan, programming the memories): PTT on is
   // refused, as a transmitting radio must not be tuned.
   bool keying_refused = false;
@@ -72,6 +77,15 @@ enum class ShareCommand {
   kSetSplitVfo,
   kGetSplitFreq,
   kSetSplitFreq,
+  kGetSplitMode,
+  kSetSplitMode,
+  kGetRit,
+  kSetRit,
+  kGetXit,
+  kSetXit,
+  kGetLevel,
+  kGetFunc,
+  kSetFunc,
   kCheckVfo,
   kDumpState,
   kGetPowerStat,

@@ -11,13 +11,16 @@ namespace pelmo {
 namespace {
 
 constexpr size_t kFlagsReplyBytes = 5;
+constexpr size_t kMeterReplyBytes = 5;
 constexpr size_t kBothVfosReplyBytes = 2 * kRecordBytes;
 
 VfoReading ReadingOf(std::span<const uint8_t> record) {
+  constexpr size_t kClarifierIndex = 4;
   constexpr size_t kModeIndex = 7;
   constexpr size_t kFilterIndex = 8;
-  return {DecodeRecord(record, StripForm::kMain).freq_10hz, record[kModeIndex],
-          record[kFilterIndex]};
+  const DecodedRecord decoded = DecodeRecord(record, StripForm::kMain);
+  return {decoded.freq_10hz, record[kModeIndex], record[kFilterIndex], record[kClarifierIndex],
+          decoded.offset_10hz};
 }
 
 template <typename Value>
@@ -116,6 +119,7 @@ void ShareServer::Observe(const Frame& frame, std::span<const uint8_t> reply) {
     main_.value.reset();
     sub_.value.reset();
     flags_.value.reset();
+    meter_.value.reset();
     return;
   }
   if (opcode == opcode::kStatusUpdate && kind == kStatusMainVfo && reply.size() == kRecordBytes) {
@@ -126,6 +130,8 @@ void ShareServer::Observe(const Frame& frame, std::span<const uint8_t> reply) {
     Note(sub_, ReadingOf(reply.subspan(kRecordBytes)));
   } else if (opcode == opcode::kReadFlags && reply.size() == kFlagsReplyBytes) {
     Note(flags_, FlagsReading{reply[0], reply[1], reply[2]});
+  } else if (opcode == opcode::kReadMeter && reply.size() == kMeterReplyBytes) {
+    Note(meter_, reply[0]);
   }
 }
 
@@ -140,13 +146,15 @@ void ShareServer::Note(Cached<Value>& cached, const Value& value) {
 bool ShareServer::Fresh(const ReadingNeeds& needs, double now_s) const {
   return (!needs.main || FreshEnough(main_.value, main_.read_at_s, now_s)) &&
          (!needs.sub || FreshEnough(sub_.value, sub_.read_at_s, now_s)) &&
-         (!needs.flags || FreshEnough(flags_.value, flags_.read_at_s, now_s));
+         (!needs.flags || FreshEnough(flags_.value, flags_.read_at_s, now_s)) &&
+         (!needs.meter || FreshEnough(meter_.value, meter_.read_at_s, now_s));
 }
 
 bool ShareServer::PolledLately(const ReadingNeeds& needs, double now_s) const {
   const auto lately = [now_s](double at_s) { return now_s - at_s < kShareFreshSeconds; };
   return (!needs.main || lately(main_.polled_at_s)) && (!needs.sub || lately(sub_.polled_at_s)) &&
-         (!needs.flags || lately(flags_.polled_at_s));
+         (!needs.flags || lately(flags_.polled_at_s)) &&
+         (!needs.meter || lately(meter_.polled_at_s));
 }
 
 void ShareServer::ReadRadio(const ReadingNeeds& needs) {
@@ -164,6 +172,10 @@ void ShareServer::ReadRadio(const ReadingNeeds& needs) {
     link.Send(ReadFlags());
     link.ReadReply(static_cast<int>(kFlagsReplyBytes));
   }
+  if (needs.meter) {
+    link.Send(ReadMeter());
+    link.ReadReply(static_cast<int>(kMeterReplyBytes));
+  }
 }
 
 void ShareServer::SendFor(std::optional<int> client, const Frame& frame) {
@@ -176,7 +188,11 @@ void ShareServer::SendFor(std::optional<int> client, const Frame& frame) {
 }
 
 RigReadings ShareServer::Readings() const {
-  return {main_.value, sub_.value, flags_.value, station_.link.keying_refused(),
+  return {main_.value,
+          sub_.value,
+          flags_.value,
+          meter_.value,
+          station_.link.keying_refused(),
           station_.link.radio_identified()};
 }
 

@@ -74,6 +74,7 @@ class ShareServer {
   Cached<VfoReading> main_;
   Cached<VfoReading> sub_;
   Cached<FlagsReading> flags_;
+  Cached<uint8_t> meter_;
   bool own_exchange_ = false;
   // The client whose frames are being written (none: the server's own); and the client whose
   // key-down is the last transmit frame written (none: nobody's, or the program's).

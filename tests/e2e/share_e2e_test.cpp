@@ -120,6 +120,18 @@ TEST_F(ShareE2eTest, RigctlReadsAndSetsWhatPelmoShows) {
   EXPECT_TRUE(RowShows(7, 55, "                     "));
   EXPECT_EQ(Rigctl({"t"}), Strings{"0"});
 
+  // Split mode is the sub VFO's, RIT the clarifier; the S-meter and the dial lock are advertised,
+  // so Hamlib's client asks for them.
+  EXPECT_EQ(Rigctl({"X", "LSB", "-1", "x", "J", "-120", "j", "z", "u", "LOCK"}),
+            (Strings{"LSB", "2400", "-120", "0", "0"}));
+  EXPECT_TRUE(RowShows(5, 3, " *   *  Rx Clar OS =  -.12"))
+      << TextAt(run_.tmux->Screen(), 5, 1, 80);
+  const Strings strength = Rigctl({"l", "STRENGTH"});
+  ASSERT_EQ(strength.size(), 1u);
+  EXPECT_GE(std::stoi(strength[0]), -54);
+  EXPECT_LE(std::stoi(strength[0]), 75);
+  EXPECT_EQ(Rigctl({"J", "0", "j"}), Strings{"0"});
+
   // pelmo still answers its keys: Q ends it as ever.
   run_.tmux->SendKeys({"Q", "y"});
   EXPECT_EQ(run_.ExitCode(15), 0);

@@ -300,10 +300,11 @@ Finding CheckStatusReply(std::string_view input) {
 }
 
 // The opcodes a sharing client's request may put on the line: frequency (main, sub), mode,
-// bandwidth, transmit, split.
-constexpr std::array<uint8_t, 6> kShareOpcodes = {
+// bandwidth, transmit, split, clarifier (main, sub), dial lock.
+constexpr std::array<uint8_t, 9> kShareOpcodes = {
     opcode::kSetMainFrequency, opcode::kSetSubFrequency, opcode::kSetMode,
-    opcode::kSetBandwidth,     opcode::kTransmit,        opcode::kSplit};
+    opcode::kSetBandwidth,     opcode::kTransmit,        opcode::kSplit,
+    opcode::kClarifier,        opcode::kSubClarifier,    opcode::kDialLock};
 // No answer but the radio's state description comes near this.
 constexpr size_t kShareAnswerMost = 4096;
 
@@ -318,6 +319,8 @@ Finding CheckShareRequest(std::string_view input) {
   if (head[7] & 1) readings.main = VfoReading{1'419'500, head[0], head[1]};
   if (head[7] & 2) readings.sub = VfoReading{705'000, head[2], head[3]};
   if (head[7] & 4) readings.flags = FlagsReading{head[4], head[5], head[6]};
+  if (head[7] & 8) readings.meter = head[0];
+  if ((head[7] & 16) != 0 && readings.main) readings.main->clarifier = head[1];
   ShareSession session;
   for (const std::string_view line : FileLines(input)) {
     if (line.size() > kMaxShareLineBytes) return std::nullopt;

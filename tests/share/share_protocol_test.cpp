@@ -10,12 +10,14 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Main VFO 14.195.00 USB 2.4 kHz, sub 7.050.00 RTTY upper side 500 Hz; receiving, split off.
+// Main VFO 14.195.00 USB 2.4 kHz, sub 7.050.00 RTTY upper side 500 Hz, clarifiers off; receiving,
+// split off, dials unlocked; the S-meter at S9 + 5 dB.
 RigReadings Radio() {
   RigReadings readings;
   readings.main = VfoReading{1'419'500, 1, 0};
   readings.sub = VfoReading{705'000, 5, 128 + 2};
   readings.flags = FlagsReading{0x08, 0x20, 0x00};
+  readings.meter = 105;  // S9 + 5 dB
   return readings;
 }
 
@@ -73,6 +75,33 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"S 1 VFOB", "RPRT 0\n", {"00 00 00 01 01"}},
       {"S 0 VFOA", "RPRT 0\n", {"00 00 00 00 01"}},
       {"V VFOA", "RPRT 0\n", {}},
+      // Split mode is the sub VFO's; the clarifier is RIT (receive) and XIT (transmit).
+      {"x", "RTTYR\n500\n", {}},
+      {"+x", "get_split_mode:\nTX Mode: RTTYR\nTX Passband: 500\nRPRT 0\n", {}},
+      {"X USB -1", "RPRT 0\n", {"00 00 00 81 0C"}},
+      {"X CW 500", "RPRT 0\n", {"00 00 00 82 0C", "00 00 00 82 8C"}},
+      {"j", "0\n", {}},
+      {"z", "0\n", {}},
+      {"+j", "get_rit:\nRIT: 0\nRPRT 0\n", {}},
+      {"J 100", "RPRT 0\n", {"00 00 00 01 09", "10 00 00 FF 09"}},
+      {"J -155", "RPRT 0\n", {"00 00 00 01 09", "15 00 FF FF 09"}},
+      {"J 0", "RPRT 0\n", {"00 00 00 00 09"}},
+      {"Z 9990", "RPRT 0\n", {"00 00 00 81 09", "99 09 00 FF 09"}},
+      {"Z 0", "RPRT 0\n", {"00 00 00 80 09"}},
+      {"+Z 300", "set_xit: 300\nRPRT 0\n", {"00 00 00 81 09", "30 00 00 FF 09"}},
+      {"J 10000", "RPRT -1\n", {}},
+      {"Z abc", "RPRT -1\n", {}},
+      // The S-meter as pelmo's meter box shows it, in dB over S9; the dial lock.
+      {"l STRENGTH", "5\n", {}},
+      {"+l STRENGTH", "get_level: STRENGTH\n5\nRPRT 0\n", {}},
+      {"l AF", "RPRT -1\n", {}},
+      {"u LOCK", "0\n", {}},
+      {"+u LOCK", "get_func: LOCK\n0\nRPRT 0\n", {}},
+      {"U LOCK 1", "RPRT 0\n", {"00 00 00 01 04"}},
+      {"U LOCK 0", "RPRT 0\n", {"00 00 00 00 04"}},
+      {"U LOCK 2", "RPRT -1\n", {}},
+      {"u NB", "RPRT -1\n", {}},
+      {"U NB 1", "RPRT -11\n", {}},
       {"q", "RPRT 0\n", {}},
       // Long answers: each value named, '+' a line each, another mark between them.
       {"+f", "get_freq:\nFrequency: 14195000\nRPRT 0\n", {}},
@@ -92,7 +121,7 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"\\get_fr", "RPRT -11\n", {}},
       {"L AF 0.5", "RPRT -11\n", {}},
       {"\\send_morse CQ", "RPRT -11\n", {}},
-      {"xyz", "RPRT -11\n", {}},
+      {"yzw", "RPRT -11\n", {}},
       {"\x01\xff", "RPRT -11\n", {}},
       {"F \x01", "RPRT -11\n", {}},
   };
@@ -160,8 +189,44 @@ TEST(ShareProtocol, TheChosenVfoIsTheOneFrequencyAndModeAddress) {
   EXPECT_EQ(Ask("M CW 500", session).frames, (Strings{"00 00 00 82 0C", "00 00 00 82 8C"}));
   EXPECT_EQ(Ask("V currVFO", session).answer, "RPRT 0\n");
   EXPECT_EQ(Ask("v", session).answer, "VFOB\n");
+  EXPECT_EQ(Ask("J 100", session).frames, (Strings{"00 00 00 01 89", "10 00 00 FF 89"}));
+  EXPECT_EQ(Ask("U LOCK 1", session).frames, Strings{"00 00 00 81 04"});
   EXPECT_EQ(Ask("V Main", session).answer, "RPRT 0\n");
   EXPECT_EQ(Ask("f", session).answer, "14195000\n");
+}
+
+// RIT is the offset while the receive clarifier is on, XIT while the transmit one is; both share
+// the one offset.
+TEST(ShareProtocol, RitAndXitFromTheClarifier) {
+  struct Case {
+    uint8_t clarifier;
+    int offset_10hz;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {0, 25, "0\n0\n"},        {2, 25, "250\n0\n"}, {1, -15, "0\n-150\n"},
+      {3, 999, "9990\n9990\n"}, {6, 10, "100\n0\n"},
+  };
+  for (const Case& c : cases) {
+    RigReadings readings = Radio();
+    readings.main->clarifier = c.clarifier;
+    readings.main->offset_10hz = c.offset_10hz;
+    ShareSession session;
+    EXPECT_EQ(Ask("j z", session, readings).answer, c.answer) << int{c.clarifier};
+  }
+}
+
+TEST(ShareProtocol, TheMeterAndTheDialLockAsTheRadioReportsThem) {
+  RigReadings readings = Radio();
+  ShareSession session;
+  for (const auto& [meter, db] : {std::pair{0, "-54"}, {95, "0"}, {80, "-6"}, {255, "75"}}) {
+    readings.meter = static_cast<uint8_t>(meter);
+    EXPECT_EQ(Ask("l STRENGTH", session, readings).answer, std::string(db) + "\n") << meter;
+  }
+  readings.flags = FlagsReading{0x08, 0x28, 0x80};  // main and sub dials locked
+  EXPECT_EQ(Ask("u LOCK", session, readings).answer, "1\n");
+  readings.flags = FlagsReading{0x08, 0x20, 0x80};  // the sub dial only
+  EXPECT_EQ(Ask("u LOCK V VFOB u LOCK", session, readings).answer, "0\nRPRT 0\n1\n");
 }
 
 TEST(ShareProtocol, FlagsGiveTransmitAndSplit) {
@@ -193,14 +258,21 @@ TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {
   ShareSession on_b{ShareVfo::kB};
   const auto needs = [](const std::string& line, const ShareSession& session) {
     const ReadingNeeds n = NeedsOf(NextShareRequest(line, true).request, session);
-    return std::string(n.main ? "M" : "") + (n.sub ? "S" : "") + (n.flags ? "F" : "");
+    return std::string(n.main ? "M" : "") + (n.sub ? "S" : "") + (n.flags ? "F" : "") +
+           (n.meter ? "R" : "");
   };
   EXPECT_EQ(needs("f", on_a), "M");
   EXPECT_EQ(needs("m", on_b), "S");
   EXPECT_EQ(needs("i", on_a), "SF");
   EXPECT_EQ(needs("t", on_a), "F");
   EXPECT_EQ(needs("s", on_b), "F");
-  for (const std::string line : {"F 14250000", "v", "\\dump_state", "T 1", "xyz"}) {
+  EXPECT_EQ(needs("x", on_a), "S");
+  EXPECT_EQ(needs("j", on_b), "S");
+  EXPECT_EQ(needs("z", on_a), "M");
+  EXPECT_EQ(needs("u LOCK", on_a), "F");
+  EXPECT_EQ(needs("l STRENGTH", on_a), "R");
+  EXPECT_EQ(needs("l AF", on_a), "");
+  for (const std::string line : {"F 14250000", "v", "\\dump_state", "T 1", "yzw"}) {
     EXPECT_EQ(needs(line, on_a), "") << line;
   }
   // Without the reading it needs there is nothing true to answer.
@@ -215,6 +287,9 @@ TEST(ShareProtocol, DumpStateIsWhatHamlibsNetworkClientReads) {
   EXPECT_EQ(text.rfind("1\n1003\n0\n100000.000000 30000000.000000 0x153f", 0), 0u);
   EXPECT_TRUE(text.ends_with("\ndone\n"));
   EXPECT_NE(text.find("\nptt_type=0x1\n"), std::string::npos);
+  // The clarifier's reach, no preamplifier or attenuator, LOCK read and set, STRENGTH read.
+  EXPECT_NE(text.find("\n9990\n9990\n1200\n0\n\n\n0x10000\n0x10000\n0x40000000\n0x0\n0x0\n0x0\n"),
+            std::string::npos);
   EXPECT_EQ(Ask("+\\dump_state", session).answer, "dump_state:\n" + text + "RPRT 0\n");
 }
 

@@ -310,7 +310,9 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
         }
         break;
       case KeyedBy::kSharingProgram:
-        ASSERT_EQ(AskShare(share_port_, "T 1"), "RPRT 0") << "the sharing program was refused";
+        // The program stays connected: one that leaves takes its carrier with it.
+        sharer_ = std::make_unique<ShareClient>(share_port_);
+        ASSERT_EQ(sharer_->Ask("T 1"), "RPRT 0") << "the sharing program was refused";
         break;
     }
     ASSERT_TRUE(WaitUntil([&] { return FramesEnding(FrameLog(), "01 0F") > 0; }, kScreenTimeoutS))
@@ -419,6 +421,7 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
   MemoryUser user_{run_.tmux};
   int pelmo_pid_ = -1;
   int share_port_ = 0;
+  std::unique_ptr<ShareClient> sharer_;
 };
 
 // A memory file as a save writes it whole: 99 lines of 17 numbers, each with CR LF.

@@ -166,33 +166,56 @@ inline int FreeLocalPort() {
   return ntohs(address.sin_port);
 }
 
-// A sharing program's one request to pelmo's share port (127.0.0.1:port) and the first line of
-// its answer, without the newline; empty when no answer came within timeout_s.
-inline std::string AskShare(int port, const std::string& request, double timeout_s = 10) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    const std::string line = request + "\n";
-    if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-      const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-      while (answer.find('\n') == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline) {
-        pollfd in{fd, POLLIN, 0};
-        if (::poll(&in, 1, 50) <= 0) continue;
-        char buffer[256];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<size_t>(n));
-      }
-    }
+// A sharing program connected to pelmo's share port (127.0.0.1:port) for as long as it lives, as
+// a digital-mode program stays while it transmits: pelmo unkeys a radio that a program keyed once
+// that program has gone.
+class ShareClient {
+ public:
+  explicit ShareClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
-  ::close(fd);
-  return answer.substr(0, answer.find('\n'));
+  ~ShareClient() { ::close(fd_); }
+  ShareClient(const ShareClient&) = delete;
+  ShareClient& operator=(const ShareClient&) = delete;
+
+  // One request and the first line of its answer, without the newline; empty when no answer
+  // came within timeout_s.
+  std::string Ask(const std::string& request, double timeout_s = 10) {
+    const std::string line = request + "\n";
+    if (!connected_ ||
+        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+      return "";
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (pending_.find('\n') == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd in{fd_, POLLIN, 0};
+      if (::poll(&in, 1, 50) <= 0) continue;
+      char buffer[256];
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending_.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t newline = pending_.find('\n');
+    const std::string answer = pending_.substr(0, newline);
+    pending_.erase(0, newline == std::string::npos ? pending_.size() : newline + 1);
+    return answer;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string pending_;
+};
+
+// A sharing program's one request, after which it goes away.
+inline std::string AskShare(int port, const std::string& request, double timeout_s = 10) {
+  return ShareClient(port).Ask(request, timeout_s);
 }
 
 // The last transmit frame (00 00 00 0x 0F) of a frame log's frames; empty when there is none.

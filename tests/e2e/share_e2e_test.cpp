@@ -1,12 +1,6 @@
 // Hamlib's rigctl, through its network client (model 2), shares the radio with pelmo running on
 // the simulated radio: its answers are the radio's, and pelmo's screen shows its changes.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,33 +13,6 @@ namespace pelmo::e2e {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// A client that stays connected, as a digital-mode program does while it transmits.
-class HeldClient {
- public:
-  explicit HeldClient(const std::string& port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  }
-  ~HeldClient() { ::close(fd_); }
-  HeldClient(const HeldClient&) = delete;
-  HeldClient& operator=(const HeldClient&) = delete;
-  // Sends the request and returns the first answer that comes within five seconds.
-  std::string Ask(const std::string& request) const {
-    ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return "";
-    char chunk[256];
-    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-    return got > 0 ? std::string(chunk, static_cast<size_t>(got)) : "";
-  }
-
- private:
-  int fd_;
-};
 
 Strings Lines(const std::string& text) {
   Strings lines;
@@ -113,8 +80,8 @@ TEST_F(ShareE2eTest, RigctlReadsAndSetsWhatPelmoShows) {
 
   // A program that stays connected keeps it keyed until it unkeys, or goes away.
   {
-    HeldClient held(port_);
-    ASSERT_TRUE(held.Ask("T 1\n").starts_with("RPRT 0")) << "no answer to T 1";
+    ShareClient held(std::stoi(port_));
+    ASSERT_EQ(held.Ask("T 1"), "RPRT 0");
     EXPECT_TRUE(RowShows(7, 55, " TX-< ON THE AIR >-TX"));
   }
   EXPECT_TRUE(RowShows(7, 55, "                     "));

@@ -264,8 +264,11 @@ class KeyedElsewhereThenEnded : public SimRadioTerminal,
   void KeyBySharingInTheMemoryMenu(int port) {
     run_.tmux->SendKeys({"m"});
     ASSERT_TRUE(run_.tmux->WaitForText(" S  - Save Contents of ALL Radio Mem to File", 15));
-    EXPECT_EQ(AskShare(port, "T 1"), "RPRT 0");
+    // The program stays connected: one that leaves takes its carrier with it.
+    sharer_ = std::make_unique<ShareClient>(port);
+    EXPECT_EQ(sharer_->Ask("T 1"), "RPRT 0");
   }
+  std::unique_ptr<ShareClient> sharer_;
 };
 
 TEST_P(KeyedElsewhereThenEnded, UnkeysTheRadioOnTheWayOut) {

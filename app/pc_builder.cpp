@@ -123,7 +123,9 @@ Pc::Pc(const PlatformOptions& options)
       station_{console_, link_} {
   console_.RegisterBuiltinCommand("vplay", voice_player_.Command());
   if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
-  if (options.share_port) share_ = std::make_unique<ShareServer>(station_, *options.share_port);
+  if (options.share_port) {
+    share_ = std::make_unique<ShareServer>(station_, *options.share_port, options.share_address);
+  }
 }
 
 namespace {

@@ -162,13 +162,23 @@ constexpr std::array kOptions = {
                 o.trace_path = FromSource(src, s.value);
                 return std::optional<std::string>();
               }},
-    OptionRow{"share", ValueKind::kValue, true, "TCP_PORT",
-              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT",
+    OptionRow{"share", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
+              "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT, or on "
+              "ADDR (0.0.0.0: every network) for other machines",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                const std::optional<uint16_t> port = TcpPortNumber(s.value);
+                const size_t colon = s.value.rfind(':');
+                const std::string address = colon == std::string::npos ? std::string(kShareLoopback)
+                                                                       : s.value.substr(0, colon);
+                const std::optional<uint16_t> port =
+                    TcpPortNumber(colon == std::string::npos ? s.value : s.value.substr(colon + 1));
+                if (!IsShareAddress(address)) {
+                  return std::optional<std::string>(
+                      ValueFault(s, "not an IPv4 address and port such as 0.0.0.0:4532"));
+                }
                 if (!port)
                   return std::optional<std::string>(ValueFault(s, "not a port from 1 to 65535"));
                 o.share_port = port;
+                o.share_address = address;
                 return std::optional<std::string>();
               }},
     OptionRow{"screenshot", ValueKind::kValue, true, "FILE",

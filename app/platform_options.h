@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/clock.h"
+#include "share/share_socket.h"
 
 namespace pelmo {
 
@@ -35,8 +36,9 @@ struct PlatformOptions {
   bool mute = false;  // no sound at all: tones are silent and a beep rings the terminal's bell
   std::vector<std::string> printer_command = {"lp"};
   std::filesystem::path trace_path;  // empty: no trace
-  // Other programs share the radio through a rigctld endpoint on 127.0.0.1 at this port.
+  // Other programs share the radio through a rigctld endpoint at this address and port.
   std::optional<uint16_t> share_port;
+  std::string share_address{kShareLoopback};
   std::filesystem::path screenshot_path;  // the last screen's picture on exit; empty: none
   // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the
   // host's when not given.

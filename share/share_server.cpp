@@ -30,8 +30,8 @@ bool FreshEnough(const std::optional<Value>& value, double read_at_s, double now
 
 }  // namespace
 
-ShareServer::ShareServer(Station& station, uint16_t port)
-    : station_(station), socket_(port, kMaxShareLineBytes) {
+ShareServer::ShareServer(Station& station, uint16_t port, std::string_view address)
+    : station_(station), socket_(address, port, kMaxShareLineBytes) {
   station_.link.ObserveExchanges(
       [this](const Frame& frame, std::span<const uint8_t> reply) { Observe(frame, reply); });
   station_.console.SetBoundaryService([this] { Serve(); });

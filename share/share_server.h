@@ -18,7 +18,7 @@ inline constexpr double kShareFreshSeconds = 1.0;
 // at most one that puts bytes on the line: the program's own exchanges go on in between.
 inline constexpr int kShareRequestsPerTurn = 8;
 
-// Shares the radio with other programs through the rigctld protocol on 127.0.0.1:port. Requests
+// Shares the radio with other programs through the rigctld protocol on address:port. Requests
 // are served where the step keys are (at exchange boundaries and in pauses, never inside an
 // exchange, never while a hold is on or once the link is closed), each client in turn, from the
 // title screen on: until the radio has identified itself only what needs no radio is answered.
@@ -33,7 +33,7 @@ class ShareServer {
  public:
   // Listens (DeviceError 68 when the port cannot be had) and hooks into the station's console
   // and link; the destructor unhooks.
-  ShareServer(Station& station, uint16_t port);
+  ShareServer(Station& station, uint16_t port, std::string_view address = kShareLoopback);
   ~ShareServer();
   ShareServer(const ShareServer&) = delete;
   ShareServer& operator=(const ShareServer&) = delete;

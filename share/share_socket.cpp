@@ -26,16 +26,24 @@ constexpr int kClientSendBufferBytes = 16 * 1024;
 
 }  // namespace
 
-ShareSocket::ShareSocket(uint16_t port, size_t max_line_bytes) : max_line_bytes_(max_line_bytes) {
-  const std::string name = "127.0.0.1:" + std::to_string(port);
+bool IsShareAddress(std::string_view address) {
+  in_addr parsed{};
+  return ::inet_pton(AF_INET, std::string(address).c_str(), &parsed) == 1;
+}
+
+ShareSocket::ShareSocket(std::string_view address_text, uint16_t port, size_t max_line_bytes)
+    : max_line_bytes_(max_line_bytes) {
+  const std::string name = std::string(address_text) + ":" + std::to_string(port);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  if (::inet_pton(AF_INET, std::string(address_text).c_str(), &address.sin_addr) != 1) {
+    throw DeviceError(kErrDeviceUnavailable, name + ": not an IPv4 address");
+  }
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw DeviceError(kErrDeviceUnavailable, ErrnoText(name, "socket"));
   const int on = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
       ::listen(listen_fd_, kListenBacklog) != 0 ||

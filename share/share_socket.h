@@ -9,12 +9,18 @@
 
 namespace pelmo {
 
+// The endpoint listens on loopback, reached by programs on this machine only, unless the user
+// names another address.
+inline constexpr std::string_view kShareLoopback = "127.0.0.1";
+// An IPv4 address in dotted decimal that the endpoint may listen on (0.0.0.0: every interface).
+bool IsShareAddress(std::string_view address);
+
 // At most this many programs share the radio at a time; one more is let in and closed at once.
 inline constexpr size_t kMaxShareClients = 4;
 // What a client has not read of its answers may grow to this much before it is dropped.
 inline constexpr size_t kMaxShareOutputBytes = 64 * 1024;
 
-// The loopback TCP endpoint other programs connect to. It never waits: clients are accepted, read
+// The TCP endpoint other programs connect to. It never waits: clients are accepted, read
 // and written only as far as the sockets allow at once (a write that would block is kept for
 // later), so a client that sends nothing, sends without end or reads nothing cannot hold up the
 // program. A line longer than `max_line_bytes` ends its client, as does an answer queue past
@@ -22,8 +28,8 @@ inline constexpr size_t kMaxShareOutputBytes = 64 * 1024;
 // sent is answered and closed. A client gone never raises SIGPIPE.
 class ShareSocket {
  public:
-  // Listens on 127.0.0.1:port (0: a free port, see port()). DeviceError 68 when it cannot.
-  ShareSocket(uint16_t port, size_t max_line_bytes);
+  // Listens on address:port (port 0: a free one, see port()). DeviceError 68 when it cannot.
+  ShareSocket(std::string_view address, uint16_t port, size_t max_line_bytes);
   ~ShareSocket();
   ShareSocket(const ShareSocket&) = delete;
   ShareSocket& operator=(const ShareSocket&) = delete;

@@ -127,6 +127,22 @@ TEST(PlatformOptions, HelpAndVersionWinAndReadNoFile) {
   }
 }
 
+// The sharing endpoint is on loopback unless an address is named with the port.
+TEST(PlatformOptions, ShareTakesAPortOrAnAddressAndAPort) {
+  const PlatformOptions local = Ok({"--share", "4532"});
+  EXPECT_EQ(local.share_port, 4532);
+  EXPECT_EQ(local.share_address, "127.0.0.1");
+  const PlatformOptions everywhere = Ok({"--share=0.0.0.0:4533"});
+  EXPECT_EQ(everywhere.share_port, 4533);
+  EXPECT_EQ(everywhere.share_address, "0.0.0.0");
+  EXPECT_EQ(Ok({}, IniFiles{{{".", "share = 192.168.1.5:4534\n"}}}).share_address, "192.168.1.5");
+  EXPECT_EQ(Error({"--share", "radio:4532"}),
+            "--share: 'radio:4532': not an IPv4 address and port such as 0.0.0.0:4532");
+  EXPECT_EQ(Error({"--share", "0.0.0.0:"}), "--share: '0.0.0.0:': not a port from 1 to 65535");
+  EXPECT_EQ(Error({"--share", "65536"}), "--share: '65536': not a port from 1 to 65535");
+  EXPECT_NE(UsageText().find("--share [ADDR:]TCP_PORT"), std::string::npos);
+}
+
 TEST(PlatformOptions, TheAdifActionsNameTheirFileAndStandOnlyOnTheCommandLine) {
   const PlatformOptions exported = Ok({"--export-adif", "log.adi", "--dir", "/station"});
   EXPECT_EQ(exported.action, OptionsAction::kExportAdif);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_error.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -24,11 +25,12 @@ using Strings = std::vector<std::string>;
 // its own call, so what it wrote is there to be read at once.
 class Client {
  public:
-  explicit Client(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Client(uint16_t port, const char* host = "127.0.0.1")
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host, &address.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
   ~Client() { Close(); }
@@ -364,6 +366,33 @@ TEST(ShareServerBeforeTheRadio, AnswersWhatNeedsNoRadioFromTheStart) {
   client.Write("t\n");
   t.console.ServeKeyEvents();
   EXPECT_EQ(client.Read(), "0\n");
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// The endpoint listens where the user says; without an address only on 127.0.0.1. (All of
+// 127.0.0.0/8 is this machine, so 127.0.0.2 stands in for an address of another network.)
+TEST(ShareServerAddress, ListensOnTheAddressNamedAndOnLoopbackOtherwise) {
+  TestConsole t;
+  ScriptedRadio radio{&t.clock};
+  RadioLink link{t.console, ComPorts{}, radio.Opener()};
+  Station station{t.console, link};
+  {
+    ShareServer named{station, 0, "127.0.0.2"};
+    Client there(named.port(), "127.0.0.2");
+    EXPECT_TRUE(there.connected());
+    there.Write("\\chk_vfo\n");
+    t.console.ServeKeyEvents();
+    EXPECT_EQ(there.Read(), "0\n");
+  }
+  ShareServer loopback{station, 0};
+  EXPECT_TRUE(Client(loopback.port(), "127.0.0.1").connected());
+  EXPECT_FALSE(Client(loopback.port(), "127.0.0.2").connected());
+  EXPECT_THROW(ShareServer(station, 0, "radio.local"), DeviceError);
 }
 
 }  // namespace

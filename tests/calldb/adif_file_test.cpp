@@ -110,7 +110,7 @@ TEST(AdifFile, AContactBecomesTheStandardFieldsAndPelmosOwnWhereTheyCannotCarryI
     const std::string file = AdifHeaderText() + record;
     EXPECT_EQ(AdifRuleBreaks(file), kNoBreaks) << record;
     const AdifRead read = ReadAdif(file);
-    ASSERT_FALSE(read.fault) << read.fault->reason;
+    EXPECT_FALSE(read.fault) << read.fault->reason;
     EXPECT_EQ(read.contacts, std::vector<LoggedContact>{c.contact}) << record;
   }
 }
@@ -222,7 +222,7 @@ TEST(AdifFile, RecordsOfOtherProgramsAreReadAsTheLogWouldHoldThem) {
   };
   for (const Case& c : cases) {
     const AdifRead read = ReadAdif(c.adif);
-    ASSERT_FALSE(read.fault) << c.what << ": " << read.fault->reason;
+    EXPECT_FALSE(read.fault) << c.what << ": " << read.fault->reason;
     EXPECT_EQ(read.contacts, std::vector<LoggedContact>{c.contact}) << c.what;
   }
 }
@@ -287,7 +287,10 @@ TEST(AdifFile, ABadRecordStopsTheReadingWithItsLineAndGivesNoContact) {
   };
   for (const Case& c : cases) {
     const AdifRead read = ReadAdif(c.adif);
-    ASSERT_TRUE(read.fault) << c.adif;
+    if (!read.fault) {
+      ADD_FAILURE() << "read without a fault: " << c.adif;
+      continue;
+    }
     EXPECT_EQ(read.fault->line, c.line) << c.adif;
     EXPECT_EQ(read.fault->reason, c.reason) << c.adif;
     EXPECT_TRUE(read.contacts.empty()) << c.adif;
@@ -316,7 +319,7 @@ TEST(AdifFile, TheFieldsTheLogCannotKeepAreCountedByRecord) {
   };
   for (const Case& c : cases) {
     const AdifRead read = ReadAdif(c.adif);
-    ASSERT_FALSE(read.fault) << read.fault->reason;
+    EXPECT_FALSE(read.fault) << read.fault->reason;
     EXPECT_EQ(read.not_kept, c.not_kept) << c.adif;
   }
 }

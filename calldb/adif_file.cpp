@@ -8,11 +8,13 @@
 #include <map>
 #include <variant>
 
+#include "calldb/adif_bands.h"
+#include "calldb/adif_scanner.h"
+#include "calldb/adif_text.h"
 #include "device/ascii_text.h"
 #include "device/clock.h"
 #include "device/digit_fields.h"
 #include "device/number_text.h"
-#include "device/visible_text.h"
 
 namespace pelmo {
 
@@ -31,8 +33,6 @@ constexpr std::string_view kBand = "BAND";
 constexpr std::string_view kMode = "MODE";
 constexpr std::string_view kSubmode = "SUBMODE";
 constexpr std::string_view kComment = "COMMENT";
-constexpr std::string_view kEndOfHeader = "EOH";
-constexpr std::string_view kEndOfRecord = "EOR";
 
 // pelmo's own fields: the log's texts byte for byte where the standard fields cannot carry them.
 constexpr std::string_view kOwnCall = "APP_PELMO_CALL";
@@ -61,36 +61,6 @@ constexpr auto kAdifModes = std::to_array<std::string_view>({
     "THRB",   "TOR",     "V4",   "VOI",   "WINMOR", "WSPR",
 });
 
-// ADIF's bands within the FT-1000D's reach (100 kHz to 30 MHz), their edges in MHz, both edges
-// belonging to the band.
-struct BandRow {
-  std::string_view name;
-  double lowest_mhz;
-  double highest_mhz;
-};
-constexpr auto kBands = std::to_array<BandRow>({
-    {"2190m", 0.1357, 0.1378},
-    {"630m", 0.472, 0.479},
-    {"560m", 0.501, 0.504},
-    {"160m", 1.8, 2.0},
-    {"80m", 3.5, 4.0},
-    {"60m", 5.06, 5.45},
-    {"40m", 7.0, 7.3},
-    {"30m", 10.1, 10.15},
-    {"20m", 14.0, 14.35},
-    {"17m", 18.068, 18.168},
-    {"15m", 21.0, 21.45},
-    {"12m", 24.89, 24.99},
-    {"10m", 28.0, 29.7},
-});
-
-// The names of ADIF's bands above the FT-1000D's reach: a contact of another program may have
-// been made there, and the log keeps its band where the record gives no frequency.
-constexpr auto kHigherBandNames = std::to_array<std::string_view>({
-    "6m",  "4m",  "2m",  "1.25m",  "70cm", "33cm", "23cm", "13cm", "9cm",
-    "6cm", "3cm", "1.25cm", "6mm", "4mm",  "2.5mm", "2mm", "1mm",
-});
-
 // ADIF counts its dates from 1930.
 constexpr int kFirstAdifYear = 1930;
 constexpr int kLastHour = 23;
@@ -103,10 +73,6 @@ constexpr std::string_view kNotInTheLog = "\"\r\n";
 // ---- Texts in both directions
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
 
 struct Date {
   int year;
@@ -248,102 +214,6 @@ std::optional<AdifMode> AdifModeOfLog(std::string_view mode_text) {
   return AdifMode{std::string(main), std::string(sub)};
 }
 
-// A band name of ADIF's list ("20m", "70cm"), in lower case as ADIF writes them; none for
-// another text.
-std::optional<std::string> AdifBandName(std::string_view text) {
-  const std::string lower = LoweredAscii(WithoutOuterBlanks(text));
-  const bool near = std::any_of(kBands.begin(), kBands.end(),
-                                [&](const BandRow& band) { return band.name == lower; });
-  const bool higher = std::find(kHigherBandNames.begin(), kHigherBandNames.end(), lower) !=
-                      kHigherBandNames.end();
-  if (!near && !higher) return std::nullopt;
-  return lower;
-}
-
-// The letters of Latin-1's upper half (U+00C0 to U+00FF) without their accents.
-constexpr std::string_view kLatinLettersInAscii =
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
-constexpr char32_t kFirstLatinLetter = 0xC0;
-constexpr char32_t kLastLatinLetter = 0xFF;
-
-// The length of the UTF-8 sequence that starts with `lead`; 0 for a byte that starts none.
-size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return lead >= 0xC2 ? 2 : 0;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return lead <= 0xF4 ? 4 : 0;
-  return 0;
-}
-
-bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The code point of the UTF-8 sequence at the start of `text` and its length; none when the text
-// does not start with a whole sequence.
-std::optional<std::pair<char32_t, size_t>> Utf8CodePoint(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const size_t length = Utf8SequenceLength(lead);
-  if (length == 0 || length > text.size()) return std::nullopt;
-  if (length == 1) return std::pair<char32_t, size_t>{lead, 1};
-  constexpr std::array<unsigned char, 5> kLeadBits = {0, 0, 0x1F, 0x0F, 0x07};
-  auto code = static_cast<char32_t>(lead & kLeadBits[length]);
-  for (size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!IsUtf8Continuation(c)) return std::nullopt;
-    code = (code << 6) | (c & 0x3F);
-  }
-  return std::pair<char32_t, size_t>{code, length};
-}
-
-bool IsPrintableAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; });
-}
-
-// ADIF's String type is printable ASCII. A text for a standard field keeps its printable ASCII;
-// a letter of UTF-8's Latin-1 range loses its accent ("Müller" gives "Muller"); any other
-// character, and a byte that is no UTF-8 (the PC's code page), is shown as one '?'.
-std::string AsciiRendering(std::string_view text) {
-  std::string out;
-  while (!text.empty()) {
-    const auto code_point = Utf8CodePoint(text);
-    const size_t length = code_point ? code_point->second : 1;
-    const char32_t code = code_point ? code_point->first : U'?';
-    if (code >= U' ' && code <= U'~') {
-      out += static_cast<char>(code);
-    } else if (code >= kFirstLatinLetter && code <= kLastLatinLetter) {
-      out += kLatinLettersInAscii[code - kFirstLatinLetter];
-    } else {
-      out += '?';
-    }
-    text.remove_prefix(length);
-  }
-  return out;
-}
-
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-std::string HexOfBytes(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
-  }
-  return out;
-}
-
-std::optional<std::string> BytesOfHex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const size_t high = kHexDigits.find(UpperAscii(hex[i]));
-    const size_t low = kHexDigits.find(UpperAscii(hex[i + 1]));
-    if (high == std::string_view::npos || low == std::string_view::npos) return std::nullopt;
-    out += static_cast<char>((high << 4) | low);
-  }
-  return out;
-}
-
 // ---- Records
 
 struct FieldValue {
@@ -370,16 +240,6 @@ const FieldValue* FindGiven(const Record& record, std::string_view name) {
   return field == nullptr || WithoutOuterBlanks(field->data).empty() ? nullptr : field;
 }
 
-// Texts put together by appending: g++ 12 at -O2 and above warns (-Wrestrict, falsely: GCC bugs
-// 105329 and 105651) where a string literal is put before a std::string with +.
-std::string Joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text += part;
-  return text;
-}
-
-std::string Quoted(std::string_view text) { return Joined({"'", VisibleText(text), "'"}); }
-
 // A text of the log and the field it was taken from, for the check that the log can hold it.
 struct TakenText {
   std::string* text;
@@ -389,7 +249,7 @@ struct TakenText {
 // pelmo's own fields and the log's texts they carry, in the order of TakenTexts.
 constexpr std::array<std::string_view, 4> kOwnFields = {kOwnCall, kOwnFreq, kOwnMode, kOwnInfo};
 
-std::string HexName(std::string_view own_field) { return Joined({own_field, kHexSuffix}); }
+std::string HexName(std::string_view own_field) { return JoinedText({own_field, kHexSuffix}); }
 
 // Puts the texts that pelmo's own fields carry in the place of the standard fields' ones: the
 // hexadecimal form first, as it holds the exact bytes. A fault when a hexadecimal form is none.
@@ -400,7 +260,7 @@ std::optional<AdifFault> TakeOwnFields(const Record& record, std::array<TakenTex
       const std::optional<std::string> bytes = BytesOfHex(hex->data);
       if (!bytes) {
         return AdifFault{hex->line,
-                         hex_name + " " + Quoted(hex->data) + " is not bytes in hexadecimal"};
+                         hex_name + " " + QuotedText(hex->data) + " is not bytes in hexadecimal"};
       }
       *taken[i].text = *bytes;
       taken[i].field = hex_name;
@@ -419,7 +279,7 @@ std::variant<std::string, AdifFault> FreqTextOfRecord(const Record& record) {
   if (const FieldValue* freq = FindGiven(record, kFreq)) {
     const std::optional<double> mhz = MhzOf(WithoutOuterBlanks(freq->data));
     if (!mhz) {
-      return AdifFault{freq->line, "FREQ " + Quoted(freq->data) + " is not a number of MHz"};
+      return AdifFault{freq->line, "FREQ " + QuotedText(freq->data) + " is not a number of MHz"};
     }
     return FrequencyNumberText(*mhz);
   }
@@ -445,12 +305,12 @@ std::variant<LoggedContact, AdifFault> ContactOfRecord(const Record& record, siz
   contact.call = UpperedAscii(call->data);
   const std::optional<std::string> log_date = LogDateOfAdif(date->data);
   if (!log_date) {
-    return fault(date->line, "QSO_DATE " + Quoted(date->data) + " is not a date YYYYMMDD");
+    return fault(date->line, "QSO_DATE " + QuotedText(date->data) + " is not a date YYYYMMDD");
   }
   contact.date = *log_date;
   const std::optional<std::string> log_time = LogTimeOfAdif(time->data);
   if (!log_time) {
-    return fault(time->line, "TIME_ON " + Quoted(time->data) + " is not a time HHMM or HHMMSS");
+    return fault(time->line, "TIME_ON " + QuotedText(time->data) + " is not a time HHMM or HHMMSS");
   }
   contact.time = *log_time;
   std::variant<std::string, AdifFault> freq_text = FreqTextOfRecord(record);
@@ -490,9 +350,8 @@ bool IsKept(const Record& record, std::string_view name, const FieldValue& field
   constexpr std::array<std::string_view, 7> kRead = {kCall, kQsoDate, kTimeOn, kFreq,
                                                      kMode, kSubmode, kComment};
   if (std::find(kRead.begin(), kRead.end(), name) != kRead.end()) return true;
-  return std::any_of(kOwnFields.begin(), kOwnFields.end(), [&](std::string_view own) {
-    return name == own || name == HexName(own);
-  });
+  return std::any_of(kOwnFields.begin(), kOwnFields.end(),
+                     [&](std::string_view own) { return name == own || name == HexName(own); });
 }
 
 void AddField(Record& record, std::string_view name, std::string data) {
@@ -535,7 +394,7 @@ void AddOwnField(Record& record, std::string_view own_field, const std::string& 
 }
 
 std::string FieldText(std::string_view name, std::string_view data) {
-  return Joined({"<", name, ":", std::to_string(data.size()), ">", data});
+  return JoinedText({"<", name, ":", std::to_string(data.size()), ">", data});
 }
 
 // The order in which a record's fields are written: the standard ones, then pelmo's own, each in
@@ -551,118 +410,6 @@ std::vector<std::string> WrittenOrder() {
   }
   return order;
 }
-
-// ---- Reading
-
-// One tag of an ADIF text and the data its length takes.
-struct Item {
-  std::string name;  // upper case; empty at the end of the text
-  std::string data;
-  size_t line = 0;
-};
-
-class AdifScanner {
- public:
-  explicit AdifScanner(std::string_view text) : text_(text) {}
-
-  // The next tag, an item without a name at the end of the text, or the fault of a broken tag;
-  // after a fault the scanner stands at the tag's '<'.
-  std::variant<Item, AdifFault> Next() {
-    const size_t open = text_.find('<', pos_);
-    MoveTo(open == std::string_view::npos ? text_.size() : open);
-    if (open == std::string_view::npos) return Item{"", "", line_};
-    const size_t close = text_.find_first_of("<>\r\n", open + 1);
-    if (close == std::string_view::npos || text_[close] != '>') {
-      return AdifFault{line_, "a tag without its '>': " + Quoted(Rest(open))};
-    }
-    const std::string_view tag_text = text_.substr(open + 1, close - open - 1);
-    const size_t colon = tag_text.find(':');
-    const std::string name = UpperedAscii(tag_text.substr(0, colon));
-    if (!IsFieldName(name)) return AdifFault{line_, "a tag without a field name: " + Tag(tag_text)};
-    if (name == kEndOfHeader || name == kEndOfRecord) {
-      const size_t tag_line = line_;
-      MoveTo(close + 1);
-      return Item{name, "", tag_line};
-    }
-    if (colon == std::string_view::npos) {
-      return AdifFault{line_, "the field " + name + " has no length"};
-    }
-    std::string_view length_text = tag_text.substr(colon + 1);
-    length_text = length_text.substr(0, length_text.find(':'));
-    if (!AllDigits(length_text)) {
-      return AdifFault{line_, "the length of " + name + " is not a number: " + Tag(tag_text)};
-    }
-    const size_t data_start = close + 1;
-    const std::optional<size_t> length = LengthWithin(length_text, text_.size() - data_start);
-    if (!length) {
-      return AdifFault{line_, "the data of " + name + " runs past the end of the file"};
-    }
-    const std::optional<size_t> data_end = DataEnd(data_start, *length);
-    if (!data_end) {
-      return AdifFault{line_, "the length of " + name +
-                                  " ends inside a character and counts neither its bytes nor its "
-                                  "characters"};
-    }
-    Item item{name, std::string(text_.substr(data_start, *data_end - data_start)), line_};
-    MoveTo(*data_end);
-    return item;
-  }
-
-  // Passes over the '<' of the tag that Next found broken, as text that is no tag.
-  void PassOverTag() { MoveTo(pos_ + 1); }
-
- private:
-  void MoveTo(size_t pos) {
-    line_ += static_cast<size_t>(std::count(text_.begin() + static_cast<long>(pos_),
-                                            text_.begin() + static_cast<long>(pos), '\n'));
-    pos_ = pos;
-  }
-  bool IsBeyondAscii(size_t pos) const {
-    return pos < text_.size() && static_cast<unsigned char>(text_[pos]) >= 0x80;
-  }
-  // Where the data of `length` from `start` ends. ADIF counts the length in bytes, but some
-  // writers count UTF-8 characters: then the data read by bytes is followed at once by the rest
-  // of its characters, where ADIF has only blanks or the next tag. Read so, the data is taken as
-  // that many characters when they end before ASCII; none when its bytes end inside a character
-  // and neither reading fits.
-  std::optional<size_t> DataEnd(size_t start, size_t length) const {
-    const size_t bytes_end = start + length;
-    if (!IsBeyondAscii(bytes_end)) return bytes_end;
-    size_t chars_end = start;
-    for (size_t n = 0; n < length; ++n) {
-      const auto code_point = Utf8CodePoint(text_.substr(chars_end));
-      if (!code_point) {
-        chars_end = std::string_view::npos;
-        break;
-      }
-      chars_end += code_point->second;
-    }
-    if (chars_end != std::string_view::npos && !IsBeyondAscii(chars_end)) return chars_end;
-    const bool cut = bytes_end > start && IsBeyondAscii(bytes_end - 1) &&
-                     IsUtf8Continuation(static_cast<unsigned char>(text_[bytes_end]));
-    if (cut) return std::nullopt;
-    return bytes_end;
-  }
-  std::string_view Rest(size_t from) const { return text_.substr(from); }
-  static std::string Tag(std::string_view tag_text) { return Quoted(Joined({"<", tag_text, ">"})); }
-  static bool IsFieldName(std::string_view name) {
-    return !name.empty() &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c <= '~'; });
-  }
-  // The length of a digit text when it is no more than `left`.
-  static std::optional<size_t> LengthWithin(std::string_view digits, size_t left) {
-    size_t length = 0;
-    for (const char c : digits) {
-      length = length * 10 + static_cast<size_t>(c - '0');
-      if (length > left) return std::nullopt;
-    }
-    return length;
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  size_t line_ = 1;
-};
 
 }  // namespace
 
@@ -701,9 +448,10 @@ std::optional<std::string> AdifFaultOf(const LoggedContact& contact) {
     }
   }
   if (contact.call.empty()) return "there is no call sign";
-  if (!AdifTimeOfLog(contact.time)) return "the time " + Quoted(contact.time) + " is not HH:MM:SS";
+  if (!AdifTimeOfLog(contact.time))
+    return "the time " + QuotedText(contact.time) + " is not HH:MM:SS";
   if (!LogDate(contact.date)) {
-    return "the date " + Quoted(contact.date) + " is not MM-DD-YYYY from 1930 on";
+    return "the date " + QuotedText(contact.date) + " is not MM-DD-YYYY from 1930 on";
   }
   return std::nullopt;
 }
@@ -728,13 +476,6 @@ std::string AdifRecordText(const LoggedContact& contact) {
   return text;
 }
 
-std::optional<std::string_view> BandOfFrequency(double freq_mhz) {
-  for (const BandRow& band : kBands) {
-    if (freq_mhz >= band.lowest_mhz && freq_mhz <= band.highest_mhz) return band.name;
-  }
-  return std::nullopt;
-}
-
 AdifRead ReadAdif(std::string_view text) {
   AdifScanner scanner(text);
   AdifRead read;
@@ -754,16 +495,16 @@ AdifRead ReadAdif(std::string_view text) {
   bool in_header = true;
   std::optional<AdifFault> passed_over;
   for (;;) {
-    std::variant<Item, AdifFault> next = scanner.Next();
+    std::variant<AdifItem, AdifFault> next = scanner.Next();
     if (auto* fault = std::get_if<AdifFault>(&next)) {
       if (!in_header) return failed(std::move(*fault));
       if (!passed_over) passed_over = std::move(*fault);
       scanner.PassOverTag();
       continue;
     }
-    Item& item = std::get<Item>(next);
+    AdifItem& item = std::get<AdifItem>(next);
     if (item.name.empty()) break;
-    if (item.name == kEndOfHeader) {
+    if (item.name == kAdifEndOfHeader) {
       // What came before was the header's; a header after records is no ADIF file.
       if (header_ended || !read.contacts.empty()) {
         return failed({item.line, "<EOH> after the header"});
@@ -774,7 +515,7 @@ AdifRead ReadAdif(std::string_view text) {
       record.clear();
       continue;
     }
-    if (item.name == kEndOfRecord) {
+    if (item.name == kAdifEndOfRecord) {
       if (record.empty()) continue;  // an empty record is no contact
       if (passed_over) return failed(std::move(*passed_over));
       in_header = false;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calldb/adif_bands.h"
+
 namespace pelmo {
 
 // ADIF, the file format in which logging programs exchange their contacts: a header of free
@@ -52,10 +54,6 @@ std::optional<std::string> AdifFaultOf(const LoggedContact& contact);
 // bytes in hexadecimal, when it is not printable ASCII), so that a contact read back is the
 // contact written.
 std::string AdifRecordText(const LoggedContact& contact);
-
-// The ADIF band of a frequency in MHz, from the bands the FT-1000D reaches (2190m to 10m); none
-// outside every band.
-std::optional<std::string_view> BandOfFrequency(double freq_mhz);
 
 // Why an ADIF text could not be read: the line (counted from 1) and the reason.
 struct AdifFault {

@@ -214,8 +214,8 @@ inline std::vector<std::map<std::string, std::string>> RecordsAsRead(std::string
       fields.clear();
     } else if (colon != std::string::npos) {
       for (int n = Number(tag.substr(colon + 1)); n > 0 && next < text.size(); --n) {
-        next = std::min(text.size(),
-                        next + character_length(static_cast<unsigned char>(text[next])));
+        next =
+            std::min(text.size(), next + character_length(static_cast<unsigned char>(text[next])));
       }
       fields[name] = std::string(text.substr(close + 1, next - close - 1));
     }

@@ -85,7 +85,9 @@ TEST(AdifFile, AContactBecomesTheStandardFieldsAndPelmosOwnWhereTheyCannotCarryI
        "<APP_PELMO_MODE:2>CW <APP_PELMO_INFO_HEX:14>63616682206F6B <EOR>\r\n"},
       // Texts beyond ASCII go out in ASCII: the standard field shows them, pelmo's own field holds
       // their bytes in hexadecimal.
-      {{"K1A", " 7.05", "LSB  ", "10:00:00", "01-02-1995", "M\xC3\xBCller \xE2\x82\xAC" "5"},
+      {{"K1A", " 7.05", "LSB  ", "10:00:00", "01-02-1995",
+        "M\xC3\xBCller \xE2\x82\xAC"
+        "5"},
        "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <FREQ:4>7.05 <BAND:3>40m <MODE:3>SSB "
        "<SUBMODE:3>LSB <COMMENT:9>Muller ?5 <APP_PELMO_INFO_HEX:24>4DC3BC6C6C657220E282AC35 "
        "<EOR>\r\n"},
@@ -269,15 +271,15 @@ TEST(AdifFile, ABadRecordStopsTheReadingWithItsLineAndGivesNoContact) {
       {good + "<CALL:2 K2 <EOR>", 2, "a tag without its '>': '<CALL:2 K2 <EOR>'"},
       {good + "<:2>K2 <EOR>", 2, "a tag without a field name: '<:2>'"},
       {good + "<EOH>", 2, "<EOH> after the header"},
-      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO_HEX:3>C3A <EOR>",
-       2, "APP_PELMO_INFO_HEX 'C3A' is not bytes in hexadecimal"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO_HEX:3>C3A <EOR>", 2,
+       "APP_PELMO_INFO_HEX 'C3A' is not bytes in hexadecimal"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_CALL_HEX:0> <EOR>", 2,
        "APP_PELMO_CALL_HEX is empty"},
       {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO_HEX:2>0A <EOR>", 2,
        "APP_PELMO_INFO_HEX holds a double quote or a line end, which the log cannot hold"},
       // Its bytes end inside a character, and its characters do not end before ASCII.
-      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <COMMENT:4>caf\xC3\xA9\xA9 <EOR>",
-       2, "the length of COMMENT ends inside a character and counts neither its bytes nor its "
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <COMMENT:4>caf\xC3\xA9\xA9 <EOR>", 2,
+       "the length of COMMENT ends inside a character and counts neither its bytes nor its "
        "characters"},
       // A '<' that starts no tag is the header's text only in a header.
       {"a header <without its end\r\n<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <EOR>", 1,

@@ -86,22 +86,31 @@ bool AdifScanner::IsBeyondAscii(size_t pos) const {
 
 // Where the data of `length` from `start` ends. ADIF counts the length in bytes, but some
 // writers count UTF-8 characters: then the data read by bytes is followed at once by the rest of
-// its characters, where ADIF has only blanks or the next tag. Read so, the data is taken as that
-// many characters when they end before ASCII; none when its bytes end inside a character and
-// neither reading fits.
+// its characters, where ADIF has only blanks or the next tag. So the reading that ends where a
+// field may end (a blank, the next tag, the end of the file) wins, bytes first; failing that, the
+// bytes when they end before ASCII (text between fields is allowed), then the characters when
+// they do; none when the bytes end inside a character and neither reading fits.
 std::optional<size_t> AdifScanner::DataEnd(size_t start, size_t length) const {
   const size_t bytes_end = start + length;
-  if (!IsBeyondAscii(bytes_end)) return bytes_end;
+  if (EndsAField(bytes_end)) return bytes_end;
   std::optional<size_t> chars_end = start;
   for (size_t n = 0; n < length && chars_end; ++n) {
     const auto code_point = Utf8CodePoint(text_.substr(*chars_end));
     chars_end = code_point ? std::optional<size_t>(*chars_end + code_point->second) : std::nullopt;
   }
+  if (chars_end && EndsAField(*chars_end)) return chars_end;
+  if (!IsBeyondAscii(bytes_end)) return bytes_end;
   if (chars_end && !IsBeyondAscii(*chars_end)) return chars_end;
   const bool cut = bytes_end > start && IsBeyondAscii(bytes_end - 1) &&
                    IsUtf8Continuation(static_cast<unsigned char>(text_[bytes_end]));
   if (cut) return std::nullopt;
   return bytes_end;
+}
+
+bool AdifScanner::EndsAField(size_t pos) const {
+  if (pos >= text_.size()) return true;
+  const char c = text_[pos];
+  return c == '<' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 }  // namespace pelmo

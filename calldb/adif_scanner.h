@@ -36,6 +36,8 @@ class AdifScanner {
  private:
   void MoveTo(size_t pos);
   bool IsBeyondAscii(size_t pos) const;
+  // Whether a field's data may end at `pos`: a blank, the next tag or the end of the text.
+  bool EndsAField(size_t pos) const;
   std::optional<size_t> DataEnd(size_t start, size_t length) const;
 
   std::string_view text_;

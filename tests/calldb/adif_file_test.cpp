@@ -199,6 +199,9 @@ TEST(AdifFile, RecordsOfOtherProgramsAreReadAsTheLogWouldHoldThem) {
        "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:4>ok\xE2\x82\xAC\xE2\x82\xAC"
        "<EOR>",
        {"K1", "", "", "00:00:00", "01-01-2000", "ok\xE2\x82\xAC\xE2\x82\xAC"}},
+      {"UTF-8 with lengths in characters, the data ending in ASCII",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:6>M\xC3\xBCller<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "M\xC3\xBCller"}},
       {"the PC's code page with lengths in bytes",
        "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:4>caf\x82<EOR>",
        {"K1", "", "", "00:00:00", "01-01-2000", "caf\x82"}},

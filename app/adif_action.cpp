@@ -76,7 +76,7 @@ int Import(Console& console, const PlatformOptions& options, const std::string& 
   }
   const AdifImport imported = ImportAdifIntoLog(console, read.text);
   if (imported.fault) return Fail(shown_path + " " + *imported.fault);
-  std::printf("imported %s from %s\n", Contacts(imported.contacts).c_str(), shown_path.c_str());
+  std::printf("%s\n", ImportSummary(imported, shown_path).c_str());
   return 0;
 }
 

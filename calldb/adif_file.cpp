@@ -8,11 +8,13 @@
 #include <map>
 #include <variant>
 
+#include "calldb/adif_bands.h"
+#include "calldb/adif_scanner.h"
+#include "calldb/adif_text.h"
 #include "device/ascii_text.h"
 #include "device/clock.h"
 #include "device/digit_fields.h"
 #include "device/number_text.h"
-#include "device/visible_text.h"
 
 namespace pelmo {
 
@@ -31,14 +33,18 @@ constexpr std::string_view kBand = "BAND";
 constexpr std::string_view kMode = "MODE";
 constexpr std::string_view kSubmode = "SUBMODE";
 constexpr std::string_view kComment = "COMMENT";
-constexpr std::string_view kEndOfHeader = "EOH";
-constexpr std::string_view kEndOfRecord = "EOR";
 
 // pelmo's own fields: the log's texts byte for byte where the standard fields cannot carry them.
 constexpr std::string_view kOwnCall = "APP_PELMO_CALL";
 constexpr std::string_view kOwnFreq = "APP_PELMO_FREQ";
 constexpr std::string_view kOwnMode = "APP_PELMO_MODE";
 constexpr std::string_view kOwnInfo = "APP_PELMO_INFO";
+// ADI is a text of ASCII, and readers count a length in bytes or in characters: they agree only
+// on ASCII. A text of the log with a byte outside printable ASCII (a hand-edited note in UTF-8 or
+// in the PC's code page) goes into pelmo's own field under this suffix as its bytes in hexadecimal
+// ("caf\xC3\xA9" as 636166C3A9), so that every reader stays in step and pelmo's import gets the
+// exact bytes back; the standard field beside it holds an ASCII rendering of the text.
+constexpr std::string_view kHexSuffix = "_HEX";
 
 // The log's mode texts are five characters wide ("CW   ").
 constexpr size_t kModeTextWidth = 5;
@@ -55,29 +61,6 @@ constexpr auto kAdifModes = std::to_array<std::string_view>({
     "THRB",   "TOR",     "V4",   "VOI",   "WINMOR", "WSPR",
 });
 
-// ADIF's bands within the FT-1000D's reach (100 kHz to 30 MHz), their edges in MHz, both edges
-// belonging to the band.
-struct BandRow {
-  std::string_view name;
-  double lowest_mhz;
-  double highest_mhz;
-};
-constexpr auto kBands = std::to_array<BandRow>({
-    {"2190m", 0.1357, 0.1378},
-    {"630m", 0.472, 0.479},
-    {"560m", 0.501, 0.504},
-    {"160m", 1.8, 2.0},
-    {"80m", 3.5, 4.0},
-    {"60m", 5.06, 5.45},
-    {"40m", 7.0, 7.3},
-    {"30m", 10.1, 10.15},
-    {"20m", 14.0, 14.35},
-    {"17m", 18.068, 18.168},
-    {"15m", 21.0, 21.45},
-    {"12m", 24.89, 24.99},
-    {"10m", 28.0, 29.7},
-});
-
 // ADIF counts its dates from 1930.
 constexpr int kFirstAdifYear = 1930;
 constexpr int kLastHour = 23;
@@ -90,10 +73,6 @@ constexpr std::string_view kNotInTheLog = "\"\r\n";
 // ---- Texts in both directions
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
 
 struct Date {
   int year;
@@ -200,23 +179,39 @@ std::string Padded(std::string text, size_t width) {
   return text;
 }
 
-// The log's mode text of an ADIF MODE and SUBMODE: the side band of SSB, else the mode.
+// The log's mode text of an ADIF MODE and SUBMODE: the side band of SSB, else the mode and the
+// submode after it ("MFSK FT4"), so that neither is lost and both go out again.
 std::string LogModeOfAdif(std::string_view mode, std::string_view submode) {
   const std::string upper_mode = UpperedAscii(mode);
   const std::string upper_submode = UpperedAscii(submode);
   if (upper_mode == kSideBandMode && IsSideBand(upper_submode)) {
     return Padded(upper_submode, kModeTextWidth);
   }
-  return Padded(upper_mode, kModeTextWidth);
+  if (upper_mode.empty() || upper_submode.empty()) {
+    return Padded(upper_mode + upper_submode, kModeTextWidth);
+  }
+  return Padded(upper_mode + " " + upper_submode, kModeTextWidth);
 }
 
-// ADIF's String type is printable ASCII: another byte is shown as '?' in a standard field.
-std::string PrintableAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c < ' ' || c > '~') c = '?';
+// The MODE and SUBMODE of a mode text of the log, where ADIF has them: "USB" is SSB's side band,
+// "MFSK FT4" a mode of ADIF's list and a submode of it (SSB has none but its side bands).
+struct AdifMode {
+  std::string mode;
+  std::string submode;  // empty for none
+};
+std::optional<AdifMode> AdifModeOfLog(std::string_view mode_text) {
+  const std::string_view mode = WithoutOuterBlanks(mode_text);
+  if (IsSideBand(mode)) return AdifMode{std::string(kSideBandMode), std::string(mode)};
+  if (IsAdifMode(mode)) return AdifMode{std::string(mode), ""};
+  const size_t blank = mode.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string_view main = mode.substr(0, blank);
+  const std::string_view sub = mode.substr(blank + 1);
+  if (!IsAdifMode(main) || main == kSideBandMode || sub.empty() ||
+      sub.find(' ') != std::string_view::npos) {
+    return std::nullopt;
   }
-  return out;
+  return AdifMode{std::string(main), std::string(sub)};
 }
 
 // ---- Records
@@ -238,21 +233,61 @@ std::string_view DataOf(const Record& record, std::string_view name) {
   return field == nullptr ? std::string_view() : std::string_view(field->data);
 }
 
-// Texts put together by appending: g++ 12 at -O2 and above warns (-Wrestrict, falsely: GCC bugs
-// 105329 and 105651) where a string literal is put before a std::string with +.
-std::string Joined(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (const std::string_view part : parts) text += part;
-  return text;
+// A standard field that says something: an empty one (<FREQ:0>, as loggers write a field they
+// have no value for) is as good as none.
+const FieldValue* FindGiven(const Record& record, std::string_view name) {
+  const FieldValue* field = Find(record, name);
+  return field == nullptr || WithoutOuterBlanks(field->data).empty() ? nullptr : field;
 }
-
-std::string Quoted(std::string_view text) { return Joined({"'", VisibleText(text), "'"}); }
 
 // A text of the log and the field it was taken from, for the check that the log can hold it.
 struct TakenText {
   std::string* text;
-  std::string_view field;
+  std::string field;
 };
+
+// pelmo's own fields and the log's texts they carry, in the order of TakenTexts.
+constexpr std::array<std::string_view, 4> kOwnFields = {kOwnCall, kOwnFreq, kOwnMode, kOwnInfo};
+
+std::string HexName(std::string_view own_field) { return JoinedText({own_field, kHexSuffix}); }
+
+// Puts the texts that pelmo's own fields carry in the place of the standard fields' ones: the
+// hexadecimal form first, as it holds the exact bytes. A fault when a hexadecimal form is none.
+std::optional<AdifFault> TakeOwnFields(const Record& record, std::array<TakenText, 4>& taken) {
+  for (size_t i = 0; i < taken.size(); ++i) {
+    const std::string hex_name = HexName(kOwnFields[i]);
+    if (const FieldValue* hex = Find(record, hex_name)) {
+      const std::optional<std::string> bytes = BytesOfHex(hex->data);
+      if (!bytes) {
+        return AdifFault{hex->line,
+                         hex_name + " " + QuotedText(hex->data) + " is not bytes in hexadecimal"};
+      }
+      *taken[i].text = *bytes;
+      taken[i].field = hex_name;
+    } else if (const FieldValue* own = Find(record, kOwnFields[i])) {
+      *taken[i].text = own->data;
+      taken[i].field = kOwnFields[i];
+    }
+  }
+  return std::nullopt;
+}
+
+// The log's frequency text of a record: FREQ as the status area writes it, else the band of
+// BAND ("20m"), which is what the record tells; a made-up frequency in the band would claim what
+// the other program never logged. A fault when FREQ is no number.
+std::variant<std::string, AdifFault> FreqTextOfRecord(const Record& record) {
+  if (const FieldValue* freq = FindGiven(record, kFreq)) {
+    const std::optional<double> mhz = MhzOf(WithoutOuterBlanks(freq->data));
+    if (!mhz) {
+      return AdifFault{freq->line, "FREQ " + QuotedText(freq->data) + " is not a number of MHz"};
+    }
+    return FrequencyNumberText(*mhz);
+  }
+  if (const FieldValue* band = FindGiven(record, kBand)) {
+    if (const std::optional<std::string> name = AdifBandName(band->data)) return *name;
+  }
+  return std::string();
+}
 
 // The contact of a record (the standard fields, pelmo's own where they stand), or its fault.
 std::variant<LoggedContact, AdifFault> ContactOfRecord(const Record& record, size_t record_line) {
@@ -270,46 +305,53 @@ std::variant<LoggedContact, AdifFault> ContactOfRecord(const Record& record, siz
   contact.call = UpperedAscii(call->data);
   const std::optional<std::string> log_date = LogDateOfAdif(date->data);
   if (!log_date) {
-    return fault(date->line, "QSO_DATE " + Quoted(date->data) + " is not a date YYYYMMDD");
+    return fault(date->line, "QSO_DATE " + QuotedText(date->data) + " is not a date YYYYMMDD");
   }
   contact.date = *log_date;
   const std::optional<std::string> log_time = LogTimeOfAdif(time->data);
   if (!log_time) {
-    return fault(time->line, "TIME_ON " + Quoted(time->data) + " is not a time HHMM or HHMMSS");
+    return fault(time->line, "TIME_ON " + QuotedText(time->data) + " is not a time HHMM or HHMMSS");
   }
   contact.time = *log_time;
-  if (const FieldValue* freq = Find(record, kFreq)) {
-    const std::optional<double> mhz = MhzOf(freq->data);
-    if (!mhz) return fault(freq->line, "FREQ " + Quoted(freq->data) + " is not a number of MHz");
-    contact.freq_text = FrequencyNumberText(*mhz);
-  }
-  if (Find(record, kMode) != nullptr) {
-    contact.mode_text = LogModeOfAdif(DataOf(record, kMode), DataOf(record, kSubmode));
-  }
+  std::variant<std::string, AdifFault> freq_text = FreqTextOfRecord(record);
+  if (auto* freq_fault = std::get_if<AdifFault>(&freq_text)) return std::move(*freq_fault);
+  contact.freq_text = std::move(std::get<std::string>(freq_text));
+  const std::string_view mode = FindGiven(record, kMode) != nullptr ? DataOf(record, kMode) : "";
+  const std::string_view submode =
+      FindGiven(record, kSubmode) != nullptr ? DataOf(record, kSubmode) : "";
+  if (!mode.empty() || !submode.empty()) contact.mode_text = LogModeOfAdif(mode, submode);
   contact.station_info = std::string(DataOf(record, kComment));
 
   std::array<TakenText, 4> taken = {{
-      {&contact.call, kCall},
-      {&contact.freq_text, kFreq},
-      {&contact.mode_text, kMode},
-      {&contact.station_info, kComment},
+      {&contact.call, std::string(kCall)},
+      {&contact.freq_text, std::string(kFreq)},
+      {&contact.mode_text, std::string(kMode)},
+      {&contact.station_info, std::string(kComment)},
   }};
-  const std::array<std::string_view, 4> own_fields = {kOwnCall, kOwnFreq, kOwnMode, kOwnInfo};
-  for (size_t i = 0; i < taken.size(); ++i) {
-    if (const FieldValue* own = Find(record, own_fields[i])) {
-      *taken[i].text = own->data;
-      taken[i].field = own_fields[i];
-    }
+  if (std::optional<AdifFault> own_fault = TakeOwnFields(record, taken)) return *own_fault;
+  if (contact.call.empty()) {
+    return fault(Find(record, taken[0].field)->line, taken[0].field + " is empty");
   }
-  if (contact.call.empty()) return fault(Find(record, kOwnCall)->line, "APP_PELMO_CALL is empty");
   for (const TakenText& t : taken) {
     if (t.text->find_first_of(kNotInTheLog) == std::string::npos) continue;
     const FieldValue* from = Find(record, t.field);
     return fault(from != nullptr ? from->line : record_line,
-                 std::string(t.field) + " holds a double quote or a line end, which the log " +
-                     "cannot hold");
+                 t.field + " holds a double quote or a line end, which the log cannot hold");
   }
   return contact;
+}
+
+// Whether the contact of a record holds what the field said: the standard fields pelmo reads
+// (BAND where there is no FREQ and it names a band; with FREQ it follows from it), pelmo's own,
+// and any field left empty.
+bool IsKept(const Record& record, std::string_view name, const FieldValue& field) {
+  if (WithoutOuterBlanks(field.data).empty()) return true;
+  if (name == kBand) return FindGiven(record, kFreq) != nullptr || AdifBandName(field.data);
+  constexpr std::array<std::string_view, 7> kRead = {kCall, kQsoDate, kTimeOn, kFreq,
+                                                     kMode, kSubmode, kComment};
+  if (std::find(kRead.begin(), kRead.end(), name) != kRead.end()) return true;
+  return std::any_of(kOwnFields.begin(), kOwnFields.end(),
+                     [&](std::string_view own) { return name == own || name == HexName(own); });
 }
 
 void AddField(Record& record, std::string_view name, std::string data) {
@@ -319,7 +361,7 @@ void AddField(Record& record, std::string_view name, std::string data) {
 // The standard fields of a contact that AdifFaultOf passes.
 Record StandardFields(const LoggedContact& contact) {
   Record record;
-  AddField(record, kCall, UpperedAscii(PrintableAscii(contact.call)));
+  AddField(record, kCall, UpperedAscii(AsciiRendering(contact.call)));
   const std::optional<Date> date = LogDate(contact.date);
   AddField(record, kQsoDate,
            FourDigits(date->year) + TwoDigits(date->month) + TwoDigits(date->day));
@@ -328,114 +370,46 @@ Record StandardFields(const LoggedContact& contact) {
     if (const auto band = BandOfFrequency(*MhzOf(*freq)))
       AddField(record, kBand, std::string(*band));
     AddField(record, kFreq, *freq);
+  } else if (const std::optional<std::string> band = AdifBandName(contact.freq_text)) {
+    AddField(record, kBand, *band);
   }
-  std::string mode = contact.mode_text;
-  mode.erase(mode.find_last_not_of(' ') + 1);
-  if (IsSideBand(mode)) {
-    AddField(record, kMode, std::string(kSideBandMode));
-    AddField(record, kSubmode, mode);
-  } else if (IsAdifMode(mode)) {
-    AddField(record, kMode, mode);
+  if (const std::optional<AdifMode> mode = AdifModeOfLog(contact.mode_text)) {
+    AddField(record, kMode, mode->mode);
+    if (!mode->submode.empty()) AddField(record, kSubmode, mode->submode);
   }
   if (!contact.station_info.empty()) {
-    AddField(record, kComment, PrintableAscii(contact.station_info));
+    AddField(record, kComment, AsciiRendering(contact.station_info));
   }
   return record;
 }
 
-std::string FieldText(std::string_view name, std::string_view data) {
-  return Joined({"<", name, ":", std::to_string(data.size()), ">", data});
+// pelmo's own field of a text the standard fields do not give back: under its own name when the
+// text is printable ASCII, else as its bytes in hexadecimal.
+void AddOwnField(Record& record, std::string_view own_field, const std::string& text) {
+  if (IsPrintableAscii(text)) {
+    AddField(record, own_field, text);
+  } else {
+    AddField(record, HexName(own_field), HexOfBytes(text));
+  }
 }
 
-// The order in which a record's fields are written.
-constexpr auto kWrittenOrder = std::to_array<std::string_view>({
-    kCall,
-    kQsoDate,
-    kTimeOn,
-    kFreq,
-    kBand,
-    kMode,
-    kSubmode,
-    kComment,
-    kOwnCall,
-    kOwnFreq,
-    kOwnMode,
-    kOwnInfo,
-});
+std::string FieldText(std::string_view name, std::string_view data) {
+  return JoinedText({"<", name, ":", std::to_string(data.size()), ">", data});
+}
 
-// ---- Reading
-
-// One tag of an ADIF text and the data its length takes.
-struct Item {
-  std::string name;  // upper case; empty at the end of the text
-  std::string data;
-  size_t line = 0;
-};
-
-class AdifScanner {
- public:
-  explicit AdifScanner(std::string_view text) : text_(text) {}
-
-  // The next tag, an item without a name at the end of the text, or the fault of a broken tag.
-  std::variant<Item, AdifFault> Next() {
-    const size_t open = text_.find('<', pos_);
-    MoveTo(open == std::string_view::npos ? text_.size() : open);
-    if (open == std::string_view::npos) return Item{"", "", line_};
-    const size_t tag_line = line_;
-    const size_t close = text_.find_first_of("<>\r\n", open + 1);
-    if (close == std::string_view::npos || text_[close] != '>') {
-      return AdifFault{tag_line, "a tag without its '>': " + Quoted(Rest(open))};
-    }
-    const std::string_view tag_text = text_.substr(open + 1, close - open - 1);
-    MoveTo(close + 1);
-    const size_t colon = tag_text.find(':');
-    const std::string name = UpperedAscii(tag_text.substr(0, colon));
-    if (!IsFieldName(name))
-      return AdifFault{tag_line, "a tag without a field name: " + Tag(tag_text)};
-    if (name == kEndOfHeader || name == kEndOfRecord) return Item{name, "", tag_line};
-    if (colon == std::string_view::npos) {
-      return AdifFault{tag_line, "the field " + name + " has no length"};
-    }
-    std::string_view length_text = tag_text.substr(colon + 1);
-    length_text = length_text.substr(0, length_text.find(':'));
-    if (!AllDigits(length_text)) {
-      return AdifFault{tag_line, "the length of " + name + " is not a number: " + Tag(tag_text)};
-    }
-    const std::optional<size_t> length = LengthWithin(length_text, text_.size() - pos_);
-    if (!length) {
-      return AdifFault{tag_line, "the data of " + name + " runs past the end of the file"};
-    }
-    Item item{name, std::string(text_.substr(pos_, *length)), tag_line};
-    MoveTo(pos_ + *length);
-    return item;
+// The order in which a record's fields are written: the standard ones, then pelmo's own, each in
+// the plain or the hexadecimal form.
+std::vector<std::string> WrittenOrder() {
+  std::vector<std::string> order = {
+      std::string(kCall), std::string(kQsoDate), std::string(kTimeOn),  std::string(kFreq),
+      std::string(kBand), std::string(kMode),    std::string(kSubmode), std::string(kComment),
+  };
+  for (const std::string_view own : kOwnFields) {
+    order.emplace_back(own);
+    order.push_back(HexName(own));
   }
-
- private:
-  void MoveTo(size_t pos) {
-    line_ += static_cast<size_t>(std::count(text_.begin() + static_cast<long>(pos_),
-                                            text_.begin() + static_cast<long>(pos), '\n'));
-    pos_ = pos;
-  }
-  std::string_view Rest(size_t from) const { return text_.substr(from); }
-  static std::string Tag(std::string_view tag_text) { return Quoted(Joined({"<", tag_text, ">"})); }
-  static bool IsFieldName(std::string_view name) {
-    return !name.empty() &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c <= '~'; });
-  }
-  // The length of a digit text when it is no more than `left`.
-  static std::optional<size_t> LengthWithin(std::string_view digits, size_t left) {
-    size_t length = 0;
-    for (const char c : digits) {
-      length = length * 10 + static_cast<size_t>(c - '0');
-      if (length > left) return std::nullopt;
-    }
-    return length;
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  size_t line_ = 1;
-};
+  return order;
+}
 
 }  // namespace
 
@@ -474,9 +448,10 @@ std::optional<std::string> AdifFaultOf(const LoggedContact& contact) {
     }
   }
   if (contact.call.empty()) return "there is no call sign";
-  if (!AdifTimeOfLog(contact.time)) return "the time " + Quoted(contact.time) + " is not HH:MM:SS";
+  if (!AdifTimeOfLog(contact.time))
+    return "the time " + QuotedText(contact.time) + " is not HH:MM:SS";
   if (!LogDate(contact.date)) {
-    return "the date " + Quoted(contact.date) + " is not MM-DD-YYYY from 1930 on";
+    return "the date " + QuotedText(contact.date) + " is not MM-DD-YYYY from 1930 on";
   }
   return std::nullopt;
 }
@@ -486,14 +461,14 @@ std::string AdifRecordText(const LoggedContact& contact) {
   // What the standard fields give back; where that is not the log's text, pelmo's own field
   // carries the text as well.
   const LoggedContact given_back = std::get<LoggedContact>(ContactOfRecord(record, 0));
-  if (given_back.call != contact.call) AddField(record, kOwnCall, contact.call);
-  if (given_back.freq_text != contact.freq_text) AddField(record, kOwnFreq, contact.freq_text);
-  if (given_back.mode_text != contact.mode_text) AddField(record, kOwnMode, contact.mode_text);
+  if (given_back.call != contact.call) AddOwnField(record, kOwnCall, contact.call);
+  if (given_back.freq_text != contact.freq_text) AddOwnField(record, kOwnFreq, contact.freq_text);
+  if (given_back.mode_text != contact.mode_text) AddOwnField(record, kOwnMode, contact.mode_text);
   if (given_back.station_info != contact.station_info) {
-    AddField(record, kOwnInfo, contact.station_info);
+    AddOwnField(record, kOwnInfo, contact.station_info);
   }
   std::string text;
-  for (const std::string_view name : kWrittenOrder) {
+  for (const std::string& name : WrittenOrder()) {
     if (const FieldValue* field = Find(record, name)) text += FieldText(name, field->data) + " ";
   }
   text += "<EOR>";
@@ -501,43 +476,55 @@ std::string AdifRecordText(const LoggedContact& contact) {
   return text;
 }
 
-std::optional<std::string_view> BandOfFrequency(double freq_mhz) {
-  for (const BandRow& band : kBands) {
-    if (freq_mhz >= band.lowest_mhz && freq_mhz <= band.highest_mhz) return band.name;
-  }
-  return std::nullopt;
-}
-
 AdifRead ReadAdif(std::string_view text) {
   AdifScanner scanner(text);
   AdifRead read;
   const auto failed = [&read](AdifFault fault) {
     read.contacts.clear();
+    read.not_kept.clear();
     read.fault = std::move(fault);
     return read;
   };
   Record record;
   size_t record_line = 0;
   bool header_ended = false;
+  // Until <EOH> (or the end of a first record, in a file without one) the text may be the
+  // header's free text, where ADIF allows anything: a '<' that starts no tag there ("Andy
+  // <kb1oiq@arrl.net>", as xlog writes its authors) is text. Were there no header after all, the
+  // first such fault stands.
+  bool in_header = true;
+  std::optional<AdifFault> passed_over;
   for (;;) {
-    std::variant<Item, AdifFault> next = scanner.Next();
-    if (auto* fault = std::get_if<AdifFault>(&next)) return failed(std::move(*fault));
-    Item& item = std::get<Item>(next);
+    std::variant<AdifItem, AdifFault> next = scanner.Next();
+    if (auto* fault = std::get_if<AdifFault>(&next)) {
+      if (!in_header) return failed(std::move(*fault));
+      if (!passed_over) passed_over = std::move(*fault);
+      scanner.PassOverTag();
+      continue;
+    }
+    AdifItem& item = std::get<AdifItem>(next);
     if (item.name.empty()) break;
-    if (item.name == kEndOfHeader) {
+    if (item.name == kAdifEndOfHeader) {
       // What came before was the header's; a header after records is no ADIF file.
       if (header_ended || !read.contacts.empty()) {
         return failed({item.line, "<EOH> after the header"});
       }
       header_ended = true;
+      in_header = false;
+      passed_over.reset();
       record.clear();
       continue;
     }
-    if (item.name == kEndOfRecord) {
+    if (item.name == kAdifEndOfRecord) {
       if (record.empty()) continue;  // an empty record is no contact
+      if (passed_over) return failed(std::move(*passed_over));
+      in_header = false;
       std::variant<LoggedContact, AdifFault> contact = ContactOfRecord(record, record_line);
       if (auto* fault = std::get_if<AdifFault>(&contact)) return failed(std::move(*fault));
       read.contacts.push_back(std::move(std::get<LoggedContact>(contact)));
+      for (const auto& [name, field] : record) {
+        if (!IsKept(record, name, field)) ++read.not_kept[name];
+      }
       record.clear();
       continue;
     }
@@ -547,6 +534,7 @@ AdifRead ReadAdif(std::string_view text) {
       return failed({item.line, name + " is given twice in one record"});
     }
   }
+  if (passed_over) return failed(std::move(*passed_over));
   if (!record.empty()) return failed({record_line, "the record has no <EOR>"});
   return read;
 }

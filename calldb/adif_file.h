@@ -1,19 +1,22 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "calldb/adif_bands.h"
+
 namespace pelmo {
 
 // ADIF, the file format in which logging programs exchange their contacts: a header of free
 // text and fields ended by <EOH>, then records of fields <NAME:LENGTH>DATA ended by <EOR>. The
-// length counts the bytes of the data, so the data may hold any byte; field names are matched
-// without regard to case, fields come in any order and the ones pelmo does not know are passed
-// over. pelmo writes version 3.1.4 with CR LF line ends, as its own files have.
+// length counts the bytes of the data; field names are matched without regard to case, fields
+// come in any order and the ones pelmo does not keep are passed over (and counted). pelmo writes
+// version 3.1.4 in ASCII only, with CR LF line ends, as its own files have.
 
 // A contact as the contact log holds it: the six texts of its record, in the order of the file.
 struct LoggedContact {
@@ -40,18 +43,17 @@ std::string AdifHeaderText();
 // form, which ADIF must have); nullopt when it can.
 std::optional<std::string> AdifFaultOf(const LoggedContact& contact);
 
-// The ADIF record of a contact that AdifFaultOf passes, on one line: CALL, QSO_DATE, TIME_ON,
-// FREQ and BAND when the frequency text is a frequency, MODE (and SUBMODE) when the mode text is
-// a mode of ADIF's list, COMMENT when there is station information, and <EOR>. The date and time
-// are the station clock's as logged: pelmo cannot know which zone the clock was set to. A text
-// the standard fields cannot give back exactly ("14.250", a mode ADIF does not list, a note with
-// bytes outside printable ASCII) travels byte for byte in a field of pelmo's own as well
-// (APP_PELMO_CALL, _FREQ, _MODE, _INFO), so that a contact read back is the contact written.
+// The ADIF record of a contact that AdifFaultOf passes, on one line of ASCII: CALL, QSO_DATE,
+// TIME_ON, FREQ and BAND when the frequency text is a frequency (BAND alone when it is a band's
+// name, "20m"), MODE (and SUBMODE) when the mode text is a mode of ADIF's list or such a mode and
+// a submode ("MFSK FT4"), COMMENT when there is station information, and <EOR>. The date and
+// time are the station clock's as logged: pelmo cannot know which zone the clock was set to. A
+// text the standard fields cannot give back exactly ("14.250", a mode ADIF does not list, a note
+// with bytes outside printable ASCII, which the standard field shows in ASCII) travels in a field
+// of pelmo's own as well (APP_PELMO_CALL, _FREQ, _MODE, _INFO; with _HEX after the name, as its
+// bytes in hexadecimal, when it is not printable ASCII), so that a contact read back is the
+// contact written.
 std::string AdifRecordText(const LoggedContact& contact);
-
-// The ADIF band of a frequency in MHz, from the bands the FT-1000D reaches (2190m to 10m); none
-// outside every band.
-std::optional<std::string_view> BandOfFrequency(double freq_mhz);
 
 // Why an ADIF text could not be read: the line (counted from 1) and the reason.
 struct AdifFault {
@@ -59,20 +61,25 @@ struct AdifFault {
   std::string reason;
 };
 
-// What reading an ADIF text gives: every record as a contact of the log, or the first fault.
+// What reading an ADIF text gives: every record as a contact of the log and, by field name, in
+// how many records a field said what the log cannot hold (NAME, RST_SENT ...); or the first fault.
 struct AdifRead {
   std::vector<LoggedContact> contacts;
+  std::map<std::string, size_t, std::less<>> not_kept;
   std::optional<AdifFault> fault;
 };
 
 // Reads the records of an ADIF text into contacts of the log. A record needs CALL, QSO_DATE
-// (YYYYMMDD) and TIME_ON (HHMM or HHMMSS); FREQ, when there, must be a number of MHz. The log's
-// texts are made as the program makes them (the call in upper case, the frequency as the status
-// area writes it, the mode text five characters wide, "SSB" with a SUBMODE of USB or LSB as that
-// side band), pelmo's own fields taking their place where they stand. A field whose text the
-// log's quoted fields cannot hold (a double quote, a line end, a control character), a length
-// past the end of the text, a broken tag, a field given twice or a record without its <EOR> is a
-// fault, and then no contact is given.
+// (YYYYMMDD) and TIME_ON (HHMM or HHMMSS); FREQ, when it holds anything, must be a number of MHz.
+// The log's texts are made as the program makes them (the call in upper case, the frequency as
+// the status area writes it or else the band of BAND, the mode text five characters wide, "SSB"
+// with a SUBMODE of USB or LSB as that side band, another SUBMODE after its mode), pelmo's own
+// fields taking their place where they stand; an empty field is as good as none. In the header,
+// a '<' that starts no tag is text. A length that counts the UTF-8 characters of its data rather
+// than the bytes is read so. A field whose text the log's quoted fields cannot hold (a double
+// quote, a line end), a length past the end of the text or inside a character, a broken tag
+// after the header, a field given twice or a record without its <EOR> is a fault, and then no
+// contact is given.
 AdifRead ReadAdif(std::string_view text);
 
 }  // namespace pelmo

@@ -72,14 +72,27 @@ AdifExport ExportLogAsAdif(Console& console) {
 AdifImport ImportAdifIntoLog(Console& console, std::string_view adif_text) {
   const AdifRead read = ReadAdif(adif_text);
   if (read.fault) {
-    return {0, "line " + std::to_string(read.fault->line) + ": " + read.fault->reason};
+    return {0, {}, "line " + std::to_string(read.fault->line) + ": " + read.fault->reason};
   }
   if (read.contacts.empty()) return {};
   const std::string old_log = StationFileText(console, kLogChannel, kLogFileName);
   ReplacingFile new_log(console, kNewLogChannel, std::string(kLogFileName));
   new_log.Write(LogTextWithContacts(old_log, read.contacts), false);
   new_log.Commit();
-  return {read.contacts.size(), std::nullopt};
+  return {read.contacts.size(), read.not_kept, std::nullopt};
+}
+
+std::string ImportSummary(const AdifImport& imported, std::string_view shown_name) {
+  std::string line = "imported " + std::to_string(imported.contacts) +
+                     (imported.contacts == 1 ? " contact" : " contacts") + " from ";
+  line += shown_name;
+  const char* separator = "; not kept: ";
+  for (const auto& [name, records] : imported.not_kept) {
+    line += separator;
+    line += name + " (" + std::to_string(records) + ")";
+    separator = ", ";
+  }
+  return line;
 }
 
 }  // namespace pelmo

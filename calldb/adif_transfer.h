@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,12 +30,18 @@ std::string LogTextWithContacts(std::string_view log_text, std::span<const Logge
 // log without contacts.
 AdifExport ExportLogAsAdif(Console& console);
 
-// What an import did: how many contacts were added, or why none was ("line 12: the record has
-// no CALL", the line of the ADIF text).
+// What an import did: how many contacts were added and, by field name, in how many records a
+// field held what the log cannot keep; or why none was ("line 12: the record has no CALL", the
+// line of the ADIF text).
 struct AdifImport {
   size_t contacts = 0;
+  std::map<std::string, size_t, std::less<>> not_kept;
   std::optional<std::string> fault;
 };
+
+// The one line that tells what an import did, the file shown as `shown_name`: "imported 3
+// contacts from QSOS.ADI" and, when fields were not kept, "; not kept: NAME (3), RST_SENT (2)".
+std::string ImportSummary(const AdifImport& imported, std::string_view shown_name);
 
 // Appends the contacts of an ADIF text to the station directory's log, creating it when there
 // is none, only when the whole text was read without a fault. The log is written anew beside the

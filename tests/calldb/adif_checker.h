@@ -5,11 +5,13 @@
 //
 //   EXPECT_EQ(AdifRuleBreaks(text), std::vector<std::string>{});
 //
-// Every tag's length must be the length of its data (only blanks and line ends may follow the
-// data before the next tag), BAND and MODE must be values of their enumerations and BAND must
-// be the band of FREQ, SUBMODE must be a side band of SSB, QSO_DATE eight digits of a real date
-// from 1930 on, TIME_ON four or six digits of a time of day; the header must not start with '<'
-// and must name the version and the program. Standard fields hold printable ASCII only.
+// The file must be ASCII, so that a reader counting lengths in characters and one counting bytes
+// agree. Every tag's length must be the length of its data (only blanks and line ends may follow
+// the data before the next tag), BAND and MODE must be values of their enumerations and BAND must
+// be the band of FREQ where there is one, SUBMODE needs a MODE and SSB's are its side bands,
+// QSO_DATE eight digits of a real date from 1930 on, TIME_ON four or six digits of a time of day;
+// the header must not start with '<' and must name the version and the program. Standard fields
+// hold printable ASCII only.
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +36,7 @@ inline const Band kBands[] = {
     {"80m", 3.5, 4.0},       {"60m", 5.06, 5.45},     {"40m", 7.0, 7.3},    {"30m", 10.1, 10.15},
     {"20m", 14.0, 14.35},    {"17m", 18.068, 18.168}, {"15m", 21.0, 21.45}, {"12m", 24.89, 24.99},
     {"10m", 28.0, 29.7},     {"6m", 50, 54},          {"4m", 70, 71},       {"2m", 144, 148},
+    {"70cm", 420, 450},
 };
 
 inline const std::set<std::string> kModes = {
@@ -99,7 +102,7 @@ inline void CheckRecord(const std::map<std::string, std::string>& f, size_t n,
                                     [&](const Band& b) { return Upper(b.name) == Upper(*band); });
     if (match == std::end(kBands)) {
       breaks.push_back(where + "BAND " + *band + " is not a band");
-    } else if (mhz < match->lowest_mhz || mhz > match->highest_mhz) {
+    } else if (freq != nullptr && (mhz < match->lowest_mhz || mhz > match->highest_mhz)) {
       breaks.push_back(where + "FREQ is not in BAND " + *band);
     }
   }
@@ -108,8 +111,9 @@ inline void CheckRecord(const std::map<std::string, std::string>& f, size_t n,
   }
   if (const std::string* submode = get("SUBMODE")) {
     const bool side_band = *submode == "USB" || *submode == "LSB";
-    if (!side_band || get("MODE") == nullptr || *get("MODE") != "SSB") {
-      breaks.push_back(where + "SUBMODE " + *submode + " is not a side band of SSB");
+    const std::string* mode = get("MODE");
+    if (mode == nullptr || side_band != (*mode == "SSB")) {
+      breaks.push_back(where + "SUBMODE " + *submode + " is not a submode of its MODE");
     }
   }
   for (const auto& [name, data] : f) {
@@ -123,6 +127,9 @@ inline void CheckRecord(const std::map<std::string, std::string>& f, size_t n,
 inline std::vector<std::string> AdifRuleBreaks(std::string_view text) {
   std::vector<std::string> breaks;
   if (text.empty() || text[0] == '<') breaks.push_back("no header text");
+  if (std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; })) {
+    breaks.push_back("a byte beyond ASCII");
+  }
   std::map<std::string, std::string> fields;
   std::map<std::string, std::string> header;
   bool in_header = true;
@@ -173,6 +180,48 @@ inline std::vector<std::string> AdifRuleBreaks(std::string_view text) {
   if (header["ADIF_VER"] != "3.1.4") breaks.push_back("ADIF_VER is not 3.1.4");
   if (header["PROGRAMID"].empty()) breaks.push_back("no PROGRAMID");
   return breaks;
+}
+
+// How a reader counts the length of a field's data: in bytes, as ADIF says, or in the text's
+// UTF-8 characters, as readers written in JavaScript do (a byte that is no UTF-8 counting as one).
+enum class LengthUnit { kBytes, kCharacters };
+
+// The records of an ADI text as such a reader reads them: each record's fields, by name in upper
+// case.
+inline std::vector<std::map<std::string, std::string>> RecordsAsRead(std::string_view text,
+                                                                     LengthUnit unit) {
+  const auto character_length = [unit](unsigned char lead) -> size_t {
+    if (unit == LengthUnit::kBytes) return 1;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0 && lead < 0xF0) return 3;
+    if (lead >= 0xC2 && lead < 0xE0) return 2;
+    return 1;
+  };
+  std::vector<std::map<std::string, std::string>> records;
+  std::map<std::string, std::string> fields;
+  size_t pos = text.find('<');
+  while (pos != std::string_view::npos) {
+    const size_t close = text.find('>', pos);
+    if (close == std::string_view::npos) break;
+    const std::string tag(text.substr(pos + 1, close - pos - 1));
+    const size_t colon = tag.find(':');
+    const std::string name = Upper(tag.substr(0, colon));
+    size_t next = close + 1;
+    if (name == "EOH") {
+      fields.clear();
+    } else if (name == "EOR") {
+      records.push_back(fields);
+      fields.clear();
+    } else if (colon != std::string::npos) {
+      for (int n = Number(tag.substr(colon + 1)); n > 0 && next < text.size(); --n) {
+        next =
+            std::min(text.size(), next + character_length(static_cast<unsigned char>(text[next])));
+      }
+      fields[name] = std::string(text.substr(close + 1, next - close - 1));
+    }
+    pos = text.find('<', next);
+  }
+  return records;
 }
 
 }  // namespace pelmo::adif_check

@@ -2,17 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calldb/adif_transfer.h"
 #include "tests/calldb/adif_checker.h"
 #include "tests/support/five_contacts.h"
+#include "tests/support/xlog_export.h"
 
 namespace pelmo {
+
+// A contact as its six texts, escaped where they are not ASCII, in a failing test's message.
+void PrintTo(const LoggedContact& c, std::ostream* out) {
+  *out << testing::PrintToString(FieldsOfContact(c));
+}
+
 namespace {
 
 using adif_check::AdifRuleBreaks;
+using adif_check::LengthUnit;
+using adif_check::RecordsAsRead;
 
 const std::vector<std::string> kNoBreaks;
 
@@ -70,7 +82,25 @@ TEST(AdifFile, AContactBecomesTheStandardFieldsAndPelmosOwnWhereTheyCannotCarryI
       {{"k1a", " 14.250", "CW", "10:00:00", "01-02-1995", "caf\x82 ok"},
        "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <FREQ:6>14.250 <BAND:3>20m "
        "<MODE:2>CW <COMMENT:7>caf? ok <APP_PELMO_CALL:3>k1a <APP_PELMO_FREQ:7> 14.250 "
-       "<APP_PELMO_MODE:2>CW <APP_PELMO_INFO:7>caf\x82 ok <EOR>\r\n"},
+       "<APP_PELMO_MODE:2>CW <APP_PELMO_INFO_HEX:14>63616682206F6B <EOR>\r\n"},
+      // Texts beyond ASCII go out in ASCII: the standard field shows them, pelmo's own field holds
+      // their bytes in hexadecimal.
+      {{"K1A", " 7.05", "LSB  ", "10:00:00", "01-02-1995",
+        "M\xC3\xBCller \xE2\x82\xAC"
+        "5"},
+       "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <FREQ:4>7.05 <BAND:3>40m <MODE:3>SSB "
+       "<SUBMODE:3>LSB <COMMENT:9>Muller ?5 <APP_PELMO_INFO_HEX:24>4DC3BC6C6C657220E282AC35 "
+       "<EOR>\r\n"},
+      {{"\xC3\x85K1", "", "", "10:00:00", "01-02-1995", ""},
+       "<CALL:3>AK1 <QSO_DATE:8>19950102 <TIME_ON:6>100000 <APP_PELMO_CALL_HEX:8>C3854B31 "
+       "<EOR>\r\n"},
+      // A band in place of a frequency, a mode with its submode, as read from other programs.
+      {{"K1A", "20m", "MFSK FT4", "10:00:00", "01-02-1995", ""},
+       "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <BAND:3>20m <MODE:4>MFSK "
+       "<SUBMODE:3>FT4 <EOR>\r\n"},
+      {{"K1A", "70cm", "SSB FOO", "10:00:00", "01-02-1995", ""},
+       "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <BAND:4>70cm "
+       "<APP_PELMO_MODE:7>SSB FOO <EOR>\r\n"},
       {{"K1A", "14.25 MHz", "SSTV7", "10:00:00", "01-02-1995", ""},
        "<CALL:3>K1A <QSO_DATE:8>19950102 <TIME_ON:6>100000 <APP_PELMO_FREQ:9>14.25 MHz "
        "<APP_PELMO_MODE:5>SSTV7 <EOR>\r\n"},
@@ -82,9 +112,29 @@ TEST(AdifFile, AContactBecomesTheStandardFieldsAndPelmosOwnWhereTheyCannotCarryI
     const std::string file = AdifHeaderText() + record;
     EXPECT_EQ(AdifRuleBreaks(file), kNoBreaks) << record;
     const AdifRead read = ReadAdif(file);
-    ASSERT_FALSE(read.fault) << read.fault->reason;
+    EXPECT_FALSE(read.fault) << read.fault->reason;
     EXPECT_EQ(read.contacts, std::vector<LoggedContact>{c.contact}) << record;
   }
+}
+
+// A log with notes beyond ASCII (UTF-8, the PC's code page) exported: a reader that counts lengths
+// in characters reads the same records as one that counts bytes, every one of them.
+TEST(AdifFile, AnExportReadsTheSameWhetherLengthsCountBytesOrCharacters) {
+  const std::string log =
+      kFiveContacts +
+      "\"DL1AB\",\" 14.074\",\"USB  \",\"09:30:00\",\"03-01-2024\",\"Gr\xC3\xBC\xC3\x9F"
+      "e, J\xC3\xBCrgen\"\r\n"
+      "\"\xC3\x85K1\",\" 7.05\",\"CW   \",\"09:31:00\",\"03-01-2024\",\"\xE2\x82\xAC \x82\"\r\n"
+      "\"K2\",\" 7.05\",\"CW   \",\"09:32:00\",\"03-01-2024\",\"last\"\r\n";
+  const AdifExport exported = AdifOfLogText(log);
+  ASSERT_FALSE(exported.fault) << *exported.fault;
+  EXPECT_EQ(AdifRuleBreaks(exported.text), kNoBreaks) << exported.text;
+  const auto by_bytes = RecordsAsRead(exported.text, LengthUnit::kBytes);
+  EXPECT_EQ(by_bytes.size(), 8u);
+  EXPECT_EQ(RecordsAsRead(exported.text, LengthUnit::kCharacters), by_bytes) << exported.text;
+  const AdifRead read = ReadAdif(exported.text);
+  ASSERT_FALSE(read.fault) << read.fault->reason;
+  EXPECT_EQ(LogTextWithContacts("", read.contacts), log);
 }
 
 TEST(AdifFile, BandsFollowTheFrequency) {
@@ -113,11 +163,52 @@ TEST(AdifFile, RecordsOfOtherProgramsAreReadAsTheLogWouldHoldThem) {
        "<call:5:s>dl1ab<Time_On:4>0930<qso_date:8:d>20240301<freq:9>14.074000"
        "<mode:3>FT8<RST_SENT:3>-10<comment:5>hello<eor>",
        {"DL1AB", " 14.074", "FT8  ", "09:30:00", "03-01-2024", "hello"}},
-      {"header with a multi-line field, then a record over lines",
+      {"header with a multi-line field, then a record over lines; BAND without FREQ",
        "ADIF export\r\n<ADIF_VER:5>3.1.4 <USERDEF1:3:N>EPC\r\n<EOH>\r\n"
        "<CALL:4>W1AW\r\n<NOTES:12>line1\r\nline2\r\n<QSO_DATE:8>19991231\r\n"
        "<TIME_ON:6>235959 <BAND:3>40m <MODE:3>SSB <EOR>\r\n",
-       {"W1AW", "", "SSB  ", "23:59:59", "12-31-1999", ""}},
+       {"W1AW", "40m", "SSB  ", "23:59:59", "12-31-1999", ""}},
+      {"xlog's export: its header names its authors with their e-mail addresses in <>",
+       std::string(kXlogExport),
+       {"DL1AB", " 14.074", "FT8  ", "09:30:00", "03-01-2024", "first FT8"}},
+      {"a BAND as another program writes it; FREQ wins over BAND",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<BAND:4>70CM<EOR>",
+       {"K1", "70cm", "", "00:00:00", "01-01-2000", ""}},
+      {"FREQ wins over BAND",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<BAND:3>20m<FREQ:4>7.05<EOR>",
+       {"K1", " 7.05", "", "00:00:00", "01-01-2000", ""}},
+      {"empty fields are none: FREQ, BAND, MODE",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<FREQ:0><BAND:0><MODE:0><SUBMODE:0>"
+       "<COMMENT:0><EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", ""}},
+      {"a submode of another mode follows its mode",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<MODE:4>MFSK<SUBMODE:3>ft4<EOR>",
+       {"K1", "", "MFSK FT4", "00:00:00", "01-01-2000", ""}},
+      {"a submode without its mode",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<SUBMODE:4>JS8 <EOR>",
+       {"K1", "", "JS8  ", "00:00:00", "01-01-2000", ""}},
+      {"UTF-8 with lengths in bytes",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<NAME:4>J\xC3\xB6r<COMMENT:5>caf\xC3\xA9"
+       "<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "caf\xC3\xA9"}},
+      {"UTF-8 with lengths in characters",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<NAME:3>J\xC3\xB6r<COMMENT:4>caf\xC3\xA9"
+       " <QTH:2>\xC3\xA9\xC3\xA9<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "caf\xC3\xA9"}},
+      {"UTF-8 with lengths in characters, two characters beyond ASCII at the end",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:4>ok\xE2\x82\xAC\xE2\x82\xAC"
+       "<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "ok\xE2\x82\xAC\xE2\x82\xAC"}},
+      {"UTF-8 with lengths in characters, the data ending in ASCII",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:6>M\xC3\xBCller<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "M\xC3\xBCller"}},
+      {"the PC's code page with lengths in bytes",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:4>caf\x82<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "caf\x82"}},
+      {"pelmo's own fields in hexadecimal win over the plain ones",
+       "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<COMMENT:3>caf<APP_PELMO_INFO:1>x"
+       "<app_pelmo_info_hex:8>636166c3<EOR>",
+       {"K1", "", "", "00:00:00", "01-01-2000", "caf\xC3"}},
       {"the side band of SSB is the mode text",
        "<CALL:2>K1<QSO_DATE:8>20000101<TIME_ON:4>0000<MODE:3>ssb<SUBMODE:3>lsb<EOR>",
        {"K1", "", "LSB  ", "00:00:00", "01-01-2000", ""}},
@@ -136,7 +227,7 @@ TEST(AdifFile, RecordsOfOtherProgramsAreReadAsTheLogWouldHoldThem) {
   };
   for (const Case& c : cases) {
     const AdifRead read = ReadAdif(c.adif);
-    ASSERT_FALSE(read.fault) << c.what << ": " << read.fault->reason;
+    EXPECT_FALSE(read.fault) << c.what << ": " << read.fault->reason;
     EXPECT_EQ(read.contacts, std::vector<LoggedContact>{c.contact}) << c.what;
   }
 }
@@ -183,13 +274,58 @@ TEST(AdifFile, ABadRecordStopsTheReadingWithItsLineAndGivesNoContact) {
       {good + "<CALL:2 K2 <EOR>", 2, "a tag without its '>': '<CALL:2 K2 <EOR>'"},
       {good + "<:2>K2 <EOR>", 2, "a tag without a field name: '<:2>'"},
       {good + "<EOH>", 2, "<EOH> after the header"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO_HEX:3>C3A <EOR>", 2,
+       "APP_PELMO_INFO_HEX 'C3A' is not bytes in hexadecimal"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_CALL_HEX:0> <EOR>", 2,
+       "APP_PELMO_CALL_HEX is empty"},
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <APP_PELMO_INFO_HEX:2>0A <EOR>", 2,
+       "APP_PELMO_INFO_HEX holds a double quote or a line end, which the log cannot hold"},
+      // Its bytes end inside a character, and its characters do not end before ASCII.
+      {good + "<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <COMMENT:4>caf\xC3\xA9\xA9 <EOR>", 2,
+       "the length of COMMENT ends inside a character and counts neither its bytes nor its "
+       "characters"},
+      // A '<' that starts no tag is the header's text only in a header.
+      {"a header <without its end\r\n<CALL:2>K2 <QSO_DATE:8>20000101 <TIME_ON:4>1200 <EOR>", 1,
+       "a tag without its '>': '<without its end^M^J<CALL:2>K2 <QSO_DATE:8>20000101 "
+       "<TIME_ON:4...'"},
+      {"<x@y> text", 1, "the field X@Y has no length"},
   };
   for (const Case& c : cases) {
     const AdifRead read = ReadAdif(c.adif);
-    ASSERT_TRUE(read.fault) << c.adif;
+    if (!read.fault) {
+      ADD_FAILURE() << "read without a fault: " << c.adif;
+      continue;
+    }
     EXPECT_EQ(read.fault->line, c.line) << c.adif;
     EXPECT_EQ(read.fault->reason, c.reason) << c.adif;
     EXPECT_TRUE(read.contacts.empty()) << c.adif;
+  }
+}
+
+// What the log cannot hold is counted by field, once a record: what the import could not keep.
+TEST(AdifFile, TheFieldsTheLogCannotKeepAreCountedByRecord) {
+  using NotKept = std::map<std::string, size_t, std::less<>>;
+  struct Case {
+    std::string adif;
+    NotKept not_kept;
+  };
+  const std::string start = "<CALL:2>K1 <QSO_DATE:8>20000101 <TIME_ON:4>1200 ";
+  const Case cases[] = {
+      {std::string(kXlogExport),
+       {{"NAME", 1}, {"QTH", 1}, {"RST_RCVD", 1}, {"RST_SENT", 1}, {"TIME_OFF", 1}, {"TX_PWR", 1}}},
+      {start + "<NAME:4>Hans <RST_SENT:3>599 <EOR>\r\n" + start + "<NAME:3>Ann <NAME_INTL:0> <EOR>",
+       {{"NAME", 2}, {"RST_SENT", 1}}},
+      // A BAND that names no band is lost; one beside FREQ follows from it.
+      {start + "<BAND:3>11m <EOR>" + start + "<BAND:3>20m <FREQ:2>14 <EOR>", {{"BAND", 1}}},
+      {AdifHeaderText() +
+           AdifRecordText({"k1a", "14.25 MHz", "SSTV7", "10:00:00", "01-02-1995", "caf\x82"}) +
+           AdifRecordText({"K1A", "20m", "MFSK FT4", "10:00:00", "01-02-1995", "ok"}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    const AdifRead read = ReadAdif(c.adif);
+    EXPECT_FALSE(read.fault) << read.fault->reason;
+    EXPECT_EQ(read.not_kept, c.not_kept) << c.adif;
   }
 }
 

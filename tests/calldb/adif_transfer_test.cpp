@@ -19,6 +19,7 @@
 #include "tests/calldb/adif_checker.h"
 #include "tests/calldb/call_book_fixture.h"
 #include "tests/support/test_console.h"
+#include "tests/support/xlog_export.h"
 
 namespace pelmo {
 namespace {
@@ -62,6 +63,20 @@ TEST(AdifTransfer, AFaultInAnyRecordLeavesTheLogAsItWasOrAbsent) {
     }
     EXPECT_EQ(t.TemporaryFiles(), std::vector<std::string>{});
   }
+}
+
+TEST(AdifTransfer, AnImportTellsInOneLineWhatItAddedAndWhatItCouldNotKeep) {
+  TestConsole t;
+  const AdifImport imported = ImportAdifIntoLog(
+      t.console, std::string(kXlogExport) + "<CALL:2>K1 <QSO_DATE:8>19960101 <TIME_ON:4>1200 " +
+                     "<NAME:3>Ann <GRIDSQUARE:4>JO62 <EOR>\n");
+  ASSERT_FALSE(imported.fault) << *imported.fault;
+  EXPECT_EQ(t.ReadFile(kLog),
+            std::string(kXlogContact) + "\"K1\",\"\",\"\",\"12:00:00\",\"01-01-1996\",\"\"\r\n");
+  EXPECT_EQ(ImportSummary(imported, "xlog.adi"),
+            "imported 2 contacts from xlog.adi; not kept: GRIDSQUARE (1), NAME (2), QTH (1), "
+            "RST_RCVD (1), RST_SENT (1), TIME_OFF (1), TX_PWR (1)");
+  EXPECT_EQ(ImportSummary({1, {}, std::nullopt}, "one.adi"), "imported 1 contact from one.adi");
 }
 
 TEST(AdifTransfer, AnExportOfNoLogHoldsTheHeaderOnly) {

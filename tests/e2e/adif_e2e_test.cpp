@@ -11,6 +11,7 @@
 #include "tests/calldb/adif_checker.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/five_contacts.h"
+#include "tests/support/xlog_export.h"
 
 namespace pelmo::e2e {
 namespace {
@@ -47,6 +48,20 @@ TEST(AdifActions, FiveContactsExportedAndImportedIntoAnotherStationGiveTheSameLo
   EXPECT_EQ(imported.out, "imported 5 contacts from " + adif + "\n");
   EXPECT_EQ(second.Read(kLog), kFiveContacts);
   EXPECT_EQ(first.Read(kLog), kFiveContacts);
+}
+
+TEST(AdifActions, XlogsExportIsImportedWithOneLineOfWhatTheLogCouldNotKeep) {
+  TempDir station;
+  TempDir files;
+  files.Write("xlog.adi", std::string(kXlogExport));
+  const std::string adif = (files.path() / "xlog.adi").string();
+  const BinaryRun imported = Pelmo(station, {"--import-adif", adif});
+  ASSERT_EQ(imported.exit_code, 0) << imported.err;
+  EXPECT_EQ(imported.out, "imported 1 contact from " + adif +
+                              "; not kept: NAME (1), QTH (1), RST_RCVD (1), RST_SENT (1), "
+                              "TIME_OFF (1), TX_PWR (1)\n");
+  EXPECT_EQ(imported.err, "");
+  EXPECT_EQ(station.Read(kLog), std::string(kXlogContact));
 }
 
 TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouched) {

@@ -1,6 +1,6 @@
 // The manual pages and the bash completion of pelmo and ft1000d-sim: each names every option the
 // program's --help lists, completes what that option takes, and `cmake --install` puts them
-// where man and bash-completion look.
+// where man and bash-completion look. The README's table of pelmo's options lists every one.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,31 @@ TEST(ProgramDocuments, EveryOptionOfTheHelpIsInTheManualPageAndIsCompleted) {
           << option.name << " is not completed by " << CompletionOf(p);
     }
   }
+}
+
+// The options the README's table of options names: every "--option" in the first cell of a row
+// ("| `--com1 PORT`, `--com2 PORT` | ..." names two).
+std::vector<std::string> ReadmeTableOptions() {
+  std::vector<std::string> options;
+  std::istringstream lines(FileText(SourceDir() / "README.md"));
+  const std::regex option(R"(`(--[a-z0-9-]+))");
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("| `--")) continue;
+    const std::string first_cell = line.substr(0, line.find(" |", 1));
+    for (std::sregex_iterator it(first_cell.begin(), first_cell.end(), option), end; it != end;
+         ++it) {
+      options.push_back((*it)[1]);
+    }
+  }
+  std::sort(options.begin(), options.end());
+  return options;
+}
+
+TEST(ProgramDocuments, TheReadmesTableListsEveryOptionOfTheHelpAndNoOther) {
+  std::vector<std::string> help;
+  for (const HelpOption& option : HelpOptions(PelmoBinary())) help.push_back(option.name);
+  std::sort(help.begin(), help.end());
+  EXPECT_EQ(ReadmeTableOptions(), help);
 }
 
 // What an option's value, as --help names it, must complete to: the file or directory of the

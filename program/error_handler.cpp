@@ -99,10 +99,7 @@ ErrorHandler::Outcome ErrorHandler::Handle(ErrorStage stage, const DeviceError& 
     case kErrBufferOverflow:
       // The same numbers from a file or the printer are no fault of the line: any other row.
       if (error.device() != FailedDevice::kRadioLine) return HandleOther(stage, error, attempt);
-      // The line still takes frames when the radio no longer answers (RF in the cable while
-      // transmitting, say): transmit goes off before the link closes.
-      UnkeyIfTransmitting(session_);
-      session_.link().ShowLinkError(Describe(error));
+      EndOnLineFailure(error);
     case kErrPrinterOutOfPaper:
       // Asks for the operator every time, so it never retries on its own.
       console.Locate(25, 1);
@@ -191,9 +188,15 @@ void ErrorHandler::PollWhileWaiting(PollState& poll) {
              session_.settings.meter_reset_limit);
   } catch (const DeviceError& error) {
     if (error.device() != FailedDevice::kRadioLine) throw;
-    UnkeyIfTransmitting(session_);
-    session_.link().ShowLinkError("pelmo: the radio link failed (" + Describe(error) + ")");
+    EndOnLineFailure(error);
   }
+}
+
+void ErrorHandler::EndOnLineFailure(const DeviceError& error) {
+  // The line still takes frames when the radio no longer answers (RF in the cable while
+  // transmitting, say): transmit goes off before the link closes.
+  UnkeyIfTransmitting(session_);
+  session_.link().ShowLinkError(Describe(error));
 }
 
 }  // namespace pelmo

@@ -40,6 +40,8 @@ class ErrorHandler {
   void WaitForKey();
   // One poll pass of that wait; a failure of the line ends on the link error screen.
   void PollWhileWaiting(PollState& poll);
+  // The end for a failure of the radio's line: transmit off, the link error screen.
+  [[noreturn]] void EndOnLineFailure(const DeviceError& error);
 
   Session& session_;
 };

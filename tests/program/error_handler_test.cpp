@@ -130,9 +130,17 @@ TEST_F(ErrorHandlerTest, AMessageWaitingForAKeyKeepsPollingTheRadio) {
     return s.radio.DefaultReply(frame);
   });
   runs = 0;
-  EXPECT_THROW(errors.Run(ErrorStage::kMainLoop, FailingStep({62, 62, 62})), ProgramEnd);
+  std::string end_message;
+  try {
+    errors.Run(ErrorStage::kMainLoop, FailingStep({62, 62, 62}));
+    ADD_FAILURE() << "the program did not end";
+  } catch (const ProgramEnd& end) {
+    end_message = end.message;
+  }
   EXPECT_TRUE(ScreenHas("COMM ERROR"));
   EXPECT_LT(s.t.clock.MonotonicSeconds(), 10);
+  // The same end as for a line failure anywhere else: the error once, after one "pelmo: ".
+  EXPECT_EQ(end_message.rfind("pelmo: error 24", 0), 0u) << end_message;
 }
 
 TEST_F(ErrorHandlerTest, OtherNumbersShowTheirNumberLongEnoughToReadAndRetry) {

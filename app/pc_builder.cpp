@@ -123,8 +123,16 @@ Pc::Pc(const PlatformOptions& options)
       station_{console_, link_} {
   console_.RegisterBuiltinCommand("vplay", voice_player_.Command());
   if (!options.trace_path.empty()) link_.StartTrace(options.trace_path.string());
+  if (options.share_port || options.share_flrig_port) {
+    share_radio_ = std::make_unique<ShareRadio>(station_);
+  }
   if (options.share_port) {
-    share_ = std::make_unique<ShareServer>(station_, *options.share_port, options.share_address);
+    share_ = std::make_unique<ShareServer>(*share_radio_, *options.share_port,
+                                           options.share_address);
+  }
+  if (options.share_flrig_port) {
+    share_flrig_ = std::make_unique<FlrigServer>(*share_radio_, *options.share_flrig_port,
+                                                 options.share_flrig_address);
   }
 }
 

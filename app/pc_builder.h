@@ -12,6 +12,8 @@
 #include "device/speaker.h"
 #include "link/radio_link.h"
 #include "link/station.h"
+#include "share/flrig_server.h"
+#include "share/share_radio.h"
 #include "share/share_server.h"
 
 namespace pelmo {
@@ -49,7 +51,10 @@ class Pc {
   VoicePlayer voice_player_;  // the console's "vplay"
   RadioLink link_;
   Station station_;
-  std::unique_ptr<ShareServer> share_;  // with --share only
+  // What the endpoints share of the radio, with --share or --share-flrig; then the endpoints.
+  std::unique_ptr<ShareRadio> share_radio_;
+  std::unique_ptr<ShareServer> share_;        // with --share only
+  std::unique_ptr<FlrigServer> share_flrig_;  // with --share-flrig only
 };
 
 // The ports of the options as the link sees them.

@@ -67,6 +67,23 @@ std::string ValueFault(const Setting& s, std::string_view why) {
   return option + ": '" + VisibleText(s.value) + "': " + std::string(why);
 }
 
+// An endpoint's [ADDR:]PORT: loopback unless an IPv4 address is named.
+std::optional<std::string> SetShareEndpoint(std::optional<uint16_t>& port, std::string& address,
+                                            const Setting& s, std::string_view example) {
+  const size_t colon = s.value.rfind(':');
+  const std::string named =
+      colon == std::string::npos ? std::string(kShareLoopback) : s.value.substr(0, colon);
+  const std::optional<uint16_t> number =
+      TcpPortNumber(colon == std::string::npos ? s.value : s.value.substr(colon + 1));
+  if (!IsShareAddress(named)) {
+    return ValueFault(s, "not an IPv4 address and port such as " + std::string(example));
+  }
+  if (!number) return ValueFault(s, "not a port from 1 to 65535");
+  port = number;
+  address = named;
+  return std::nullopt;
+}
+
 // Sets one of the clock's start values from what its parser made of the setting's text.
 template <typename Value>
 std::optional<std::string> SetClockStart(std::optional<Value>& start, const Setting& s,
@@ -166,20 +183,13 @@ constexpr std::array kOptions = {
               "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT, or on "
               "ADDR (0.0.0.0: every network) for other machines",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                const size_t colon = s.value.rfind(':');
-                const std::string address = colon == std::string::npos ? std::string(kShareLoopback)
-                                                                       : s.value.substr(0, colon);
-                const std::optional<uint16_t> port =
-                    TcpPortNumber(colon == std::string::npos ? s.value : s.value.substr(colon + 1));
-                if (!IsShareAddress(address)) {
-                  return std::optional<std::string>(
-                      ValueFault(s, "not an IPv4 address and port such as 0.0.0.0:4532"));
-                }
-                if (!port)
-                  return std::optional<std::string>(ValueFault(s, "not a port from 1 to 65535"));
-                o.share_port = port;
-                o.share_address = address;
-                return std::optional<std::string>();
+                return SetShareEndpoint(o.share_port, o.share_address, s, "0.0.0.0:4532");
+              }},
+    OptionRow{"share-flrig", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
+              "share the radio: flrig's XML-RPC on 127.0.0.1:TCP_PORT, or on ADDR",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                return SetShareEndpoint(o.share_flrig_port, o.share_flrig_address, s,
+                                        "0.0.0.0:12345");
               }},
     OptionRow{"screenshot", ValueKind::kValue, true, "FILE",
               "writes the last screen as a PNG picture on exit",
@@ -296,10 +306,15 @@ SettingsOrError ReadIni(std::string_view text) {
     const std::string where = std::string(kIniFileName) + " line " + std::to_string(line_number);
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) return OptionsError{where + ": expected key = value"};
-    const std::string key(Trim(line.substr(0, eq)));
+    const std::string written(Trim(line.substr(0, eq)));
     const std::string value(Trim(line.substr(eq + 1)));
+    // A key of the file may join its words with '_' as well as '-' (share_flrig, sim_fast).
+    std::string key = written;
+    std::replace(key.begin(), key.end(), '_', '-');
     const OptionRow* row = FindOption(key);
-    if (row == nullptr) return OptionsError{where + ": unknown key '" + VisibleText(key) + "'"};
+    if (row == nullptr) {
+      return OptionsError{where + ": unknown key '" + VisibleText(written) + "'"};
+    }
     if (!row->in_ini) {
       return OptionsError{where + ": " + key + " can be given only on the command line"};
     }

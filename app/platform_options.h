@@ -39,6 +39,9 @@ struct PlatformOptions {
   // Other programs share the radio through a rigctld endpoint at this address and port.
   std::optional<uint16_t> share_port;
   std::string share_address{kShareLoopback};
+  // And through flrig's XML-RPC endpoint at this address and port.
+  std::optional<uint16_t> share_flrig_port;
+  std::string share_flrig_address{kShareLoopback};
   std::filesystem::path screenshot_path;  // the last screen's picture on exit; empty: none
   // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the
   // host's when not given.

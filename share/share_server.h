@@ -2,18 +2,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
-#include <span>
 
-#include "link/command_set.h"
 #include "link/station.h"
 #include "share/share_protocol.h"
+#include "share/share_radio.h"
 #include "share/share_socket.h"
 
 namespace pelmo {
 
-// A reading of the radio this young answers a request without asking the radio again.
-inline constexpr double kShareFreshSeconds = 1.0;
 // Of one client, at most this many requests are answered at one exchange boundary, and of them
 // at most one that puts bytes on the line: the program's own exchanges go on in between.
 inline constexpr int kShareRequestsPerTurn = 8;
@@ -23,16 +21,16 @@ inline constexpr int kShareRequestsPerTurn = 8;
 // exchange, never while a hold is on or once the link is closed), each client in turn, from the
 // title screen on: until the radio has identified itself only what needs no radio is answered.
 // Gets are answered from what the program's own polls last read (every status and flags reply
-// on the line is seen); sets send the radio's frames and answer at once.
+// on the line is seen, see ShareRadio); sets send the radio's frames and answer at once.
 //
 // A client that keys the transmitter and goes away (closes, says goodbye, is dropped) unkeys it,
-// as long as its own key-down is still the last transmit frame on the line: once the operator,
-// a loop of the program or another client has keyed or unkeyed the radio since, the transmitter
-// is theirs and is left alone.
+// as long as its own key-down is still the last transmit frame on the line.
 class ShareServer {
  public:
-  // Listens (DeviceError 68 when the port cannot be had) and hooks into the station's console
-  // and link; the destructor unhooks.
+  // Listens (DeviceError 68 when the port cannot be had) and is served by the radio's share,
+  // which other endpoints may use too.
+  ShareServer(ShareRadio& radio, uint16_t port, std::string_view address = kShareLoopback);
+  // The same with a share of its own, hooked into the station's console and link.
   ShareServer(Station& station, uint16_t port, std::string_view address = kShareLoopback);
   ~ShareServer();
   ShareServer(const ShareServer&) = delete;
@@ -43,14 +41,6 @@ class ShareServer {
   void Serve();
 
  private:
-  // One reading and when it was last read; a frame that may change the radio's state forgets
-  // the value but keeps the times.
-  template <typename Value>
-  struct Cached {
-    std::optional<Value> value;
-    double read_at_s = -1e9;    // by anyone
-    double polled_at_s = -1e9;  // by the program's own loops
-  };
   struct ClientState {
     ShareSession session;
     std::optional<double> waiting_since_s;
@@ -59,27 +49,13 @@ class ShareServer {
   void ServeClient(int client);
   // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
   void ForgetDeparted();
-  void Observe(const Frame& frame, std::span<const uint8_t> reply);
-  template <typename Value>
-  void Note(Cached<Value>& cached, const Value& value);
-  bool Fresh(const ReadingNeeds& needs, double now_s) const;
-  bool PolledLately(const ReadingNeeds& needs, double now_s) const;
-  void ReadRadio(const ReadingNeeds& needs);
-  void SendFor(std::optional<int> client, const Frame& frame);
-  RigReadings Readings() const;
+  ShareClient Key(int client) const { return {endpoint_, client}; }
 
-  Station& station_;
+  std::unique_ptr<ShareRadio> own_radio_;  // with the station's constructor only
+  ShareRadio& radio_;
   ShareSocket socket_;
+  int endpoint_;
   std::map<int, ClientState> states_;
-  Cached<VfoReading> main_;
-  Cached<VfoReading> sub_;
-  Cached<FlagsReading> flags_;
-  Cached<uint8_t> meter_;
-  bool own_exchange_ = false;
-  // The client whose frames are being written (none: the server's own); and the client whose
-  // key-down is the last transmit frame written (none: nobody's, or the program's).
-  std::optional<int> sending_for_;
-  std::optional<int> keyed_by_;
 };
 
 }  // namespace pelmo

@@ -143,6 +143,34 @@ TEST(PlatformOptions, ShareTakesAPortOrAnAddressAndAPort) {
   EXPECT_NE(UsageText().find("--share [ADDR:]TCP_PORT"), std::string::npos);
 }
 
+// flrig's endpoint likewise, beside the rigctld one or alone; pelmo.ini may join the words of a
+// key with '_' (share_flrig) as with '-', and the command line wins over the file.
+TEST(PlatformOptions, ShareFlrigTakesAPortOrAnAddressAndAPort) {
+  const PlatformOptions both = Ok({"--share", "4532", "--share-flrig", "12345"});
+  EXPECT_EQ(both.share_port, 4532);
+  EXPECT_EQ(both.share_flrig_port, 12345);
+  EXPECT_EQ(both.share_flrig_address, "127.0.0.1");
+  const PlatformOptions alone = Ok({"--share-flrig=0.0.0.0:12346"});
+  EXPECT_FALSE(alone.share_port);
+  EXPECT_EQ(alone.share_flrig_port, 12346);
+  EXPECT_EQ(alone.share_flrig_address, "0.0.0.0");
+  for (const char* text : {"share_flrig = 192.168.1.5:12347\n", "share-flrig = 192.168.1.5:12347\n"}) {
+    const PlatformOptions from_file = Ok({}, IniFiles{{{".", text}}});
+    EXPECT_EQ(from_file.share_flrig_port, 12347) << text;
+    EXPECT_EQ(from_file.share_flrig_address, "192.168.1.5") << text;
+  }
+  EXPECT_EQ(Ok({"--share-flrig", "12348"}, IniFiles{{{".", "share_flrig = 12347\n"}}})
+                .share_flrig_port,
+            12348);
+  EXPECT_EQ(Ok({}, IniFiles{{{".", "sim_fast = yes\n"}}}).sim_fast, true);
+  EXPECT_EQ(Error({}, IniFiles{{{".", "share_fl = 1\n"}}}),
+            "pelmo.ini line 1: unknown key 'share_fl'");
+  EXPECT_EQ(Error({"--share-flrig", "radio:12345"}),
+            "--share-flrig: 'radio:12345': not an IPv4 address and port such as 0.0.0.0:12345");
+  EXPECT_EQ(Error({"--share-flrig", "0"}), "--share-flrig: '0': not a port from 1 to 65535");
+  EXPECT_NE(UsageText().find("--share-flrig [ADDR:]TCP_PORT"), std::string::npos);
+}
+
 TEST(PlatformOptions, TheAdifActionsNameTheirFileAndStandOnlyOnTheCommandLine) {
   const PlatformOptions exported = Ok({"--export-adif", "log.adi", "--dir", "/station"});
   EXPECT_EQ(exported.action, OptionsAction::kExportAdif);

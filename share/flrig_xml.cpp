@@ -106,8 +106,23 @@ ValuePtr BuildValue(Env& env, const FlrigValue& value) {
   return ValuePtr(xmlrpc_string_new_lp(env.get(), value.text.size(), value.text.data()));
 }
 
+// Hamlib's client reads the value after a type tag as the text, and so takes a typed empty
+// string (<value><string></string></value>) for the text "/string": bandwidth pairs read as 0.
+// flrig writes an empty string untyped, as XML-RPC allows (a value without a type is a string),
+// and so does this. Text inside a string is escaped, so only an empty string writes the sequence.
+std::string UntypedEmptyStrings(std::string xml) {
+  constexpr std::string_view kTyped = "<value><string></string></value>";
+  constexpr std::string_view kUntyped = "<value></value>";
+  for (size_t at = xml.find(kTyped); at != std::string::npos; at = xml.find(kTyped, at)) {
+    xml.replace(at, kTyped.size(), kUntyped);
+    at += kUntyped.size();
+  }
+  return xml;
+}
+
 std::string Contents(xmlrpc_mem_block* block) {
-  return {XMLRPC_MEMBLOCK_CONTENTS(char, block), XMLRPC_MEMBLOCK_SIZE(char, block)};
+  return UntypedEmptyStrings(
+      {XMLRPC_MEMBLOCK_CONTENTS(char, block), XMLRPC_MEMBLOCK_SIZE(char, block)});
 }
 
 }  // namespace

@@ -308,6 +308,9 @@ TEST(FlrigXml, WritesValuesAndFaultsThatHamlibsClientReads) {
   EXPECT_NE(value.find("<methodResponse>"), std::string::npos) << value;
   EXPECT_NE(value.find("<value><array><data>"), std::string::npos) << value;
   EXPECT_NE(value.find("<value><string>2400</string></value>"), std::string::npos) << value;
+  // An empty string untyped, as flrig writes it: Hamlib's client reads a typed one as text.
+  EXPECT_NE(value.find("<value></value>"), std::string::npos) << value;
+  EXPECT_EQ(value.find("<string></string>"), std::string::npos) << value;
   EXPECT_NE(FlrigResponseXml(Answering(V::Int(1))).find("<value><i4>1</i4></value>"), std::string::npos);
   FlrigAnswer fault;
   fault.fault_code = -1;

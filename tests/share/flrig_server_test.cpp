@@ -80,8 +80,8 @@ std::string Param(const std::string& type, const std::string& value) {
   return "<params><param><value>" + typed + "</value></param></params>";
 }
 
-// The value in an answer, as its XML has it (<string>USB</string>, <i4>0</i4>), or the fault's
-// text; "" while no answer has come.
+// The value in an answer, as its XML has it (<string>USB</string>, <i4>0</i4>, '' for an empty
+// one), or the fault's text; "" while no answer has come.
 std::string ValueOf(const std::string& response) {
   if (response.empty()) return "";
   const size_t fault = response.find("<name>faultString</name>");
@@ -90,7 +90,8 @@ std::string ValueOf(const std::string& response) {
     return "fault: " + response.substr(start, response.find("</string>", start) - start);
   }
   const size_t start = response.find("<param><value>") + 14;
-  return response.substr(start, response.find("</value></param>", start) - start);
+  const std::string value = response.substr(start, response.find("</value></param>", start) - start);
+  return value.empty() ? "''" : value;
 }
 
 class FlrigServerTest : public ::testing::Test {
@@ -153,7 +154,7 @@ TEST_F(FlrigServerTest, ASetGoesOutAtABoundaryAndTheNextGetWaitsForThePoll) {
   Serve();  // a reply is owed: the call waits
   EXPECT_EQ(client.Read(), "");
   link.ReadReply(16);  // the exchange ends, and the set goes out right behind it
-  EXPECT_EQ(ValueOf(client.Read()), "<string></string>");
+  EXPECT_EQ(ValueOf(client.Read()), "''");
   EXPECT_EQ(FrameText(radio.frames().back().bytes), "00 74 70 00 0A");
 
   // The frequency went out; rig.get_vfo waits for a poll that has seen it.
@@ -185,11 +186,11 @@ TEST_F(FlrigServerTest, SetsSendTheRadiosFrames) {
   const Case cases[] = {
       {"rig.set_modeA", Param("", "LSB"), "<i4>1</i4>", {"00 00 00 00 0C"}},
       {"rig.set_modeB", Param("string", "CW500"), "<i4>1</i4>", {"00 00 00 83 0C"}},
-      {"rig.set_bw", Param("i4", "2"), "<string></string>", {"00 00 00 02 8C"}},
-      {"rig.set_ptt", Param("i4", "1"), "<string></string>", {"00 00 00 01 0F"}},
-      {"rig.set_ptt", Param("i4", "0"), "<string></string>", {"00 00 00 00 0F"}},
-      {"rig.set_split", Param("int", "1"), "<string></string>", {"00 00 00 01 01"}},
-      {"rig.set_vfoB", Param("double", "14080000.000000"), "<string></string>", {"00 80 40 01 8A"}},
+      {"rig.set_bw", Param("i4", "2"), "''", {"00 00 00 02 8C"}},
+      {"rig.set_ptt", Param("i4", "1"), "''", {"00 00 00 01 0F"}},
+      {"rig.set_ptt", Param("i4", "0"), "''", {"00 00 00 00 0F"}},
+      {"rig.set_split", Param("int", "1"), "''", {"00 00 00 01 01"}},
+      {"rig.set_vfoB", Param("double", "14080000.000000"), "''", {"00 80 40 01 8A"}},
       {"rig.set_vfo", Param("i4", "14080000"), "fault: type error", {}},
       {"rig.set_bwA", Param("i4", "500"), "fault: rig.set_bwA: unknown method name", {}},
   };

@@ -127,8 +127,8 @@ Pc::Pc(const PlatformOptions& options)
     share_radio_ = std::make_unique<ShareRadio>(station_);
   }
   if (options.share_port) {
-    share_ = std::make_unique<ShareServer>(*share_radio_, *options.share_port,
-                                           options.share_address);
+    share_ =
+        std::make_unique<ShareServer>(*share_radio_, *options.share_port, options.share_address);
   }
   if (options.share_flrig_port) {
     share_flrig_ = std::make_unique<FlrigServer>(*share_radio_, *options.share_flrig_port,

@@ -23,15 +23,18 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/peer_line.h"
+#include "bench/share_asker.h"
 #include "common/session.h"
 #include "device/clock.h"
 #include "device/command_line.h"
@@ -46,6 +49,8 @@
 #include "memory/memory_state.h"
 #include "memory/memory_transfer.h"
 #include "program/main_frame.h"
+#include "share/flrig_server.h"
+#include "share/share_radio.h"
 #include "share/share_server.h"
 #include "sim/radio_model.h"
 #include "sim/state_file.h"
@@ -111,7 +116,8 @@ struct LoopFigures {
   int loops = 0;
   double per_s = 0;
   double bytes_a_loop = 0;
-  int answers = 0;  // of the program sharing the radio meanwhile
+  int answers = 0;        // of the program sharing the radio meanwhile
+  int flrig_answers = 0;  // of the one on flrig's endpoint
   double LineRatio() const { return bytes_a_loop * kLineByteSeconds * per_s; }
   double LineLimitPerS() const { return 1.0 / (bytes_a_loop * kLineByteSeconds); }
 };
@@ -134,48 +140,11 @@ LoopFigures LoopsOfLog(std::span<const LoggedFrame> frames, int loops) {
   return figures;
 }
 
-// Another program on the endpoint, asking the frequency ten times a second, as a logging
-// program does; counts the answers.
-class FrequencyAsker {
- public:
-  explicit FrequencyAsker(uint16_t port) : thread_([this, port] { Run(port); }) {}
-  ~FrequencyAsker() {
-    stop_ = true;
-    thread_.join();
-  }
-  int answers() const { return answers_; }
-
- private:
-  static constexpr auto kInterval = std::chrono::milliseconds(100);
-  void Run(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      ::close(fd);
-      return;
-    }
-    char buffer[256];
-    while (!stop_) {
-      ::send(fd, "f\n", 2, MSG_NOSIGNAL);
-      std::this_thread::sleep_for(kInterval);
-      for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-        answers_ += static_cast<int>(std::count(buffer, buffer + got, '\n'));
-      }
-    }
-    ::close(fd);
-  }
-  std::atomic<bool> stop_ = false;
-  std::atomic<int> answers_ = 0;
-  std::thread thread_;
-};
-
 // How pelmo's poll reaches the simulator: on its pseudo-terminal; through ser2net serving that
 // pseudo-terminal as raw TCP, pelmo on its tcp: port, as a radio on another machine; or on the
-// pseudo-terminal while sharing the radio with a program that asks the frequency.
-enum class PollPath { kDirect, kThroughSer2net, kSharing };
+// pseudo-terminal while sharing the radio with a program that asks the frequency (through the
+// rigctld endpoint; or through both endpoints at once, one program on each).
+enum class PollPath { kDirect, kThroughSer2net, kSharing, kSharingBoth };
 
 const char* SimulatorName(PollPath path) {
   switch (path) {
@@ -185,6 +154,8 @@ const char* SimulatorName(PollPath path) {
       return "pelmo-poll-ser2net";
     case PollPath::kSharing:
       return "pelmo-shared";
+    case PollPath::kSharingBoth:
+      return "pelmo-shared-both";
   }
   return "pelmo-poll";
 }
@@ -202,11 +173,19 @@ LoopFigures PelmoPoll(const Tools& tools, double seconds, PollPath path) {
     }
   }
   PelmoStation pelmo(served ? server->PortName() : sim.pty(), tools.work_dir);
+  std::optional<ShareRadio> share_radio;
   std::optional<ShareServer> share;
-  std::optional<FrequencyAsker> asker;
-  if (path == PollPath::kSharing) {
-    share.emplace(pelmo.station, 0);
-    asker.emplace(share->port());
+  std::optional<FlrigServer> flrig;
+  std::unique_ptr<FrequencyAsker> asker;
+  std::unique_ptr<FrequencyAsker> flrig_asker;
+  if (path == PollPath::kSharing || path == PollPath::kSharingBoth) {
+    share_radio.emplace(pelmo.station);
+    share.emplace(*share_radio, 0);
+    asker = FrequencyAsker::Rigctld(share->port());
+  }
+  if (path == PollPath::kSharingBoth) {
+    flrig.emplace(*share_radio, 0);
+    flrig_asker = FrequencyAsker::Flrig(flrig->port());
   }
   for (int i = 0; i < kPassCycle; ++i) pelmo.Pass();
   // Every frame of a pass asks for a reply and the pass waits for it, so the log holds them all
@@ -223,6 +202,7 @@ LoopFigures PelmoPoll(const Tools& tools, double seconds, PollPath path) {
   const std::vector<LoggedFrame> frames = sim.Frames();
   LoopFigures figures;
   if (asker) figures.answers = asker->answers();
+  if (flrig_asker) figures.flrig_answers = flrig_asker->answers();
   figures.loops = passes;
   figures.per_s = passes / (frames[end].time_s - frames[first].time_s);
   figures.bytes_a_loop =
@@ -471,6 +451,13 @@ void Compare(const Tools& tools, const Options& options) {
                               "second (" +
                                   std::to_string(shared.answers) + " answers)",
                               shared)
+                          .c_str());
+  const LoopFigures both = PelmoPoll(tools, options.poll_seconds, PollPath::kSharingBoth);
+  std::printf("%s\n", LoopRow("pelmo poll pass, sharing with one program asking f and one "
+                              "asking rig.get_vfo, each ten times a second (" +
+                                  std::to_string(both.answers) + " and " +
+                                  std::to_string(both.flrig_answers) + " answers)",
+                              both)
                           .c_str());
   std::printf("%s\n", LoopRow("rigctl full status: both VFOs' frequency and mode, meter, "
                               "transmit state",

@@ -440,8 +440,8 @@ FlrigValue MethodList() {
 std::string Info(ShareVfo vfo, const VfoReading& reading, const RigReadings& readings) {
   std::string info = "R:" + std::string(kXcvrName) + "\n";
   info += std::string("T:") + (Transmitting(readings) ? "X" : "R") + "\n";
-  info += std::string(vfo == ShareVfo::kA ? "FA:" : "FB:") + std::to_string(reading.freq_10hz * 10) +
-          "\n";
+  info += std::string(vfo == ShareVfo::kA ? "FA:" : "FB:") +
+          std::to_string(reading.freq_10hz * 10) + "\n";
   info += "M:" + ModeName(reading) + "\n";
   info += "L:" + std::to_string(PassbandHz(reading)) + "\nU:\n";
   info += "N:0\nVol:0\nMic:0\nRfg:0\n";

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 namespace pelmo {
 
 ShareServer::ShareServer(ShareRadio& radio, uint16_t port, std::string_view address)

@@ -154,14 +154,15 @@ TEST(PlatformOptions, ShareFlrigTakesAPortOrAnAddressAndAPort) {
   EXPECT_FALSE(alone.share_port);
   EXPECT_EQ(alone.share_flrig_port, 12346);
   EXPECT_EQ(alone.share_flrig_address, "0.0.0.0");
-  for (const char* text : {"share_flrig = 192.168.1.5:12347\n", "share-flrig = 192.168.1.5:12347\n"}) {
+  for (const char* text :
+       {"share_flrig = 192.168.1.5:12347\n", "share-flrig = 192.168.1.5:12347\n"}) {
     const PlatformOptions from_file = Ok({}, IniFiles{{{".", text}}});
     EXPECT_EQ(from_file.share_flrig_port, 12347) << text;
     EXPECT_EQ(from_file.share_flrig_address, "192.168.1.5") << text;
   }
-  EXPECT_EQ(Ok({"--share-flrig", "12348"}, IniFiles{{{".", "share_flrig = 12347\n"}}})
-                .share_flrig_port,
-            12348);
+  EXPECT_EQ(
+      Ok({"--share-flrig", "12348"}, IniFiles{{{".", "share_flrig = 12347\n"}}}).share_flrig_port,
+      12348);
   EXPECT_EQ(Ok({}, IniFiles{{{".", "sim_fast = yes\n"}}}).sim_fast, true);
   EXPECT_EQ(Error({}, IniFiles{{{".", "share_fl = 1\n"}}}),
             "pelmo.ini line 1: unknown key 'share_fl'");

@@ -61,9 +61,10 @@ class ShareFlrigE2eTest : public TerminalTest {
 
   // A Python program with `s`, an XML-RPC client of the flrig endpoint; its output lines.
   Strings Python(const std::string& program) const {
-    const std::string script = "import xmlrpc.client\ns = xmlrpc.client.ServerProxy("
-                               "'http://127.0.0.1:" +
-                               flrig_port_ + "/RPC2')\n" + program;
+    const std::string script =
+        "import xmlrpc.client\ns = xmlrpc.client.ServerProxy("
+        "'http://127.0.0.1:" +
+        flrig_port_ + "/RPC2')\n" + program;
     const BinaryRun run = RunBinary({python_, "-c", script}, "", 30);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     return Lines(run.out);
@@ -90,8 +91,7 @@ TEST_F(ShareFlrigE2eTest, HamlibsFlrigClientReadsAndSetsWhatPelmoShows) {
 
   // The radio tunes in 10 Hz steps: what it reports is what it tuned.
   EXPECT_EQ(Rigctl("4", {"F", "14074055", "M", "LSB", "0"}), Strings{});
-  EXPECT_TRUE(RowShows(3, 15, "14.074.05  Mode = LSB"))
-      << TextAt(run_.tmux->Screen(), 3, 1, 80);
+  EXPECT_TRUE(RowShows(3, 15, "14.074.05  Mode = LSB")) << TextAt(run_.tmux->Screen(), 3, 1, 80);
   EXPECT_EQ(Rigctl("4", {"f", "m"}), (Strings{"14074050", "LSB", "2400"}));
   // The rigctld endpoint answers from the same readings.
   EXPECT_EQ(Rigctl("2", {"f", "m"}), (Strings{"14074050", "LSB", "2400"}));
@@ -114,19 +114,18 @@ TEST_F(ShareFlrigE2eTest, HamlibsFlrigClientReadsAndSetsWhatPelmoShows) {
 }
 
 TEST_F(ShareFlrigE2eTest, PythonsXmlRpcClientGetsFlrigsAnswers) {
-  EXPECT_EQ(Python("print(s.rig.get_modes())\nprint(s.rig.get_bws())\nprint(s.rig.get_AB())\n"
-                   "print(repr(s.rig.get_vfoA()), s.rig.get_ptt(), s.rig.get_split())\n"),
-            (Strings{"['LSB', 'USB', 'CW2.4', 'CW500', 'AM6.0', 'AM2.4', 'FM1', 'FM2', 'RTTY(L)', "
-                     "'RTTY(U)', 'PKT(L)', 'PKT(FM)']",
-                     "[['Bandwidth', '2400', '2000', '500', '250', '6000']]", "A",
-                     "'14195000' 0 0"}));
+  EXPECT_EQ(
+      Python("print(s.rig.get_modes())\nprint(s.rig.get_bws())\nprint(s.rig.get_AB())\n"
+             "print(repr(s.rig.get_vfoA()), s.rig.get_ptt(), s.rig.get_split())\n"),
+      (Strings{"['LSB', 'USB', 'CW2.4', 'CW500', 'AM6.0', 'AM2.4', 'FM1', 'FM2', 'RTTY(L)', "
+               "'RTTY(U)', 'PKT(L)', 'PKT(FM)']",
+               "[['Bandwidth', '2400', '2000', '500', '250', '6000']]", "A", "'14195000' 0 0"}));
   EXPECT_EQ(Python("print(repr(s.rig.set_vfoB(7074000.0)), s.rig.set_modeB('CW500'))\n"
                    "print(s.rig.get_vfoB(), s.rig.get_modeB(), s.rig.get_bwB())\n"
                    "try:\n  s.rig.nothing()\nexcept xmlrpc.client.Fault as f:\n"
                    "  print(f.faultCode, f.faultString)\n"),
             (Strings{"'' 1", "7074000 CW500 ['500', '']", "-1 rig.nothing: unknown method name"}));
-  EXPECT_TRUE(RowShows(9, 15, " 7.074.00  Mode = CW"))
-      << TextAt(run_.tmux->Screen(), 9, 1, 80);
+  EXPECT_TRUE(RowShows(9, 15, " 7.074.00  Mode = CW")) << TextAt(run_.tmux->Screen(), 9, 1, 80);
 
   // Keyed by a program that stays connected, then let go as it ends.
   EXPECT_EQ(Python("s.rig.set_ptt(1)\nimport time\ntime.sleep(1)\nprint(s.rig.get_ptt())\n"),

@@ -132,7 +132,9 @@ TEST(FlrigProtocol, AnswersAndFramesOfEachMethodAsFlrigGivesThem) {
       {"rig.get_pwrmeter_scale", {}, "1", {}},
       {"rig.get_swrmeter", {}, "'0'", {}},
       {"rig.get_notch", {}, "0", {}},
-      {"rig.get_info", {}, "'R:FT-1000/D\nT:R\nFA:14195000\nM:USB\nL:2400\nU:\nN:0\nVol:0\nMic:0\nRfg:0\n'",
+      {"rig.get_info",
+       {},
+       "'R:FT-1000/D\nT:R\nFA:14195000\nM:USB\nL:2400\nU:\nN:0\nVol:0\nMic:0\nRfg:0\n'",
        {}},
       // What flrig does not have.
       {"rig.set_bwA", {V::Int(500)}, "fault: rig.set_bwA: unknown method name", {}},
@@ -152,9 +154,9 @@ TEST(FlrigProtocol, ModesAndWidthsReadFromTheRecord) {
     std::string width;
   };
   const Reading readings[] = {
-      {0, 0, "LSB", "2400"},     {2, 0, "CW2.4", "2400"},   {2, 2, "CW500", "500"},
-      {2, 3, "CW500", "250"},    {3, 0, "AM6.0", "6000"},   {3, 4, "AM2.4", "2400"},
-      {3, 100, "AM2.4", "2400"}, {4, 0, "FM1", "2400"},     {5, 2, "RTTY(L)", "500"},
+      {0, 0, "LSB", "2400"},     {2, 0, "CW2.4", "2400"},     {2, 2, "CW500", "500"},
+      {2, 3, "CW500", "250"},    {3, 0, "AM6.0", "6000"},     {3, 4, "AM2.4", "2400"},
+      {3, 100, "AM2.4", "2400"}, {4, 0, "FM1", "2400"},       {5, 2, "RTTY(L)", "500"},
       {6, 0, "PKT(L)", "2400"},  {6, 128, "PKT(FM)", "2400"},
   };
   for (const Reading& r : readings) {
@@ -199,7 +201,7 @@ TEST(FlrigProtocol, TransmittingSplitAndTheMeters) {
     std::string smeter;
     std::string watts;
   };
-  const Meter meters[] = {{0, "5", "0"},     {15, "5", "5"},    {154, "50", "130"},
+  const Meter meters[] = {{0, "5", "0"},       {15, "5", "5"},   {154, "50", "130"},
                           {255, "100", "200"}, {53, "17", "20"}, {98, "31", "60"}};
   FlrigSession session;
   Check({"rig.get_ptt", {}, "1", {}}, session, radio);
@@ -213,7 +215,10 @@ TEST(FlrigProtocol, TransmittingSplitAndTheMeters) {
     Check({"rig.get_smeter", {}, "'" + m.smeter + "'", {}}, session, receiving);
   }
   radio.meter = 105;
-  Check({"rig.get_info", {}, "'R:FT-1000/D\nT:X\nFA:14195000\nM:USB\nL:2400\nU:\nN:0\nVol:0\nMic:0\nRfg:0\n'", {}},
+  Check({"rig.get_info",
+         {},
+         "'R:FT-1000/D\nT:X\nFA:14195000\nM:USB\nL:2400\nU:\nN:0\nVol:0\nMic:0\nRfg:0\n'",
+         {}},
         session, radio);
 }
 
@@ -243,7 +248,8 @@ TEST(FlrigProtocol, BeforeTheRadioOnlyWhatNeedsNoRadioIsAnswered) {
   for (const Case& c : cases) {
     FlrigSession session;
     Check(c, session, none);
-    EXPECT_EQ(FlrigNeedsRadio({c.method, c.params}), c.answer.find("not connected") != std::string::npos)
+    EXPECT_EQ(FlrigNeedsRadio({c.method, c.params}),
+              c.answer.find("not connected") != std::string::npos)
         << c.method;
   }
   // Without the readings asked for there is nothing true to say.
@@ -258,9 +264,8 @@ TEST(FlrigProtocol, ListsTheMethodsItServes) {
   ASSERT_TRUE(answer.value);
   Strings names;
   for (const FlrigValue& item : answer.value->items) names.push_back(item.text);
-  for (const std::string method :
-       {"main.get_version", "rig.get_vfo", "rig.set_vfoA", "rig.get_bws", "rig.set_ptt",
-        "rig.get_pwrmeter_scale", "system.listMethods"}) {
+  for (const std::string method : {"main.get_version", "rig.get_vfo", "rig.set_vfoA", "rig.get_bws",
+                                   "rig.set_ptt", "rig.get_pwrmeter_scale", "system.listMethods"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), method), names.end()) << method;
   }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
@@ -286,9 +291,9 @@ TEST(FlrigXml, ReadsCallsAsHamlibAndPythonSendThem) {
   EXPECT_EQ(typed->params[1], V::Int(7));
   EXPECT_EQ(typed->params[2], V::String("x"));
   EXPECT_EQ(typed->params[3].kind, FlrigValue::Kind::kBool);
-  const std::optional<FlrigCall> bare =
-      ParseFlrigCall("<?xml version=\"1.0\"?><methodCall><methodName>rig.get_ptt</methodName>"
-                     "</methodCall>");
+  const std::optional<FlrigCall> bare = ParseFlrigCall(
+      "<?xml version=\"1.0\"?><methodCall><methodName>rig.get_ptt</methodName>"
+      "</methodCall>");
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->params.empty());
   for (const std::string_view garbage :
@@ -304,14 +309,16 @@ FlrigAnswer Answering(FlrigValue value) {
 }
 
 TEST(FlrigXml, WritesValuesAndFaultsThatHamlibsClientReads) {
-  const std::string value = FlrigResponseXml(Answering(V::Array({V::String("2400"), V::String("")})));
+  const std::string value =
+      FlrigResponseXml(Answering(V::Array({V::String("2400"), V::String("")})));
   EXPECT_NE(value.find("<methodResponse>"), std::string::npos) << value;
   EXPECT_NE(value.find("<value><array><data>"), std::string::npos) << value;
   EXPECT_NE(value.find("<value><string>2400</string></value>"), std::string::npos) << value;
   // An empty string untyped, as flrig writes it: Hamlib's client reads a typed one as text.
   EXPECT_NE(value.find("<value></value>"), std::string::npos) << value;
   EXPECT_EQ(value.find("<string></string>"), std::string::npos) << value;
-  EXPECT_NE(FlrigResponseXml(Answering(V::Int(1))).find("<value><i4>1</i4></value>"), std::string::npos);
+  EXPECT_NE(FlrigResponseXml(Answering(V::Int(1))).find("<value><i4>1</i4></value>"),
+            std::string::npos);
   FlrigAnswer fault;
   fault.fault_code = -1;
   fault.fault_string = "rig.x: unknown method name";

@@ -45,17 +45,17 @@ class HttpClient {
     const int bytes = 4096;
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
-  void Write(const std::string& text) const {
-    ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
-  }
+  void Write(const std::string& text) const { ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
   // A call as Hamlib writes it: its own processing instruction, untyped strings.
   void Call(const std::string& method, const std::string& params = "") const {
-    const std::string body = "<?xml version=\"1.0\"?>\r\n<?clientid=\"hamlib(1)\"?>\r\n"
-                             "<methodCall><methodName>" +
-                             method + "</methodName>\r\n" + params + "</methodCall>\r\n";
-    Write("POST /RPC2 HTTP/1.1\r\nUser-Agent: XMLRPC++ 0.8\r\nHost: 127.0.0.1:12345\r\n"
-          "Content-type: text/xml\r\nContent-length: " +
-          std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string body =
+        "<?xml version=\"1.0\"?>\r\n<?clientid=\"hamlib(1)\"?>\r\n"
+        "<methodCall><methodName>" +
+        method + "</methodName>\r\n" + params + "</methodCall>\r\n";
+    Write(
+        "POST /RPC2 HTTP/1.1\r\nUser-Agent: XMLRPC++ 0.8\r\nHost: 127.0.0.1:12345\r\n"
+        "Content-type: text/xml\r\nContent-length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body);
   }
   // What has arrived so far; `closed` when the server has hung up.
   std::string Read() {
@@ -90,7 +90,8 @@ std::string ValueOf(const std::string& response) {
     return "fault: " + response.substr(start, response.find("</string>", start) - start);
   }
   const size_t start = response.find("<param><value>") + 14;
-  const std::string value = response.substr(start, response.find("</value></param>", start) - start);
+  const std::string value =
+      response.substr(start, response.find("</value></param>", start) - start);
   return value.empty() ? "''" : value;
 }
 
@@ -212,9 +213,9 @@ TEST_F(FlrigServerTest, GarbageOversizeAndOtherRequestsAreDealtWithAndOthersServ
   HttpClient notxml(server.port());
   HttpClient polite(server.port());
   garbage.Write("\x01\x02 nonsense\r\n\r\n");
-  oversize.Write("POST /RPC2 HTTP/1.1\r\nContent-Length: " +
-                 std::to_string(kMaxFlrigRequestBytes + 1) + "\r\n\r\n" +
-                 std::string(kMaxFlrigRequestBytes + 1, 'x'));
+  oversize.Write(
+      "POST /RPC2 HTTP/1.1\r\nContent-Length: " + std::to_string(kMaxFlrigRequestBytes + 1) +
+      "\r\n\r\n" + std::string(kMaxFlrigRequestBytes + 1, 'x'));
   browser.Write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   notxml.Write("POST /RPC2 HTTP/1.1\r\nContent-Length: 7\r\n\r\ngarbage");
   Poll();

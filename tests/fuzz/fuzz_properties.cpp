@@ -31,6 +31,8 @@
 #include "scan/scan_digits.h"
 #include "scan/scan_file.h"
 #include "setup/config_file.h"
+#include "share/flrig_protocol.h"
+#include "share/flrig_xml.h"
 #include "share/share_protocol.h"
 #include "sim/radio_model.h"
 #include "sim/simulated_radio.h"
@@ -357,6 +359,37 @@ Finding CheckShareRequest(std::string_view input) {
   return std::nullopt;
 }
 
+// The first byte says which readings are there (as for ShareRequest); the rest is the body of an
+// HTTP request to flrig's endpoint. A body that is a call gets a value or a fault, at most one
+// frame of those a sharing client may send, and a whole response.
+Finding CheckFlrigCall(std::string_view input) {
+  const uint8_t which = input.empty() ? 0 : static_cast<uint8_t>(input.front());
+  if (!input.empty()) input.remove_prefix(1);
+  RigReadings readings;
+  if (which & 1) readings.main = VfoReading{1'419'500, which, 0};
+  if (which & 2) readings.sub = VfoReading{705'000, 5, which};
+  if (which & 4) readings.flags = FlagsReading{which, 0, 0};
+  if (which & 8) readings.meter = which;
+  readings.radio_ready = (which & 16) == 0;
+  const std::optional<FlrigCall> call = ParseFlrigCall(input);
+  if (!call) return std::nullopt;
+  FlrigSession session;
+  const FlrigAnswer answer = AnswerFlrigCall(*call, session, readings);
+  if (answer.value.has_value() == !answer.fault_string.empty()) {
+    return Fail("neither a value nor a fault, or both, for " + Shown(call->method));
+  }
+  if (answer.frames.size() > 1) return Fail("more than one frame for " + Shown(call->method));
+  for (const Frame& frame : answer.frames) {
+    if (std::find(kShareOpcodes.begin(), kShareOpcodes.end(), frame[4]) == kShareOpcodes.end()) {
+      return Fail("frame " + FrameText(frame) + " for " + Shown(call->method));
+    }
+  }
+  if (FlrigResponseXml(answer).find("</methodResponse>") == std::string::npos) {
+    return Fail("no whole response for " + Shown(call->method));
+  }
+  return std::nullopt;
+}
+
 // Meter texts are nine characters; one row's is ten, its last blank beyond the field.
 constexpr size_t kMeterTextMost = 10;
 
@@ -632,6 +665,7 @@ constexpr auto kTargets = std::to_array<Target>({
     {"StatusReply", CheckStatusReply},
     {"MeterReply", CheckMeterReply},
     {"ShareRequest", CheckShareRequest},
+    {"FlrigCall", CheckFlrigCall},
     {"MemoryFile", CheckMemoryFile},
     {"ScanFile", CheckScanFile},
     {"AdifFile", CheckAdifFile},

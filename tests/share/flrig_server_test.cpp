@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/device_error.h"
+#include "share/share_server.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -356,6 +357,65 @@ TEST(FlrigHttp, AClientThatStopsReadingIsDroppedAndOthersServed) {
     }
   }
   EXPECT_EQ(body, "x");
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// Both endpoints at once: one record of the radio and one of who keyed it.
+class BothEndpointsTest : public FlrigServerTest {
+ protected:
+  ShareServer rigctld{share, 0};
+};
+
+TEST_F(BothEndpointsTest, ASetThroughOneIsReadThroughTheOther) {
+  HttpClient flrig(server.port());
+  HttpClient rigctl(rigctld.port());
+  Poll();
+  rigctl.Write("F 7074000\n");
+  Serve();
+  EXPECT_EQ(rigctl.Read(), "RPRT 0\n");
+  // flrig's client waits for the poll after the rigctld client's set, as that client would.
+  flrig.Call("rig.get_vfoA");
+  Serve();
+  EXPECT_EQ(flrig.Read(), "");
+  radio.state().main_record = ScriptedRadio::MakeRecord({.freq_10hz = 707'400, .mode = 1});
+  const size_t first = radio.frames().size();
+  Poll();
+  EXPECT_EQ(ValueOf(flrig.Read()), "<string>7074000</string>");
+  rigctl.Write("f\n");
+  Serve();
+  EXPECT_EQ(rigctl.Read(), "7074000\n");
+  EXPECT_EQ(FramesSince(first), (Strings{"00 00 00 03 10", "00 00 00 00 FA"}));
+}
+
+TEST_F(BothEndpointsTest, AKeyerOfOneEndpointLeavesTheRadioToTheOtherThatKeyedSince) {
+  const std::string on = "00 00 00 01 0F";
+  const std::string off = "00 00 00 00 0F";
+  const auto transmit_frames = [&] {
+    Strings transmit;
+    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
+      transmit.push_back(FrameText(frame));
+    }
+    return transmit;
+  };
+  HttpClient rigctl(rigctld.port());
+  {
+    HttpClient flrig(server.port());
+    flrig.Call("rig.set_ptt", Param("i4", "1"));
+    Serve();
+    rigctl.Write("T 1\n");
+    Serve();
+  }
+  // flrig's client has gone, but the rigctld client keyed the radio since: it stays keyed.
+  Serve();
+  EXPECT_EQ(transmit_frames(), (Strings{on, on}));
+  rigctl.Close();
+  Serve();
+  EXPECT_EQ(transmit_frames(), (Strings{on, on, off}));
 }
 
 }  // namespace

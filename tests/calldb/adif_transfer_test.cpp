@@ -183,9 +183,9 @@ TEST(AdifKeys, AnImportShowsWhatItAddedAndCouldNotKeepAboveDone) {
     std::string row_24;
   };
   std::string many_fields = "<CALL:2>K1 <QSO_DATE:8>19960101 <TIME_ON:4>1200";
-  for (const char* field : {"ANT_AZ", "ANT_EL", "CONT", "CQZ", "DXCC", "GRIDSQUARE", "ITUZ",
-                            "MY_GRIDSQUARE", "NAME", "OPERATOR", "QTH", "RST_RCVD", "RST_SENT",
-                            "SRX", "STX", "TX_PWR"}) {
+  for (const char* field :
+       {"ANT_AZ", "ANT_EL", "CONT", "CQZ", "DXCC", "GRIDSQUARE", "ITUZ", "MY_GRIDSQUARE", "NAME",
+        "OPERATOR", "QTH", "RST_RCVD", "RST_SENT", "SRX", "STX", "TX_PWR"}) {
     many_fields += std::string(" <") + field + ":1>1";
   }
   const Case cases[] = {

@@ -73,13 +73,11 @@ TEST(AdifActions, ExportsOfXlogAndTlfAreImportedWholeWithWhatTheLogCouldNotKeep)
     std::string log;
   };
   const Case cases[] = {
-      {"xlog-2.0.24.adi",
-       "; not kept: NAME (3), QTH (2), RST_RCVD (3), RST_SENT (3)",
+      {"xlog-2.0.24.adi", "; not kept: NAME (3), QTH (2), RST_RCVD (3), RST_SENT (3)",
        "\"DL1ABC\",\" 14.074\",\"FT8  \",\"14:02:00\",\"01-02-2027\",\"first FT8, 73 \xc3\xbc\"\r\n"
        "\"G4XYZ\",\" 7.03\",\"CW   \",\"21:25:00\",\"01-02-2027\",\"\"\r\n"
        "\"OH2BH/P\",\" 21.295\",\"SSB  \",\"00:15:00\",\"01-03-2027\",\"QSL via <bureau>\"\r\n"},
-      {"tlf-1.4.1.adi",
-       "; not kept: RST_RCVD (3), RST_SENT (3), SRX (3)",
+      {"tlf-1.4.1.adi", "; not kept: RST_RCVD (3), RST_SENT (3), SRX (3)",
        "\"DL1AB\",\" 7.1244\",\"SSB  \",\"03:49:00\",\"01-03-2027\",\"\"\r\n"
        "\"K1ABC\",\" 14.25\",\"SSB  \",\"03:49:00\",\"01-03-2027\",\"\"\r\n"
        "\"JA1XYZ\",\" 3.525\",\"CW   \",\"03:50:00\",\"01-03-2027\",\"\"\r\n"},

@@ -54,10 +54,9 @@ class LoggerE2eTest : public TerminalTest {
   void StartTlf() {
     tlf_dir_.Write("logcfg.dat", TlfConfig(port_));
     const std::string dir = ShellQuote(tlf_dir_.path().string());
-    tlf_ = std::make_unique<TmuxSession>("cd " + dir + " && HOME=" + dir +
-                                         " tlf -n; exec sleep 600");
-    ASSERT_TRUE(tlf_->WaitForText("Press any key to continue!", 30))
-        << ScreenText(tlf_->Screen());
+    tlf_ =
+        std::make_unique<TmuxSession>("cd " + dir + " && HOME=" + dir + " tlf -n; exec sleep 600");
+    ASSERT_TRUE(tlf_->WaitForText("Press any key to continue!", 30)) << ScreenText(tlf_->Screen());
     tlf_->SendKeys({"Enter"});
   }
 
@@ -79,8 +78,8 @@ TEST_F(LoggerE2eTest, TlfFollowsTheFrequencyAsPelmoAndAnotherProgramTuneTheRadio
 
   // PgUp in pelmo steps the main VFO 1 kHz up.
   pelmo_.tmux->SendKeys({"PPage"});
-  ASSERT_TRUE(pelmo_.tmux->WaitFor(
-      [](const Strings& s) { return TextAt(s, 3, 15, 9) == "14.196.00"; }, 10))
+  ASSERT_TRUE(
+      pelmo_.tmux->WaitFor([](const Strings& s) { return TextAt(s, 3, 15, 9) == "14.196.00"; }, 10))
       << TextAt(pelmo_.tmux->Screen(), 3, 1, 80);
   EXPECT_TRUE(TlfShows("14196.0")) << ScreenText(tlf_->Screen());
 

@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calldb/adif_transfer.h"
 #include "calldb/contact_log.h"
 #include "common/file_name_entry.h"
 #include "common/replacing_file.h"
+#include "device/word_wrap.h"
 
 namespace pelmo {
 
@@ -31,6 +33,26 @@ std::optional<std::string> AdifFileName(CallBookPoll& poll, const FileNamePrompt
       EnterFileNameAt(poll.session().console(), prompt, [&poll] { return poll.WaitForKey(); });
   if (!name) return std::nullopt;
   return *name + std::string(kAdifExtension);
+}
+
+// The summary of an import stands on rows 23 and 24, over the options' lines, from column 2 to
+// 79; one too long for them ends in "..." on row 24.
+constexpr int kSummaryRow = 23;
+constexpr size_t kSummaryRows = 2;
+constexpr std::string_view kCutMark = "...";
+
+void ShowSummary(Console& console, const std::string& summary) {
+  std::vector<std::string> lines = WordWrap(summary, kFaultWidth);
+  if (lines.size() > kSummaryRows) {
+    lines.resize(kSummaryRows);
+    std::string& last = lines.back();
+    last = last.substr(0, kFaultWidth - kCutMark.size()) + std::string(kCutMark);
+  }
+  for (size_t i = 0; i < kSummaryRows; ++i) {
+    const int row = kSummaryRow + static_cast<int>(i);
+    console.WriteAt(row, 1, std::string(kBlankRowWidth, ' '));
+    if (i < lines.size()) console.WriteAt(row, 2, lines[i]);
+  }
 }
 
 void ShowFault(CallBookPoll& poll, const std::string& fault) {
@@ -72,6 +94,7 @@ void ImportAdifFileIntoLog(CallBookPoll& poll) {
     ShowFault(poll, *name + " " + *imported.fault);
     return;
   }
+  ShowSummary(console, ImportSummary(imported, *name));
   ShowLogDone(console);
 }
 

@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   cups hamradio-files
   ser2net man-db groff-base
+  tlf
   libboost-dev libxmlrpc-core-c3-dev
 )
 

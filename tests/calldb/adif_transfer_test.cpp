@@ -174,6 +174,40 @@ TEST(AdifKeys, IAppendsTheNamedAdifFileToTheLog) {
   EXPECT_EQ(story.done->Text(22, 15, 45), "Add to Log from ADIF File (.ADI added) > W1AW");
 }
 
+// The import's line stands on rows 23 and 24 over the options' lines while "*** Done ***" shows;
+// one too long for the two rows ends in "...".
+TEST(AdifKeys, AnImportShowsWhatItAddedAndCouldNotKeepAboveDone) {
+  struct Case {
+    std::string adif;
+    std::string row_23;
+    std::string row_24;
+  };
+  std::string many_fields = "<CALL:2>K1 <QSO_DATE:8>19960101 <TIME_ON:4>1200";
+  for (const char* field :
+       {"ANT_AZ", "ANT_EL", "CONT", "CQZ", "DXCC", "GRIDSQUARE", "ITUZ", "MY_GRIDSQUARE", "NAME",
+        "OPERATOR", "QTH", "RST_RCVD", "RST_SENT", "SRX", "STX", "TX_PWR"}) {
+    many_fields += std::string(" <") + field + ":1>1";
+  }
+  const Case cases[] = {
+      {std::string(kXlogExport),
+       " imported 1 contact from XLOG.ADI; not kept: NAME (1), QTH (1), RST_RCVD (1),",
+       " RST_SENT (1), TIME_OFF (1), TX_PWR (1)"},
+      {AdifHeaderText() + AdifRecord("W1AW"), " imported 1 contact from XLOG.ADI", ""},
+      {AdifHeaderText() + many_fields + " <EOR>\r\n",
+       " imported 1 contact from XLOG.ADI; not kept: ANT_AZ (1), ANT_EL (1), CONT (1),",
+       " CQZ (1), DXCC (1), GRIDSQUARE (1), ITUZ (1), MY_GRIDSQUARE (1), NAME (1),..."},
+  };
+  for (const Case& c : cases) {
+    AdifKeysStory story;
+    story.b.s.t.WriteFile("XLOG.ADI", c.adif);
+    story.Run("ixlog\r");
+    ASSERT_TRUE(story.done) << c.row_23;
+    EXPECT_EQ(story.done->Text(23, 1, 80), ToRowEnd(c.row_23, 1));
+    EXPECT_EQ(story.done->Text(24, 1, 80), ToRowEnd(c.row_24, 1));
+    EXPECT_EQ(story.done->Text(25, 34, 12), "*** Done ***");
+  }
+}
+
 TEST(AdifKeys, AFaultIsShownUntilAKeyAndTheLogStaysAsItWas) {
   struct Case {
     std::string keys;

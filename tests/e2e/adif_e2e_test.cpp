@@ -64,6 +64,35 @@ TEST(AdifActions, XlogsExportIsImportedWithOneLineOfWhatTheLogCouldNotKeep) {
   EXPECT_EQ(station.Read(kLog), std::string(kXlogContact));
 }
 
+// Files as xlog and tlf wrote them (tests/e2e/loggers/README.md tells how): every contact is
+// taken, and the one line names each field the log has no place for.
+TEST(AdifActions, ExportsOfXlogAndTlfAreImportedWholeWithWhatTheLogCouldNotKeep) {
+  struct Case {
+    const char* file;
+    std::string not_kept;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"xlog-2.0.24.adi", "; not kept: NAME (3), QTH (2), RST_RCVD (3), RST_SENT (3)",
+       "\"DL1ABC\",\" 14.074\",\"FT8  \",\"14:02:00\",\"01-02-2027\",\"first FT8, 73 \xc3\xbc\"\r\n"
+       "\"G4XYZ\",\" 7.03\",\"CW   \",\"21:25:00\",\"01-02-2027\",\"\"\r\n"
+       "\"OH2BH/P\",\" 21.295\",\"SSB  \",\"00:15:00\",\"01-03-2027\",\"QSL via <bureau>\"\r\n"},
+      {"tlf-1.4.1.adi", "; not kept: RST_RCVD (3), RST_SENT (3), SRX (3)",
+       "\"DL1AB\",\" 7.1244\",\"SSB  \",\"03:49:00\",\"01-03-2027\",\"\"\r\n"
+       "\"K1ABC\",\" 14.25\",\"SSB  \",\"03:49:00\",\"01-03-2027\",\"\"\r\n"
+       "\"JA1XYZ\",\" 3.525\",\"CW   \",\"03:50:00\",\"01-03-2027\",\"\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir station;
+    const std::string adif = (SourceDir() / "tests/e2e/loggers" / c.file).string();
+    const BinaryRun imported = Pelmo(station, {"--import-adif", adif});
+    ASSERT_EQ(imported.exit_code, 0) << c.file << ": " << imported.err;
+    EXPECT_EQ(imported.out, "imported 3 contacts from " + adif + c.not_kept + "\n") << c.file;
+    EXPECT_EQ(imported.err, "") << c.file;
+    EXPECT_EQ(station.Read(kLog), c.log) << c.file;
+  }
+}
+
 TEST(AdifActions, AFailureIsOneLineOnStandardErrorWithExitCodeOneAndTheLogUntouched) {
   struct Case {
     const char* what;

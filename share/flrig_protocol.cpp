@@ -262,15 +262,17 @@ std::string_view Sideband(const VfoReading& vfo) {
   return lower ? "L" : "U";
 }
 
-// The S-meter on flrig's scale, 0 to 100 with S9 at 50, from the meter byte after flrig's own
-// reading of this radio (S1 and below at 5, S9 at 154, the top of the scale at 255).
+// The S-meter on flrig's scale of 0 to 100, from the meter byte as flrig reads this radio's: 5
+// up to 15, then 80 points over the next 139 (up to 154, where flrig's reading drops back to 50
+// and climbs again; here it goes on climbing to 100 at the top of the scale, 255).
 int SmeterScale(uint8_t meter) {
   constexpr int kFloor = 15;
-  constexpr int kS9 = 154;
+  constexpr int kKnee = 154;
   constexpr int kTop = 255;
+  constexpr int kAtKnee = 85;
   if (meter <= kFloor) return 5;
-  if (meter <= kS9) return 5 + 45 * (meter - kFloor) / (kS9 - kFloor);
-  return 50 + 50 * (meter - kS9) / (kTop - kS9);
+  if (meter <= kKnee) return 5 + 80 * (meter - kFloor) / (kKnee - kFloor);
+  return kAtKnee + (100 - kAtKnee) * (meter - kKnee) / (kTop - kKnee);
 }
 
 // The power meter in watts while transmitting, after flrig's reading of this radio's meter (20 W

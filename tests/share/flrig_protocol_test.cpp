@@ -127,7 +127,7 @@ TEST(FlrigProtocol, AnswersAndFramesOfEachMethodAsFlrigGivesThem) {
       {"rig.get_AB", {}, "'A'", {}},
       {"rig.set_AB", {V::String("C")}, "''", {}},
       // Meters: flrig's 0 to 100 S-meter, watts while transmitting.
-      {"rig.get_smeter", {}, "'34'", {}},
+      {"rig.get_smeter", {}, "'56'", {}},
       {"rig.get_pwrmeter", {}, "'0'", {}},
       {"rig.get_pwrmeter_scale", {}, "1", {}},
       {"rig.get_swrmeter", {}, "'0'", {}},
@@ -201,8 +201,10 @@ TEST(FlrigProtocol, TransmittingSplitAndTheMeters) {
     std::string smeter;
     std::string watts;
   };
-  const Meter meters[] = {{0, "5", "0"},       {15, "5", "5"},   {154, "50", "130"},
-                          {255, "100", "200"}, {53, "17", "20"}, {98, "31", "60"}};
+  // flrig's readings of this radio's S-meter: 37 is 17, 54 is 27, 97 is 52.
+  const Meter meters[] = {{0, "5", "0"},      {15, "5", "5"},   {37, "17", "13"},
+                          {54, "27", "20"},   {97, "52", "59"}, {154, "85", "130"},
+                          {255, "100", "200"}};
   FlrigSession session;
   Check({"rig.get_ptt", {}, "1", {}}, session, radio);
   Check({"rig.get_split", {}, "1", {}}, session, radio);

@@ -56,7 +56,7 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
-  void Close() {
+  void Close() noexcept {
     if (gone_) return;
     gone_ = true;
     beast::error_code ignored;
@@ -154,9 +154,8 @@ FlrigHttp::~FlrigHttp() {
   for (auto& [id, session] : impl_->sessions) session->Close();
   beast::error_code ignored;
   impl_->acceptor.close(ignored);
-  // The handlers of the closed sockets run here and let go of their sessions.
-  impl_->io.restart();
-  impl_->io.poll();
+  // The handlers still pending are destroyed with the io_context, unrun, and let go of their
+  // sessions then.
 }
 
 uint16_t FlrigHttp::port() const { return impl_->acceptor.local_endpoint().port(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "link/meter_decoding.h"
@@ -412,7 +413,7 @@ FlrigAnswer SetAbAnswer(const FlrigCall& call, FlrigSession& session) {
   return Nothing();
 }
 
-FlrigValue Strings(std::vector<std::string_view> texts) {
+FlrigValue Strings(std::span<const std::string_view> texts) {
   std::vector<FlrigValue> items;
   items.reserve(texts.size());
   for (const std::string_view text : texts) items.push_back(FlrigValue::String(std::string(text)));
@@ -421,18 +422,23 @@ FlrigValue Strings(std::vector<std::string_view> texts) {
 
 FlrigValue ModeList() {
   std::vector<std::string_view> names;
+  names.reserve(kModes.size());
   for (const ModeRow& row : kModes) names.push_back(row.name);
   return Strings(names);
 }
 
 FlrigValue BandwidthList() {
-  std::vector<std::string> widths{"Bandwidth"};
-  for (const FilterRow& row : kFilters) widths.push_back(std::to_string(row.width_hz));
-  return FlrigValue::Array({Strings({widths.begin(), widths.end()})});
+  std::vector<FlrigValue> widths{FlrigValue::String("Bandwidth")};
+  widths.reserve(1 + kFilters.size());
+  for (const FilterRow& row : kFilters) {
+    widths.push_back(FlrigValue::String(std::to_string(row.width_hz)));
+  }
+  return FlrigValue::Array({FlrigValue::Array(std::move(widths))});
 }
 
 FlrigValue MethodList() {
   std::vector<std::string_view> names;
+  names.reserve(kMethods.size());
   for (const MethodRow& row : kMethods) names.push_back(row.name);
   std::sort(names.begin(), names.end());
   return Strings(names);

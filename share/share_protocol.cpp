@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "link/meter_decoding.h"
@@ -34,7 +35,7 @@ struct CommandRow {
   size_t arg_count;
   // The names of the values in the long answer (of a get) or of the arguments (of a set); a
   // value without a name stands alone on its line.
-  std::array<std::string_view, 2> value_names;
+  std::array<std::string_view, 5> value_names;
 };
 
 constexpr auto kCommands = std::to_array<CommandRow>({
@@ -63,12 +64,23 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {'\0', "dump_state", ShareCommand::kDumpState, Kind::kGet, 0, {"", ""}},
     {'\0', "get_powerstat", ShareCommand::kGetPowerStat, Kind::kGet, 0, {"Power Status", ""}},
     {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kGet, 0, {"Locked", ""}},
+    {'\0',
+     "get_vfo_info",
+     ShareCommand::kGetVfoInfo,
+     Kind::kGet,
+     1,
+     {"Freq", "Mode", "Width", "Split", "SatMode"}},
+    {'\0', "get_rig_info", ShareCommand::kGetRigInfo, Kind::kGet, 0, {}},
+    {'\0', "get_vfo_list", ShareCommand::kGetVfoList, Kind::kGet, 0, {"VFOs"}},
+    {'\0', "get_modes", ShareCommand::kGetModes, Kind::kGet, 0, {"Modes"}},
+    {'1', "dump_caps", ShareCommand::kDumpCaps, Kind::kSet, 0, {}},
+    {'G', "vfo_op", ShareCommand::kVfoOp, Kind::kSet, 1, {"Mem/VFO Op"}},
     {'q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
     {'Q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
 });
 
 // The record's mode byte and filter mark as Hamlib names them. RTTY on its upper side is
-// RTTYR; PKT is PKTLSB or, marked, PKTFM.
+// RTTYR; PKT is PKTLSB or, marked, FM-D (Hamlib's first name for PKTFM).
 constexpr uint8_t kFilterVariant = 128;
 constexpr uint8_t kFilterCodeMask = 0x07;
 constexpr uint8_t kModeByteAm = 3;
@@ -98,6 +110,10 @@ constexpr auto kModes = std::to_array<ModeRow>({
     {"RTTYR", Mode::kRttyUsb, Width::kFilter},
     {"PKTLSB", Mode::kPktLsb, Width::kFilter},
     {"PKTFM", Mode::kPktFm, Width::kFixed},
+    // Hamlib's other names of the same modes.
+    {"RTTY-R", Mode::kRttyUsb, Width::kFilter},
+    {"LSB-D", Mode::kPktLsb, Width::kFilter},
+    {"FM-D", Mode::kPktFm, Width::kFixed},
 });
 
 // The filters, narrowest first, with the widths they pass.
@@ -172,7 +188,7 @@ std::string ModeName(const VfoReading& vfo) {
       std::to_array<std::string_view>({"LSB", "USB", "CW", "AM", "FM", "RTTY", "PKTLSB"});
   const bool variant = (vfo.filter & kFilterVariant) != 0;
   if (vfo.mode == kModeByteRtty && variant) return "RTTYR";
-  if (vfo.mode == kModeBytePkt && variant) return "PKTFM";
+  if (vfo.mode == kModeBytePkt && variant) return "FM-D";
   return vfo.mode < kNames.size() ? std::string(kNames[vfo.mode]) : "None";
 }
 
@@ -281,6 +297,43 @@ Reply SetSplitReply(const ShareRequest& request, const ShareSession& session) {
   return Frames({Split(*on == 1)});
 }
 
+// The VFO a request names; rigctld takes a name it does not know for the current VFO.
+ShareVfo VfoOrCurrent(std::string_view name, const ShareSession& session) {
+  return VfoNamed(name, session).value_or(session.vfo);
+}
+
+bool InSplit(const RigReadings& readings) { return (readings.flags->flag1 & kFlag1Split) != 0; }
+
+// The operations Hamlib names; of them the radio has frames for copying VFO A to B, swapping
+// the two (which is also how it goes over to the other VFO), the 10 Hz step of the main VFO and
+// starting the antenna tuner.
+constexpr auto kHamlibVfoOps =
+    std::to_array<std::string_view>({"CPY", "XCHG", "FROM_VFO", "TO_VFO", "MCL", "UP", "DOWN",
+                                     "BAND_UP", "BAND_DOWN", "LEFT", "RIGHT", "TUNE", "TOGGLE"});
+
+Reply VfoOpReply(std::string_view op, const RigReadings& readings) {
+  if (op == "CPY") return Frames({CopyAToB()});
+  if (op == "XCHG" || op == "TOGGLE") return Frames({SwapVfos()});
+  if (op == "UP") return Frames({FineStep(Direction::kUp)});
+  if (op == "DOWN") return Frames({FineStep(Direction::kDown)});
+  if (op == "TUNE") {
+    // The tuner tunes on a carrier: refused, as PTT is, while the program tunes the radio.
+    return readings.keying_refused ? Fail(kReplyInvalid) : Frames({TunerStart()});
+  }
+  const bool named =
+      std::find(kHamlibVfoOps.begin(), kHamlibVfoOps.end(), op) != kHamlibVfoOps.end();
+  return Fail(named ? kReplyNotAvailable : kReplyInvalid);
+}
+
+// A set's status as Hamlib reads it: any whole number, all but 0 meaning on.
+std::optional<bool> Status(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value != 0;
+}
+
 Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadings& readings) {
   const auto vfo_reading = [&](ShareVfo vfo) -> const VfoReading& {
     return *ReadingOf(readings, vfo);
@@ -289,14 +342,17 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     case ShareCommand::kNone:
     case ShareCommand::kUnknown:
     case ShareCommand::kDumpState:
+    case ShareCommand::kDumpCaps:
+    case ShareCommand::kGetModes:
+    case ShareCommand::kGetRigInfo:
     case ShareCommand::kQuit:
       break;
     case ShareCommand::kGetFreq:
       return Values({std::to_string(vfo_reading(session.vfo).freq_10hz * 10)});
     case ShareCommand::kGetSplitFreq: {
       // Without split there is no transmit frequency of its own: rigctld says 0.
-      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
-      return Values({split ? std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10) : "0"});
+      return Values(
+          {InSplit(readings) ? std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10) : "0"});
     }
     case ShareCommand::kSetFreq:
     case ShareCommand::kSetSplitFreq: {
@@ -343,10 +399,19 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     }
     case ShareCommand::kSetFunc: {
       if (request.args[0] != kFuncLock) return Fail(kReplyNotAvailable);
-      const std::optional<double> on = Number(request.args[1]);
-      if (!on || (*on != 0 && *on != 1)) return Fail(kReplyInvalid);
-      return Frames({DialLock(RadioVfo(session.vfo), *on == 1)});
+      const std::optional<bool> on = Status(request.args[1]);
+      if (!on) return Fail(kReplyInvalid);
+      return Frames({DialLock(RadioVfo(session.vfo), *on)});
     }
+    case ShareCommand::kGetVfoInfo: {
+      const VfoReading& vfo = vfo_reading(VfoOrCurrent(request.args[0], session));
+      return Values({std::to_string(vfo.freq_10hz * 10), ModeName(vfo),
+                     std::to_string(PassbandHz(vfo)), InSplit(readings) ? "1" : "0", "0"});
+    }
+    case ShareCommand::kGetVfoList:
+      return Values({"VFOA VFOB "});
+    case ShareCommand::kVfoOp:
+      return VfoOpReply(request.args[0], readings);
     case ShareCommand::kGetVfo:
       return Values({std::string(VfoName(session.vfo))});
     case ShareCommand::kSetVfo: {
@@ -367,7 +432,7 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
       return Frames({Transmit(*ptt != 0)});
     }
     case ShareCommand::kGetSplitVfo: {
-      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
+      const bool split = InSplit(readings);
       return Values({split ? "1" : "0", std::string(VfoName(split ? ShareVfo::kB : session.vfo))});
     }
     case ShareCommand::kSetSplitVfo:
@@ -414,6 +479,36 @@ std::string Layout(const ShareRequest& request, const CommandRow* row, const Rep
     text += lines[i];
   }
   return text + "\n";
+}
+
+// The CRC-32 of zlib and Ethernet, with which the rig information marks its text.
+uint32_t Crc32(std::string_view text) {
+  constexpr uint32_t kPolynomial = 0xEDB88320;
+  uint32_t crc = 0xFFFFFFFF;
+  for (const char c : text) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? kPolynomial : 0);
+  }
+  return ~crc;
+}
+
+// Both VFOs, split and the radio in the lines of Hamlib's rig information (its text version
+// 20210506 1.0.0), ending in the CRC of what comes before it. The radio receives on VFO A and
+// transmits there, or on VFO B in split.
+std::string RigInfo(const RigReadings& readings) {
+  const bool split = InSplit(readings);
+  const auto vfo_line = [](std::string_view name, const VfoReading& vfo, bool rx, bool tx) {
+    return "VFO=" + std::string(name) + " Freq=" + std::to_string(vfo.freq_10hz * 10) +
+           " Mode=" + ModeName(vfo) + " Width=" + std::to_string(PassbandHz(vfo)) +
+           " RX=" + (rx ? "1" : "0") + " TX=" + (tx ? "1" : "0") + "\n";
+  };
+  std::string text = vfo_line("VFOA", *readings.main, true, !split) +
+                     vfo_line("VFOB", *readings.sub, false, split) +
+                     "Split=" + (split ? "1" : "0") +
+                     " SatMode=0\nRig=FT-1000D\nApp=pelmo\nVersion=20210506 1.0.0\n";
+  std::array<char, 16> crc{};
+  std::snprintf(crc.data(), crc.size(), "0x%08x", Crc32(text));
+  return text + "CRC=" + crc.data() + "\n";
 }
 
 const CommandRow* RowOf(ShareCommand command) {
@@ -485,6 +580,9 @@ bool NeedsRadio(const ShareRequest& request) {
     case ShareCommand::kUnknown:
     case ShareCommand::kCheckVfo:
     case ShareCommand::kDumpState:
+    case ShareCommand::kDumpCaps:
+    case ShareCommand::kGetVfoList:
+    case ShareCommand::kGetModes:
     case ShareCommand::kQuit:
       return false;
     default:
@@ -511,6 +609,12 @@ ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
     case ShareCommand::kGetPtt:
     case ShareCommand::kGetSplitVfo:
       return {.flags = true};
+    case ShareCommand::kGetVfoInfo: {
+      const bool main = VfoOrCurrent(request.args[0], session) == ShareVfo::kA;
+      return {.main = main, .sub = !main, .flags = true};
+    }
+    case ShareCommand::kGetRigInfo:
+      return {.main = true, .sub = true, .flags = true};
     default:
       return {};
   }
@@ -530,6 +634,17 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
                                    : std::string(ShareDumpState());
     return answer;
   }
+  if (request.command == ShareCommand::kDumpCaps) {
+    answer.text =
+        (request.extended ? "dump_caps:\n" : "") + std::string(ShareDumpCaps()) + "RPRT 0\n";
+    return answer;
+  }
+  if (request.command == ShareCommand::kGetModes) {
+    answer.text = request.extended
+                      ? "get_modes:\nModes: " + std::string(ShareModeList()) + "RPRT 0\n"
+                      : std::string(ShareModeList());
+    return answer;
+  }
   if (request.command == ShareCommand::kQuit) {
     answer.text = Layout(request, row, Reply());
     answer.close = true;
@@ -539,6 +654,11 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
   const bool missing = (needs.main && !readings.main) || (needs.sub && !readings.sub) ||
                        (needs.flags && !readings.flags) || (needs.meter && !readings.meter);
   // The caller reads what is needed first; without it there is nothing true to say.
+  if (!missing && request.command == ShareCommand::kGetRigInfo) {
+    const std::string info = RigInfo(readings);
+    answer.text = request.extended ? "get_rig_info:\n" + info + "\nRPRT 0\n" : info + "\n";
+    return answer;
+  }
   const Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
   answer.text = Layout(request, row, reply);
   answer.frames = reply.frames;

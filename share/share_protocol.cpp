@@ -63,7 +63,8 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {'\0', "chk_vfo", ShareCommand::kCheckVfo, Kind::kGet, 0, {"ChkVFO", ""}},
     {'\0', "dump_state", ShareCommand::kDumpState, Kind::kGet, 0, {"", ""}},
     {'\0', "get_powerstat", ShareCommand::kGetPowerStat, Kind::kGet, 0, {"Power Status", ""}},
-    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kGet, 0, {"Locked", ""}},
+    // rigctld closes even the short answer of this get with its code.
+    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kSet, 0, {"Locked", ""}},
     {'\0',
      "get_vfo_info",
      ShareCommand::kGetVfoInfo,

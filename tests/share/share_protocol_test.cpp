@@ -55,6 +55,9 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"i", "0\n", {}},
       {"\\chk_vfo", "0\n", {}},
       {"\\get_powerstat", "1\n", {}},
+      // rigctld closes this get's short answer with its code too.
+      {"\\get_lock_mode", "0\nRPRT 0\n", {}},
+      {"+\\get_lock_mode", "get_lock_mode:\nLocked: 0\nRPRT 0\n", {}},
       {"F 14250000", "RPRT 0\n", {"00 50 42 01 0A"}},
       {"F 7074000.4\r", "RPRT 0\n", {"00 74 70 00 0A"}},
       {"I 14260000", "RPRT 0\n", {"00 60 42 01 8A"}},

@@ -186,8 +186,8 @@ constexpr std::array kOptions = {
                 const auto [address, port_text] = ShareAddressAndPort(s.value);
                 const std::optional<uint16_t> port = TcpPortNumber(port_text);
                 if (!IsShareAddress(address)) {
-                  return std::optional<std::string>(ValueFault(
-                      s, "not an address and port such as 0.0.0.0:4532 or [::1]:4532"));
+                  return std::optional<std::string>(
+                      ValueFault(s, "not an address and port such as 0.0.0.0:4532 or [::1]:4532"));
                 }
                 if (!port)
                   return std::optional<std::string>(ValueFault(s, "not a port from 1 to 65535"));

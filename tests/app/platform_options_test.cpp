@@ -139,8 +139,8 @@ TEST(PlatformOptions, ShareTakesAPortOrAnAddressAndAPort) {
   EXPECT_EQ(Error({"--share", "radio:4532"}),
             "--share: 'radio:4532': not an address and port such as 0.0.0.0:4532 or [::1]:4532");
   // IPv6 addresses stand in brackets before their port, as in a URL.
-  for (const auto& [value, address] : {std::pair{"[::1]:4535", "::1"}, {"[::]:4536", "::"},
-                                       {"[fe80::1:2]:4537", "fe80::1:2"}}) {
+  for (const auto& [value, address] :
+       {std::pair{"[::1]:4535", "::1"}, {"[::]:4536", "::"}, {"[fe80::1:2]:4537", "fe80::1:2"}}) {
     const PlatformOptions v6 = Ok({"--share", value});
     EXPECT_EQ(v6.share_address, address) << value;
     EXPECT_TRUE(v6.share_port.has_value()) << value;

@@ -163,8 +163,8 @@ const std::vector<Row>& Table() {
        "RPRT -11\n"},
       {"l STRENGTH", Compare::kNumbers,
        "pelmo gives the reading on its meter box's scale (dB over S9); the band noise differs"},
-      {"l SWR", Compare::kDiffers,
-       "pelmo reads the S-meter only, the reading its own poll has", "RPRT -1\n"},
+      {"l SWR", Compare::kDiffers, "pelmo reads the S-meter only, the reading its own poll has",
+       "RPRT -1\n"},
       {"l AF"},
       {"L AF 0.5"},
       // VFO operations. rigctld answers a get from its cache for half a second, and the
@@ -253,8 +253,8 @@ const std::vector<Row>& Table() {
       {"f", Compare::kDiffers,
        "rigctld's VFOs stay swapped, so what it set as VFO B's frequency is the main VFO's now",
        "14074000\n"},
-      {"\\get_vfo_info VFOB", Compare::kDiffers,
-       "as above; and rigctld's radio is still in split", "7040000\nUSB\n2400\n0\n0\n"},
+      {"\\get_vfo_info VFOB", Compare::kDiffers, "as above; and rigctld's radio is still in split",
+       "7040000\nUSB\n2400\n0\n0\n"},
       {"V MEM", Compare::kDiffers,
        "Hamlib's backend recalls a memory channel; pelmo leaves the channels to its memory "
        "functions",
@@ -407,8 +407,15 @@ class ShareDifferentialTest : public TerminalTest {
     hamlib_port_ = FreeLocalPort();
     ChildSpec spec;
     spec.program = *rigctld;
-    spec.argv = {rigctld->string(), "-m", "1003", "-r", (lines_.path() / "hamlib-radio").string(),
-                 "-t", std::to_string(hamlib_port_), "-T", "127.0.0.1"};
+    spec.argv = {rigctld->string(),
+                 "-m",
+                 "1003",
+                 "-r",
+                 (lines_.path() / "hamlib-radio").string(),
+                 "-t",
+                 std::to_string(hamlib_port_),
+                 "-T",
+                 "127.0.0.1"};
     std::optional<ChildProcess> started = ChildProcess::Start(spec);
     ASSERT_TRUE(started) << "rigctld did not start";
     rigctld_.emplace(std::move(*started));

@@ -32,8 +32,7 @@ class Client {
       address.sin6_family = AF_INET6;
       address.sin6_port = htons(port);
       ::inet_pton(AF_INET6, host.c_str(), &address.sin6_addr);
-      connected_ =
-          ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
       return;
     }
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);

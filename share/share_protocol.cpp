@@ -10,6 +10,7 @@
 #include "link/meter_decoding.h"
 #include "link/status_decoding.h"
 #include "share/share_dump_state.h"
+#include "share/share_modes.h"
 
 namespace pelmo {
 
@@ -80,62 +81,6 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {'Q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
 });
 
-// The record's mode byte and filter mark as Hamlib names them. RTTY on its upper side is
-// RTTYR; PKT is PKTLSB or, marked, FM-D (Hamlib's first name for PKTFM).
-constexpr uint8_t kFilterVariant = 128;
-constexpr uint8_t kFilterCodeMask = 0x07;
-constexpr uint8_t kModeByteAm = 3;
-constexpr uint8_t kModeByteFm = 4;
-constexpr uint8_t kModeByteRtty = 5;
-constexpr uint8_t kModeBytePkt = 6;
-constexpr uint8_t kAmNarrowFilter = 4;
-// The radio reports its AM narrow filter as 4 or as 100.
-constexpr uint8_t kAmNarrowFilterAlt = 100;
-
-enum class Width { kFixed, kFilter };
-
-// The modes the radio has, with the mode code 0x0C takes and whether a filter can be chosen.
-struct ModeRow {
-  std::string_view name;
-  Mode mode;
-  Width width;
-};
-
-constexpr auto kModes = std::to_array<ModeRow>({
-    {"LSB", Mode::kLsb, Width::kFilter},
-    {"USB", Mode::kUsb, Width::kFilter},
-    {"CW", Mode::kCwWide, Width::kFilter},
-    {"AM", Mode::kAmWide, Width::kFixed},
-    {"FM", Mode::kFm, Width::kFixed},
-    {"RTTY", Mode::kRttyLsb, Width::kFilter},
-    {"RTTYR", Mode::kRttyUsb, Width::kFilter},
-    {"PKTLSB", Mode::kPktLsb, Width::kFilter},
-    {"PKTFM", Mode::kPktFm, Width::kFixed},
-    // Hamlib's other names of the same modes.
-    {"RTTY-R", Mode::kRttyUsb, Width::kFilter},
-    {"LSB-D", Mode::kPktLsb, Width::kFilter},
-    {"FM-D", Mode::kPktFm, Width::kFixed},
-});
-
-// The filters, narrowest first, with the widths they pass.
-struct FilterRow {
-  int width_hz;
-  Bandwidth bandwidth;
-};
-constexpr auto kFilters = std::to_array<FilterRow>({
-    {250, Bandwidth::k250Hz},
-    {500, Bandwidth::k500Hz},
-    {2000, Bandwidth::k2000Hz},
-    {2400, Bandwidth::k2400Hz},
-});
-constexpr int kAmWideHz = 6000;
-constexpr int kAmNarrowHz = 2400;
-constexpr int kFmHz = 8000;
-// Passband 0 asks for the mode's normal filter, -1 for the filter to stay as it is.
-constexpr int kNormalPassband = 0;
-constexpr int kKeepPassband = -1;
-constexpr int kWidestPassbandHz = kAmWideHz;
-
 // Flag byte 1: bit 0 split, bit 7 transmitting.
 constexpr uint8_t kFlag1Split = 0x01;
 constexpr uint8_t kFlag1Transmit = 0x80;
@@ -184,38 +129,6 @@ const std::optional<VfoReading>& ReadingOf(const RigReadings& readings, ShareVfo
   return vfo == ShareVfo::kA ? readings.main : readings.sub;
 }
 
-std::string ModeName(const VfoReading& vfo) {
-  constexpr auto kNames =
-      std::to_array<std::string_view>({"LSB", "USB", "CW", "AM", "FM", "RTTY", "PKTLSB"});
-  const bool variant = (vfo.filter & kFilterVariant) != 0;
-  if (vfo.mode == kModeByteRtty && variant) return "RTTYR";
-  if (vfo.mode == kModeBytePkt && variant) return "FM-D";
-  return vfo.mode < kNames.size() ? std::string(kNames[vfo.mode]) : "None";
-}
-
-int PassbandHz(const VfoReading& vfo) {
-  const uint8_t code = vfo.filter & kFilterCodeMask;
-  if (vfo.mode == kModeByteFm || (vfo.mode == kModeBytePkt && (vfo.filter & kFilterVariant))) {
-    return kFmHz;
-  }
-  if (vfo.mode == kModeByteAm) {
-    const bool narrow = code == kAmNarrowFilter || vfo.filter == kAmNarrowFilterAlt;
-    return narrow ? kAmNarrowHz : kAmWideHz;
-  }
-  for (const FilterRow& row : kFilters) {
-    if (static_cast<uint8_t>(row.bandwidth) == code) return row.width_hz;
-  }
-  return kFilters.back().width_hz;
-}
-
-// The narrowest filter that passes the width asked for; the widest for anything wider.
-Bandwidth FilterFor(int width_hz) {
-  for (const FilterRow& row : kFilters) {
-    if (width_hz <= row.width_hz) return row.bandwidth;
-  }
-  return kFilters.back().bandwidth;
-}
-
 struct Reply {
   std::vector<std::string> values;
   int code = kReplyOk;
@@ -249,24 +162,11 @@ std::optional<int64_t> FrequencyArg(std::string_view text) {
 }
 
 Reply SetModeReply(const ShareRequest& request, ShareVfo share_vfo) {
-  const ModeRow* row = nullptr;
-  for (const ModeRow& candidate : kModes) {
-    if (candidate.name == request.args[0]) row = &candidate;
-  }
   const std::optional<double> width = Number(request.args[1]);
-  if (row == nullptr || !width || *width < kKeepPassband) return Fail(kReplyInvalid);
-  // Any width past the widest filter asks for the widest.
-  const int width_hz = static_cast<int>(std::min(*width, double{kWidestPassbandHz}));
-  const Vfo vfo = RadioVfo(share_vfo);
-  Mode mode = row->mode;
-  if (mode == Mode::kAmWide && width_hz > 0 && width_hz <= kAmNarrowHz) mode = Mode::kAmNarrow;
-  Reply reply;
-  reply.frames.push_back(SetMode(ModeCode(mode, vfo)));
-  if (row->width == Width::kFilter && width_hz != kKeepPassband) {
-    const int wanted_hz = width_hz == kNormalPassband ? kFilters.back().width_hz : width_hz;
-    reply.frames.push_back(SetBandwidth(BandwidthCode(FilterFor(wanted_hz), vfo)));
-  }
-  return reply;
+  if (!width) return Fail(kReplyInvalid);
+  std::optional<std::vector<Frame>> frames =
+      ShareModeFrames(request.args[0], *width, RadioVfo(share_vfo));
+  return frames ? Frames(std::move(*frames)) : Fail(kReplyInvalid);
 }
 
 // The clarifier holds one offset for receive (RIT) and transmit (XIT): a value sets the offset
@@ -364,14 +264,14 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     }
     case ShareCommand::kGetMode: {
       const VfoReading& vfo = vfo_reading(session.vfo);
-      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+      return Values({ShareModeName(vfo), std::to_string(SharePassbandHz(vfo))});
     }
     case ShareCommand::kSetMode:
       return SetModeReply(request, session.vfo);
     case ShareCommand::kGetSplitMode: {
       // In split the radio transmits with the sub VFO's mode.
       const VfoReading& vfo = vfo_reading(ShareVfo::kB);
-      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+      return Values({ShareModeName(vfo), std::to_string(SharePassbandHz(vfo))});
     }
     case ShareCommand::kSetSplitMode:
       return SetModeReply(request, ShareVfo::kB);
@@ -406,8 +306,8 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     }
     case ShareCommand::kGetVfoInfo: {
       const VfoReading& vfo = vfo_reading(VfoOrCurrent(request.args[0], session));
-      return Values({std::to_string(vfo.freq_10hz * 10), ModeName(vfo),
-                     std::to_string(PassbandHz(vfo)), InSplit(readings) ? "1" : "0", "0"});
+      return Values({std::to_string(vfo.freq_10hz * 10), ShareModeName(vfo),
+                     std::to_string(SharePassbandHz(vfo)), InSplit(readings) ? "1" : "0", "0"});
     }
     case ShareCommand::kGetVfoList:
       return Values({"VFOA VFOB "});
@@ -500,7 +400,7 @@ std::string RigInfo(const RigReadings& readings) {
   const bool split = InSplit(readings);
   const auto vfo_line = [](std::string_view name, const VfoReading& vfo, bool rx, bool tx) {
     return "VFO=" + std::string(name) + " Freq=" + std::to_string(vfo.freq_10hz * 10) +
-           " Mode=" + ModeName(vfo) + " Width=" + std::to_string(PassbandHz(vfo)) +
+           " Mode=" + ShareModeName(vfo) + " Width=" + std::to_string(SharePassbandHz(vfo)) +
            " RX=" + (rx ? "1" : "0") + " TX=" + (tx ? "1" : "0") + "\n";
   };
   std::string text = vfo_line("VFOA", *readings.main, true, !split) +

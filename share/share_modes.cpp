@@ -63,7 +63,6 @@ constexpr int kNormalPassband = 0;
 constexpr int kKeepPassband = -1;
 constexpr int kWidestPassbandHz = kAmWideHz;
 
-
 }  // namespace
 
 std::string ShareModeName(const VfoReading& vfo) {
@@ -103,8 +102,9 @@ Bandwidth FilterFor(int width_hz) {
 }  // namespace
 
 std::optional<std::vector<Frame>> ShareModeFrames(std::string_view name, double width, Vfo vfo) {
-  const auto row = std::find_if(kModes.begin(), kModes.end(),
-                                [name](const ModeRow& candidate) { return candidate.name == name; });
+  const auto row = std::find_if(kModes.begin(), kModes.end(), [name](const ModeRow& candidate) {
+    return candidate.name == name;
+  });
   if (row == kModes.end() || width < kKeepPassband) return std::nullopt;
   // Any width past the widest filter asks for the widest.
   const int width_hz = static_cast<int>(std::min(width, double{kWidestPassbandHz}));

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "device/ascii_text.h"
 #include "device/digit_fields.h"
@@ -29,6 +31,21 @@ struct Source {
 
 using Apply = std::optional<std::string> (*)(PlatformOptions& options, const Setting& setting,
                                              const Source& source);
+
+// The address and the port of a share setting: "PORT" (loopback), "ADDR:PORT" with an IPv4
+// address, "[ADDR]:PORT" with an IPv6 one. An address that is not one of these comes back empty.
+std::pair<std::string, std::string> ShareAddressAndPort(const std::string& value) {
+  if (value.starts_with('[')) {
+    const size_t close = value.find("]:");
+    if (close == std::string::npos) return {"", ""};
+    return {value.substr(1, close - 1), value.substr(close + 2)};
+  }
+  const size_t colon = value.rfind(':');
+  if (colon == std::string::npos) return {std::string(kShareLoopback), value};
+  const std::string address = value.substr(0, colon);
+  // An IPv6 address names its port only in brackets.
+  return {address.find(':') == std::string::npos ? address : "", value.substr(colon + 1)};
+}
 
 struct OptionRow {
   std::string_view key;
@@ -164,16 +181,13 @@ constexpr std::array kOptions = {
               }},
     OptionRow{"share", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
               "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT, or on "
-              "ADDR (0.0.0.0: every network) for other machines",
+              "ADDR (0.0.0.0 or [::]: every network; [::1] IPv6 loopback) for other machines",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                const size_t colon = s.value.rfind(':');
-                const std::string address = colon == std::string::npos ? std::string(kShareLoopback)
-                                                                       : s.value.substr(0, colon);
-                const std::optional<uint16_t> port =
-                    TcpPortNumber(colon == std::string::npos ? s.value : s.value.substr(colon + 1));
+                const auto [address, port_text] = ShareAddressAndPort(s.value);
+                const std::optional<uint16_t> port = TcpPortNumber(port_text);
                 if (!IsShareAddress(address)) {
                   return std::optional<std::string>(
-                      ValueFault(s, "not an IPv4 address and port such as 0.0.0.0:4532"));
+                      ValueFault(s, "not an address and port such as 0.0.0.0:4532 or [::1]:4532"));
                 }
                 if (!port)
                   return std::optional<std::string>(ValueFault(s, "not a port from 1 to 65535"));

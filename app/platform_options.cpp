@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "device/ascii_text.h"
 #include "device/digit_fields.h"
@@ -29,6 +31,21 @@ struct Source {
 
 using Apply = std::optional<std::string> (*)(PlatformOptions& options, const Setting& setting,
                                              const Source& source);
+
+// The address and the port of a share setting: "PORT" (loopback), "ADDR:PORT" with an IPv4
+// address, "[ADDR]:PORT" with an IPv6 one. An address that is not one of these comes back empty.
+std::pair<std::string, std::string> ShareAddressAndPort(const std::string& value) {
+  if (value.starts_with('[')) {
+    const size_t close = value.find("]:");
+    if (close == std::string::npos) return {"", ""};
+    return {value.substr(1, close - 1), value.substr(close + 2)};
+  }
+  const size_t colon = value.rfind(':');
+  if (colon == std::string::npos) return {std::string(kShareLoopback), value};
+  const std::string address = value.substr(0, colon);
+  // An IPv6 address names its port only in brackets.
+  return {address.find(':') == std::string::npos ? address : "", value.substr(colon + 1)};
+}
 
 struct OptionRow {
   std::string_view key;
@@ -67,16 +84,15 @@ std::string ValueFault(const Setting& s, std::string_view why) {
   return option + ": '" + VisibleText(s.value) + "': " + std::string(why);
 }
 
-// An endpoint's [ADDR:]PORT: loopback unless an IPv4 address is named.
+// An endpoint's [ADDR:]PORT: loopback unless an address is named.
 std::optional<std::string> SetShareEndpoint(std::optional<uint16_t>& port, std::string& address,
-                                            const Setting& s, std::string_view example) {
-  const size_t colon = s.value.rfind(':');
-  const std::string named =
-      colon == std::string::npos ? std::string(kShareLoopback) : s.value.substr(0, colon);
-  const std::optional<uint16_t> number =
-      TcpPortNumber(colon == std::string::npos ? s.value : s.value.substr(colon + 1));
+                                            const Setting& s, std::string_view example_port) {
+  const auto [named, port_text] = ShareAddressAndPort(s.value);
+  const std::optional<uint16_t> number = TcpPortNumber(port_text);
   if (!IsShareAddress(named)) {
-    return ValueFault(s, "not an IPv4 address and port such as " + std::string(example));
+    const std::string example(example_port);
+    return ValueFault(
+        s, "not an address and port such as 0.0.0.0:" + example + " or [::1]:" + example);
   }
   if (!number) return ValueFault(s, "not a port from 1 to 65535");
   port = number;
@@ -181,15 +197,14 @@ constexpr std::array kOptions = {
               }},
     OptionRow{"share", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
               "share the radio: Hamlib's rigctld protocol on 127.0.0.1:TCP_PORT, or on "
-              "ADDR (0.0.0.0: every network) for other machines",
+              "ADDR (0.0.0.0 or [::]: every network; [::1] IPv6 loopback) for other machines",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                return SetShareEndpoint(o.share_port, o.share_address, s, "0.0.0.0:4532");
+                return SetShareEndpoint(o.share_port, o.share_address, s, "4532");
               }},
     OptionRow{"share-flrig", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
               "share the radio: flrig's XML-RPC on 127.0.0.1:TCP_PORT, or on ADDR",
               [](PlatformOptions& o, const Setting& s, const Source&) {
-                return SetShareEndpoint(o.share_flrig_port, o.share_flrig_address, s,
-                                        "0.0.0.0:12345");
+                return SetShareEndpoint(o.share_flrig_port, o.share_flrig_address, s, "12345");
               }},
     OptionRow{"screenshot", ValueKind::kValue, true, "FILE",
               "writes the last screen as a PNG picture on exit",

@@ -138,8 +138,8 @@ FlrigHttp::FlrigHttp(std::string_view address, uint16_t port, double write_secon
     : impl_(std::make_unique<Impl>(write_seconds)) {
   const std::string name = std::string(address) + ":" + std::to_string(port);
   beast::error_code error;
-  const asio::ip::address ip = asio::ip::make_address_v4(std::string(address), error);
-  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": not an IPv4 address");
+  const asio::ip::address ip = asio::ip::make_address(std::string(address), error);
+  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": not an IP address");
   const tcp::endpoint endpoint(ip, port);
   tcp::acceptor& acceptor = impl_->acceptor;
   acceptor.open(endpoint.protocol(), error);

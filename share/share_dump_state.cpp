@@ -9,7 +9,8 @@ namespace {
 // (mode bits of Hamlib: 0x153F all nine modes, 0x153E without AM, 0x1 AM), the tuning steps, the
 // filters per mode (the first of a mode is its normal one), the clarifier and IF-shift limits,
 // no preamplifier or attenuator, the functions read and set (LOCK, bit 16 in Hamlib), the
-// levels read (STRENGTH, bit 30), none set, no parameters, then key=value lines.
+// levels read (STRENGTH, bit 30), none set, no parameters, then key=value lines: the VFO
+// operations CPY, XCHG, UP, DOWN, TUNE and TOGGLE (bits 0, 1, 5, 6, 11 and 12).
 constexpr std::string_view kDumpState =
     "1\n"
     "1003\n"
@@ -49,7 +50,7 @@ constexpr std::string_view kDumpState =
     "0x0\n"
     "0x0\n"
     "0x0\n"
-    "vfo_ops=0x0\n"
+    "vfo_ops=0x1863\n"
     "ptt_type=0x1\n"
     "targetable_vfo=0x0\n"
     "has_set_vfo=1\n"
@@ -64,8 +65,112 @@ constexpr std::string_view kDumpState =
     "rig_model=1003\n"
     "done\n";
 
+// The modes by every name Hamlib gives them, then the filters of each mode that has them (normal,
+// the next narrower, the next wider), in the order of Hamlib's mode bits.
+constexpr std::string_view kModeList =
+    "AM CW USB LSB RTTY FM FM-D RTTYR RTTY-R PKTLSB LSB-D PKTFM\n"
+    "Bandwidths:\n"
+    "\tAM\tNormal: 6.0000 kHz,\tNarrow: 2.4000 kHz,\tWide: 0.0 Hz\n"
+    "\tCW\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tUSB\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tLSB\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tRTTY\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tFM\tNormal: 8.0000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+    "\tRTTYR\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tPKTLSB\tNormal: 2.4000 kHz,\tNarrow: 2.0000 kHz,\tWide: 0.0 Hz\n"
+    "\tFM-D\tNormal: 8.0000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n";
+
+// What this radio can do through pelmo, in the layout of Hamlib's capability dump: the same
+// model, the functions, levels and operations served here, the ranges and filters of
+// \dump_state, and which requests are answered.
+constexpr std::string_view kDumpCaps =
+    "Caps dump for model: 1003\n"
+    "Model name:\tFT-1000D\n"
+    "Mfg name:\tYaesu\n"
+    "Backend version:\tpelmo\n"
+    "Backend copyright:\tpelmo\n"
+    "Backend status:\tStable\n"
+    "Rig type:\tTransceiver\n"
+    "PTT type:\tRig capable\n"
+    "DCD type:\tNone\n"
+    "Port type:\tNetwork link\n"
+    "Has targetable VFO: N\n"
+    "Has async data support: N\n"
+    "Max RIT: -9.990kHz/+9.990kHz\n"
+    "Max XIT: -9.990kHz/+9.990kHz\n"
+    "Max IF-SHIFT: -1.200kHz/+1.200kHz\n"
+    "Preamp: None\n"
+    "Attenuator: None\n"
+    "CTCSS: None\n"
+    "DCS: None\n"
+    "Get functions: LOCK \n"
+    "Set functions: LOCK \n"
+    "Get level: STRENGTH(-54..75/0) \n"
+    "Set level: \n"
+    "Get parameters: \n"
+    "Set parameters: \n"
+    "Mode list: AM CW USB LSB RTTY FM RTTYR PKTLSB FM-D \n"
+    "VFO list: VFOA VFOB \n"
+    "VFO Ops: CPY XCHG UP DOWN TUNE TOGGLE \n"
+    "Scan Ops: \n"
+    "Number of banks:\t0\n"
+    "Memory name desc size:\t0\n"
+    "Memories: None\n"
+    "RX ranges:\n"
+    "\t100000 Hz - 30000000 Hz\n"
+    "\t\tVFO list: VFOA VFOB \n"
+    "\t\tMode list: AM CW USB LSB RTTY FM RTTYR PKTLSB FM-D \n"
+    "TX ranges:\n"
+    "\t1800000 Hz - 29700000 Hz, the amateur bands of \\dump_state\n"
+    "\t\tVFO list: VFOA VFOB \n"
+    "\t\tMode list: CW USB LSB RTTY FM RTTYR PKTLSB FM-D \n"
+    "Tuning steps:\n"
+    "\t10.0 Hz:   \tAM CW USB LSB RTTY FM RTTYR PKTLSB FM-D \n"
+    "\t100.0 Hz:   \tAM CW USB LSB RTTY FM RTTYR PKTLSB FM-D \n"
+    "Filters:\n"
+    "\t2.4000 kHz:   \tCW USB LSB RTTY RTTYR PKTLSB \n"
+    "\t2.0000 kHz:   \tCW USB LSB RTTY RTTYR PKTLSB \n"
+    "\t500.0 Hz:   \tCW USB LSB RTTY RTTYR PKTLSB \n"
+    "\t250.0 Hz:   \tCW USB LSB RTTY RTTYR PKTLSB \n"
+    "\t6.0000 kHz:   \tAM \n"
+    "\t2.4000 kHz:   \tAM \n"
+    "\t8.0000 kHz:   \tFM FM-D \n"
+    "Can set Frequency:\tY\n"
+    "Can get Frequency:\tY\n"
+    "Can set Mode:\tY\n"
+    "Can get Mode:\tY\n"
+    "Can set VFO:\tY\n"
+    "Can get VFO:\tY\n"
+    "Can set PTT:\tY\n"
+    "Can get PTT:\tY\n"
+    "Can set Split Freq:\tY\n"
+    "Can get Split Freq:\tY\n"
+    "Can set Split Mode:\tY\n"
+    "Can get Split Mode:\tY\n"
+    "Can set Split VFO:\tY\n"
+    "Can get Split VFO:\tY\n"
+    "Can set RIT:\tY\n"
+    "Can get RIT:\tY\n"
+    "Can set XIT:\tY\n"
+    "Can get XIT:\tY\n"
+    "Can set Func:\tY\n"
+    "Can get Func:\tY\n"
+    "Can set Level:\tN\n"
+    "Can get Level:\tY\n"
+    "Can set Param:\tN\n"
+    "Can get Param:\tN\n"
+    "Can get Power Stat:\tY\n"
+    "Can set Mem:\tN\n"
+    "Can get Mem:\tN\n"
+    "Can ctl Mem/VFO:\tY\n"
+    "Can get Info:\tY\n"
+    "\n"
+    "Overall backend warnings: 0   \n";
+
 }  // namespace
 
 std::string_view ShareDumpState() { return kDumpState; }
+std::string_view ShareDumpCaps() { return kDumpCaps; }
+std::string_view ShareModeList() { return kModeList; }
 
 }  // namespace pelmo

@@ -4,11 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "link/meter_decoding.h"
 #include "link/status_decoding.h"
 #include "share/share_dump_state.h"
+#include "share/share_modes.h"
 
 namespace pelmo {
 
@@ -34,7 +36,7 @@ struct CommandRow {
   size_t arg_count;
   // The names of the values in the long answer (of a get) or of the arguments (of a set); a
   // value without a name stands alone on its line.
-  std::array<std::string_view, 2> value_names;
+  std::array<std::string_view, 5> value_names;
 };
 
 constexpr auto kCommands = std::to_array<CommandRow>({
@@ -62,62 +64,22 @@ constexpr auto kCommands = std::to_array<CommandRow>({
     {'\0', "chk_vfo", ShareCommand::kCheckVfo, Kind::kGet, 0, {"ChkVFO", ""}},
     {'\0', "dump_state", ShareCommand::kDumpState, Kind::kGet, 0, {"", ""}},
     {'\0', "get_powerstat", ShareCommand::kGetPowerStat, Kind::kGet, 0, {"Power Status", ""}},
-    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kGet, 0, {"Locked", ""}},
+    // rigctld closes even the short answer of this get with its code.
+    {'\0', "get_lock_mode", ShareCommand::kGetLockMode, Kind::kSet, 0, {"Locked", ""}},
+    {'\0',
+     "get_vfo_info",
+     ShareCommand::kGetVfoInfo,
+     Kind::kGet,
+     1,
+     {"Freq", "Mode", "Width", "Split", "SatMode"}},
+    {'\0', "get_rig_info", ShareCommand::kGetRigInfo, Kind::kGet, 0, {}},
+    {'\0', "get_vfo_list", ShareCommand::kGetVfoList, Kind::kGet, 0, {"VFOs"}},
+    {'\0', "get_modes", ShareCommand::kGetModes, Kind::kGet, 0, {"Modes"}},
+    {'1', "dump_caps", ShareCommand::kDumpCaps, Kind::kSet, 0, {}},
+    {'G', "vfo_op", ShareCommand::kVfoOp, Kind::kSet, 1, {"Mem/VFO Op"}},
     {'q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
     {'Q', "quit", ShareCommand::kQuit, Kind::kGet, 0, {"", ""}},
 });
-
-// The record's mode byte and filter mark as Hamlib names them. RTTY on its upper side is
-// RTTYR; PKT is PKTLSB or, marked, PKTFM.
-constexpr uint8_t kFilterVariant = 128;
-constexpr uint8_t kFilterCodeMask = 0x07;
-constexpr uint8_t kModeByteAm = 3;
-constexpr uint8_t kModeByteFm = 4;
-constexpr uint8_t kModeByteRtty = 5;
-constexpr uint8_t kModeBytePkt = 6;
-constexpr uint8_t kAmNarrowFilter = 4;
-// The radio reports its AM narrow filter as 4 or as 100.
-constexpr uint8_t kAmNarrowFilterAlt = 100;
-
-enum class Width { kFixed, kFilter };
-
-// The modes the radio has, with the mode code 0x0C takes and whether a filter can be chosen.
-struct ModeRow {
-  std::string_view name;
-  Mode mode;
-  Width width;
-};
-
-constexpr auto kModes = std::to_array<ModeRow>({
-    {"LSB", Mode::kLsb, Width::kFilter},
-    {"USB", Mode::kUsb, Width::kFilter},
-    {"CW", Mode::kCwWide, Width::kFilter},
-    {"AM", Mode::kAmWide, Width::kFixed},
-    {"FM", Mode::kFm, Width::kFixed},
-    {"RTTY", Mode::kRttyLsb, Width::kFilter},
-    {"RTTYR", Mode::kRttyUsb, Width::kFilter},
-    {"PKTLSB", Mode::kPktLsb, Width::kFilter},
-    {"PKTFM", Mode::kPktFm, Width::kFixed},
-});
-
-// The filters, narrowest first, with the widths they pass.
-struct FilterRow {
-  int width_hz;
-  Bandwidth bandwidth;
-};
-constexpr auto kFilters = std::to_array<FilterRow>({
-    {250, Bandwidth::k250Hz},
-    {500, Bandwidth::k500Hz},
-    {2000, Bandwidth::k2000Hz},
-    {2400, Bandwidth::k2400Hz},
-});
-constexpr int kAmWideHz = 6000;
-constexpr int kAmNarrowHz = 2400;
-constexpr int kFmHz = 8000;
-// Passband 0 asks for the mode's normal filter, -1 for the filter to stay as it is.
-constexpr int kNormalPassband = 0;
-constexpr int kKeepPassband = -1;
-constexpr int kWidestPassbandHz = kAmWideHz;
 
 // Flag byte 1: bit 0 split, bit 7 transmitting.
 constexpr uint8_t kFlag1Split = 0x01;
@@ -167,38 +129,6 @@ const std::optional<VfoReading>& ReadingOf(const RigReadings& readings, ShareVfo
   return vfo == ShareVfo::kA ? readings.main : readings.sub;
 }
 
-std::string ModeName(const VfoReading& vfo) {
-  constexpr auto kNames =
-      std::to_array<std::string_view>({"LSB", "USB", "CW", "AM", "FM", "RTTY", "PKTLSB"});
-  const bool variant = (vfo.filter & kFilterVariant) != 0;
-  if (vfo.mode == kModeByteRtty && variant) return "RTTYR";
-  if (vfo.mode == kModeBytePkt && variant) return "PKTFM";
-  return vfo.mode < kNames.size() ? std::string(kNames[vfo.mode]) : "None";
-}
-
-int PassbandHz(const VfoReading& vfo) {
-  const uint8_t code = vfo.filter & kFilterCodeMask;
-  if (vfo.mode == kModeByteFm || (vfo.mode == kModeBytePkt && (vfo.filter & kFilterVariant))) {
-    return kFmHz;
-  }
-  if (vfo.mode == kModeByteAm) {
-    const bool narrow = code == kAmNarrowFilter || vfo.filter == kAmNarrowFilterAlt;
-    return narrow ? kAmNarrowHz : kAmWideHz;
-  }
-  for (const FilterRow& row : kFilters) {
-    if (static_cast<uint8_t>(row.bandwidth) == code) return row.width_hz;
-  }
-  return kFilters.back().width_hz;
-}
-
-// The narrowest filter that passes the width asked for; the widest for anything wider.
-Bandwidth FilterFor(int width_hz) {
-  for (const FilterRow& row : kFilters) {
-    if (width_hz <= row.width_hz) return row.bandwidth;
-  }
-  return kFilters.back().bandwidth;
-}
-
 struct Reply {
   std::vector<std::string> values;
   int code = kReplyOk;
@@ -232,24 +162,11 @@ std::optional<int64_t> FrequencyArg(std::string_view text) {
 }
 
 Reply SetModeReply(const ShareRequest& request, ShareVfo share_vfo) {
-  const ModeRow* row = nullptr;
-  for (const ModeRow& candidate : kModes) {
-    if (candidate.name == request.args[0]) row = &candidate;
-  }
   const std::optional<double> width = Number(request.args[1]);
-  if (row == nullptr || !width || *width < kKeepPassband) return Fail(kReplyInvalid);
-  // Any width past the widest filter asks for the widest.
-  const int width_hz = static_cast<int>(std::min(*width, double{kWidestPassbandHz}));
-  const Vfo vfo = RadioVfo(share_vfo);
-  Mode mode = row->mode;
-  if (mode == Mode::kAmWide && width_hz > 0 && width_hz <= kAmNarrowHz) mode = Mode::kAmNarrow;
-  Reply reply;
-  reply.frames.push_back(SetMode(ModeCode(mode, vfo)));
-  if (row->width == Width::kFilter && width_hz != kKeepPassband) {
-    const int wanted_hz = width_hz == kNormalPassband ? kFilters.back().width_hz : width_hz;
-    reply.frames.push_back(SetBandwidth(BandwidthCode(FilterFor(wanted_hz), vfo)));
-  }
-  return reply;
+  if (!width) return Fail(kReplyInvalid);
+  std::optional<std::vector<Frame>> frames =
+      ShareModeFrames(request.args[0], *width, RadioVfo(share_vfo));
+  return frames ? Frames(std::move(*frames)) : Fail(kReplyInvalid);
 }
 
 // The clarifier holds one offset for receive (RIT) and transmit (XIT): a value sets the offset
@@ -281,6 +198,43 @@ Reply SetSplitReply(const ShareRequest& request, const ShareSession& session) {
   return Frames({Split(*on == 1)});
 }
 
+// The VFO a request names; rigctld takes a name it does not know for the current VFO.
+ShareVfo VfoOrCurrent(std::string_view name, const ShareSession& session) {
+  return VfoNamed(name, session).value_or(session.vfo);
+}
+
+bool InSplit(const RigReadings& readings) { return (readings.flags->flag1 & kFlag1Split) != 0; }
+
+// The operations Hamlib names; of them the radio has frames for copying VFO A to B, swapping
+// the two (which is also how it goes over to the other VFO), the 10 Hz step of the main VFO and
+// starting the antenna tuner.
+constexpr auto kHamlibVfoOps =
+    std::to_array<std::string_view>({"CPY", "XCHG", "FROM_VFO", "TO_VFO", "MCL", "UP", "DOWN",
+                                     "BAND_UP", "BAND_DOWN", "LEFT", "RIGHT", "TUNE", "TOGGLE"});
+
+Reply VfoOpReply(std::string_view op, const RigReadings& readings) {
+  if (op == "CPY") return Frames({CopyAToB()});
+  if (op == "XCHG" || op == "TOGGLE") return Frames({SwapVfos()});
+  if (op == "UP") return Frames({FineStep(Direction::kUp)});
+  if (op == "DOWN") return Frames({FineStep(Direction::kDown)});
+  if (op == "TUNE") {
+    // The tuner tunes on a carrier: refused, as PTT is, while the program tunes the radio.
+    return readings.keying_refused ? Fail(kReplyInvalid) : Frames({TunerStart()});
+  }
+  const bool named =
+      std::find(kHamlibVfoOps.begin(), kHamlibVfoOps.end(), op) != kHamlibVfoOps.end();
+  return Fail(named ? kReplyNotAvailable : kReplyInvalid);
+}
+
+// A set's status as Hamlib reads it: any whole number, all but 0 meaning on.
+std::optional<bool> Status(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value != 0;
+}
+
 Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadings& readings) {
   const auto vfo_reading = [&](ShareVfo vfo) -> const VfoReading& {
     return *ReadingOf(readings, vfo);
@@ -289,14 +243,17 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     case ShareCommand::kNone:
     case ShareCommand::kUnknown:
     case ShareCommand::kDumpState:
+    case ShareCommand::kDumpCaps:
+    case ShareCommand::kGetModes:
+    case ShareCommand::kGetRigInfo:
     case ShareCommand::kQuit:
       break;
     case ShareCommand::kGetFreq:
       return Values({std::to_string(vfo_reading(session.vfo).freq_10hz * 10)});
     case ShareCommand::kGetSplitFreq: {
       // Without split there is no transmit frequency of its own: rigctld says 0.
-      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
-      return Values({split ? std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10) : "0"});
+      return Values(
+          {InSplit(readings) ? std::to_string(vfo_reading(ShareVfo::kB).freq_10hz * 10) : "0"});
     }
     case ShareCommand::kSetFreq:
     case ShareCommand::kSetSplitFreq: {
@@ -307,14 +264,14 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     }
     case ShareCommand::kGetMode: {
       const VfoReading& vfo = vfo_reading(session.vfo);
-      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+      return Values({ShareModeName(vfo), std::to_string(SharePassbandHz(vfo))});
     }
     case ShareCommand::kSetMode:
       return SetModeReply(request, session.vfo);
     case ShareCommand::kGetSplitMode: {
       // In split the radio transmits with the sub VFO's mode.
       const VfoReading& vfo = vfo_reading(ShareVfo::kB);
-      return Values({ModeName(vfo), std::to_string(PassbandHz(vfo))});
+      return Values({ShareModeName(vfo), std::to_string(SharePassbandHz(vfo))});
     }
     case ShareCommand::kSetSplitMode:
       return SetModeReply(request, ShareVfo::kB);
@@ -343,10 +300,19 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
     }
     case ShareCommand::kSetFunc: {
       if (request.args[0] != kFuncLock) return Fail(kReplyNotAvailable);
-      const std::optional<double> on = Number(request.args[1]);
-      if (!on || (*on != 0 && *on != 1)) return Fail(kReplyInvalid);
-      return Frames({DialLock(RadioVfo(session.vfo), *on == 1)});
+      const std::optional<bool> on = Status(request.args[1]);
+      if (!on) return Fail(kReplyInvalid);
+      return Frames({DialLock(RadioVfo(session.vfo), *on)});
     }
+    case ShareCommand::kGetVfoInfo: {
+      const VfoReading& vfo = vfo_reading(VfoOrCurrent(request.args[0], session));
+      return Values({std::to_string(vfo.freq_10hz * 10), ShareModeName(vfo),
+                     std::to_string(SharePassbandHz(vfo)), InSplit(readings) ? "1" : "0", "0"});
+    }
+    case ShareCommand::kGetVfoList:
+      return Values({"VFOA VFOB "});
+    case ShareCommand::kVfoOp:
+      return VfoOpReply(request.args[0], readings);
     case ShareCommand::kGetVfo:
       return Values({std::string(VfoName(session.vfo))});
     case ShareCommand::kSetVfo: {
@@ -367,7 +333,7 @@ Reply Answer(const ShareRequest& request, ShareSession& session, const RigReadin
       return Frames({Transmit(*ptt != 0)});
     }
     case ShareCommand::kGetSplitVfo: {
-      const bool split = (readings.flags->flag1 & kFlag1Split) != 0;
+      const bool split = InSplit(readings);
       return Values({split ? "1" : "0", std::string(VfoName(split ? ShareVfo::kB : session.vfo))});
     }
     case ShareCommand::kSetSplitVfo:
@@ -414,6 +380,36 @@ std::string Layout(const ShareRequest& request, const CommandRow* row, const Rep
     text += lines[i];
   }
   return text + "\n";
+}
+
+// The CRC-32 of zlib and Ethernet, with which the rig information marks its text.
+uint32_t Crc32(std::string_view text) {
+  constexpr uint32_t kPolynomial = 0xEDB88320;
+  uint32_t crc = 0xFFFFFFFF;
+  for (const char c : text) {
+    crc ^= static_cast<uint8_t>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? kPolynomial : 0);
+  }
+  return ~crc;
+}
+
+// Both VFOs, split and the radio in the lines of Hamlib's rig information (its text version
+// 20210506 1.0.0), ending in the CRC of what comes before it. The radio receives on VFO A and
+// transmits there, or on VFO B in split.
+std::string RigInfo(const RigReadings& readings) {
+  const bool split = InSplit(readings);
+  const auto vfo_line = [](std::string_view name, const VfoReading& vfo, bool rx, bool tx) {
+    return "VFO=" + std::string(name) + " Freq=" + std::to_string(vfo.freq_10hz * 10) +
+           " Mode=" + ShareModeName(vfo) + " Width=" + std::to_string(SharePassbandHz(vfo)) +
+           " RX=" + (rx ? "1" : "0") + " TX=" + (tx ? "1" : "0") + "\n";
+  };
+  std::string text = vfo_line("VFOA", *readings.main, true, !split) +
+                     vfo_line("VFOB", *readings.sub, false, split) +
+                     "Split=" + (split ? "1" : "0") +
+                     " SatMode=0\nRig=FT-1000D\nApp=pelmo\nVersion=20210506 1.0.0\n";
+  std::array<char, 16> crc{};
+  std::snprintf(crc.data(), crc.size(), "0x%08x", Crc32(text));
+  return text + "CRC=" + crc.data() + "\n";
 }
 
 const CommandRow* RowOf(ShareCommand command) {
@@ -485,6 +481,9 @@ bool NeedsRadio(const ShareRequest& request) {
     case ShareCommand::kUnknown:
     case ShareCommand::kCheckVfo:
     case ShareCommand::kDumpState:
+    case ShareCommand::kDumpCaps:
+    case ShareCommand::kGetVfoList:
+    case ShareCommand::kGetModes:
     case ShareCommand::kQuit:
       return false;
     default:
@@ -511,6 +510,12 @@ ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
     case ShareCommand::kGetPtt:
     case ShareCommand::kGetSplitVfo:
       return {.flags = true};
+    case ShareCommand::kGetVfoInfo: {
+      const bool main = VfoOrCurrent(request.args[0], session) == ShareVfo::kA;
+      return {.main = main, .sub = !main, .flags = true};
+    }
+    case ShareCommand::kGetRigInfo:
+      return {.main = true, .sub = true, .flags = true};
     default:
       return {};
   }
@@ -530,6 +535,17 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
                                    : std::string(ShareDumpState());
     return answer;
   }
+  if (request.command == ShareCommand::kDumpCaps) {
+    answer.text =
+        (request.extended ? "dump_caps:\n" : "") + std::string(ShareDumpCaps()) + "RPRT 0\n";
+    return answer;
+  }
+  if (request.command == ShareCommand::kGetModes) {
+    answer.text = request.extended
+                      ? "get_modes:\nModes: " + std::string(ShareModeList()) + "RPRT 0\n"
+                      : std::string(ShareModeList());
+    return answer;
+  }
   if (request.command == ShareCommand::kQuit) {
     answer.text = Layout(request, row, Reply());
     answer.close = true;
@@ -539,6 +555,11 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
   const bool missing = (needs.main && !readings.main) || (needs.sub && !readings.sub) ||
                        (needs.flags && !readings.flags) || (needs.meter && !readings.meter);
   // The caller reads what is needed first; without it there is nothing true to say.
+  if (!missing && request.command == ShareCommand::kGetRigInfo) {
+    const std::string info = RigInfo(readings);
+    answer.text = request.extended ? "get_rig_info:\n" + info + "\nRPRT 0\n" : info + "\n";
+    return answer;
+  }
   const Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
   answer.text = Layout(request, row, reply);
   answer.frames = reply.frames;

@@ -13,8 +13,9 @@ namespace pelmo {
 
 // The text protocol of Hamlib's rigctld, as far as other programs need it to share the radio:
 // frequency, mode and passband, PTT, VFO and split (with its own frequency and mode), the
-// clarifier as RIT and XIT, the S-meter, the dial lock, and what Hamlib's network client asks
-// when it connects. Pure: a request line in, an answer and the frames to send out.
+// clarifier as RIT and XIT, the S-meter, the dial lock, the VFO operations the radio has frames
+// for, and what Hamlib's network client and other programs ask to learn what the radio can do.
+// Pure: a request line in, an answer and the frames to send out.
 
 // What is known of one VFO from its 16-byte record: bytes 2 to 9.
 struct VfoReading {
@@ -90,6 +91,12 @@ enum class ShareCommand {
   kDumpState,
   kGetPowerStat,
   kGetLockMode,
+  kGetVfoInfo,
+  kGetRigInfo,
+  kGetVfoList,
+  kGetModes,
+  kDumpCaps,
+  kVfoOp,
   kQuit,
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "device/device_error.h"
@@ -26,33 +27,58 @@ constexpr int kClientSendBufferBytes = 16 * 1024;
 
 }  // namespace
 
-bool IsShareAddress(std::string_view address) {
-  in_addr parsed{};
-  return ::inet_pton(AF_INET, std::string(address).c_str(), &parsed) == 1;
+namespace {
+
+// The socket address of an IPv4 or IPv6 address in text and a port; none for other text.
+std::optional<sockaddr_storage> SocketAddress(std::string_view text, uint16_t port) {
+  const std::string address(text);
+  sockaddr_storage storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    return storage;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    return storage;
+  }
+  return std::nullopt;
 }
+
+uint16_t PortOf(const sockaddr_storage& storage) {
+  return storage.ss_family == AF_INET6
+             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port)
+             : ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+}
+
+}  // namespace
+
+bool IsShareAddress(std::string_view address) { return SocketAddress(address, 0).has_value(); }
 
 ShareSocket::ShareSocket(std::string_view address_text, uint16_t port, size_t max_line_bytes)
     : max_line_bytes_(max_line_bytes) {
-  const std::string name = std::string(address_text) + ":" + std::to_string(port);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (::inet_pton(AF_INET, std::string(address_text).c_str(), &address.sin_addr) != 1) {
-    throw DeviceError(kErrDeviceUnavailable, name + ": not an IPv4 address");
-  }
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const bool v6 = address_text.find(':') != std::string_view::npos;
+  const std::string name =
+      (v6 ? "[" + std::string(address_text) + "]" : std::string(address_text)) + ":" +
+      std::to_string(port);
+  std::optional<sockaddr_storage> address = SocketAddress(address_text, port);
+  if (!address) throw DeviceError(kErrDeviceUnavailable, name + ": not an IP address");
+  listen_fd_ = ::socket(address->ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) throw DeviceError(kErrDeviceUnavailable, ErrnoText(name, "socket"));
   const int on = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+  socklen_t length = address->ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&*address), length) != 0 ||
       ::listen(listen_fd_, kListenBacklog) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&*address), &length) != 0) {
     const DeviceError error(kErrDeviceUnavailable, ErrnoText(name, "listen"));
     ::close(listen_fd_);
     throw error;
   }
-  port_ = ntohs(address.sin_port);
+  port_ = PortOf(*address);
 }
 
 ShareSocket::~ShareSocket() {

@@ -12,7 +12,8 @@ namespace pelmo {
 // The endpoint listens on loopback, reached by programs on this machine only, unless the user
 // names another address.
 inline constexpr std::string_view kShareLoopback = "127.0.0.1";
-// An IPv4 address in dotted decimal that the endpoint may listen on (0.0.0.0: every interface).
+// An address the endpoint may listen on: IPv4 in dotted decimal (0.0.0.0: every interface) or
+// IPv6 in its text form without brackets (::1 loopback, :: every interface).
 bool IsShareAddress(std::string_view address);
 
 // At most this many programs share the radio at a time; one more is let in and closed at once.

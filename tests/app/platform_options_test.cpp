@@ -137,7 +137,22 @@ TEST(PlatformOptions, ShareTakesAPortOrAnAddressAndAPort) {
   EXPECT_EQ(everywhere.share_address, "0.0.0.0");
   EXPECT_EQ(Ok({}, IniFiles{{{".", "share = 192.168.1.5:4534\n"}}}).share_address, "192.168.1.5");
   EXPECT_EQ(Error({"--share", "radio:4532"}),
-            "--share: 'radio:4532': not an IPv4 address and port such as 0.0.0.0:4532");
+            "--share: 'radio:4532': not an address and port such as 0.0.0.0:4532 or [::1]:4532");
+  // IPv6 addresses stand in brackets before their port, as in a URL.
+  for (const auto& [value, address] :
+       {std::pair{"[::1]:4535", "::1"}, {"[::]:4536", "::"}, {"[fe80::1:2]:4537", "fe80::1:2"}}) {
+    const PlatformOptions v6 = Ok({"--share", value});
+    EXPECT_EQ(v6.share_address, address) << value;
+    EXPECT_TRUE(v6.share_port.has_value()) << value;
+  }
+  EXPECT_EQ(Ok({}, IniFiles{{{".", "share = [::1]:4538\n"}}}).share_port, 4538);
+  for (const std::string value : {"::1:4532", "[::1]4532", "[::1:4532", "[radio]:4532"}) {
+    EXPECT_EQ(Error({"--share", value}), "--share: '" + value +
+                                             "': not an address and port such as 0.0.0.0:4532 "
+                                             "or [::1]:4532")
+        << value;
+  }
+  EXPECT_EQ(Error({"--share", "[::1]:"}), "--share: '[::1]:': not a port from 1 to 65535");
   EXPECT_EQ(Error({"--share", "0.0.0.0:"}), "--share: '0.0.0.0:': not a port from 1 to 65535");
   EXPECT_EQ(Error({"--share", "65536"}), "--share: '65536': not a port from 1 to 65535");
   EXPECT_NE(UsageText().find("--share [ADDR:]TCP_PORT"), std::string::npos);
@@ -167,7 +182,9 @@ TEST(PlatformOptions, ShareFlrigTakesAPortOrAnAddressAndAPort) {
   EXPECT_EQ(Error({}, IniFiles{{{".", "share_fl = 1\n"}}}),
             "pelmo.ini line 1: unknown key 'share_fl'");
   EXPECT_EQ(Error({"--share-flrig", "radio:12345"}),
-            "--share-flrig: 'radio:12345': not an IPv4 address and port such as 0.0.0.0:12345");
+            "--share-flrig: 'radio:12345': not an address and port such as 0.0.0.0:12345 or "
+            "[::1]:12345");
+  EXPECT_EQ(Ok({"--share-flrig", "[::1]:12349"}).share_flrig_address, "::1");
   EXPECT_EQ(Error({"--share-flrig", "0"}), "--share-flrig: '0': not a port from 1 to 65535");
   EXPECT_NE(UsageText().find("--share-flrig [ADDR:]TCP_PORT"), std::string::npos);
 }

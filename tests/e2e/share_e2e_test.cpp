@@ -1,5 +1,6 @@
 // Hamlib's rigctl, through its network client (model 2), shares the radio with pelmo running on
-// the simulated radio: its answers are the radio's, and pelmo's screen shows its changes.
+// the simulated radio: its answers are the radio's (frequency, mode, PTT, split), and pelmo's
+// screen shows its changes.
 
 #include <sstream>
 #include <string>
@@ -19,6 +20,12 @@ Strings Lines(const std::string& text) {
   std::stringstream stream(text);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+std::string Joined(const Strings& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\n";
+  return text;
 }
 
 class ShareE2eTest : public TerminalTest {
@@ -86,6 +93,20 @@ TEST_F(ShareE2eTest, RigctlReadsAndSetsWhatPelmoShows) {
   }
   EXPECT_TRUE(RowShows(7, 55, "                     "));
   EXPECT_EQ(Rigctl({"t"}), Strings{"0"});
+
+  // Split on, with the sub VFO's frequency to transmit on, and off again.
+  EXPECT_EQ(Rigctl({"S", "1", "VFOB", "I", "14260000", "s", "i"}),
+            (Strings{"1", "VFOB", "14260000"}));
+  EXPECT_TRUE(Until([](const Strings& s) { return Joined(s).find("SPLIT") != std::string::npos; }))
+      << Joined(run_.tmux->Screen());
+  EXPECT_EQ(Rigctl({"S", "0", "VFOA", "s", "i"}), (Strings{"0", "VFOA", "0"}));
+  // The VFO operations are advertised, so Hamlib's client sends them: the VFOs swapped and back.
+  // (Each read is a run of its own: the client answers a read just after its own operation from
+  // its cache.)
+  EXPECT_EQ(Rigctl({"G", "XCHG"}), Strings{});
+  EXPECT_EQ(Rigctl({"f"}), Strings{"14260000"});
+  EXPECT_EQ(Rigctl({"G", "XCHG"}), Strings{});
+  EXPECT_EQ(Rigctl({"f"}), Strings{"14250000"});
 
   // Split mode is the sub VFO's, RIT the clarifier; the S-meter and the dial lock are advertised,
   // so Hamlib's client asks for them.

@@ -303,10 +303,11 @@ Finding CheckStatusReply(std::string_view input) {
 
 // The opcodes a sharing client's request may put on the line: frequency (main, sub), mode,
 // bandwidth, transmit, split, clarifier (main, sub), dial lock.
-constexpr std::array<uint8_t, 9> kShareOpcodes = {
-    opcode::kSetMainFrequency, opcode::kSetSubFrequency, opcode::kSetMode,
-    opcode::kSetBandwidth,     opcode::kTransmit,        opcode::kSplit,
-    opcode::kClarifier,        opcode::kSubClarifier,    opcode::kDialLock};
+constexpr std::array<uint8_t, 13> kShareOpcodes = {
+    opcode::kSetMainFrequency, opcode::kSetSubFrequency, opcode::kSetMode,   opcode::kSetBandwidth,
+    opcode::kTransmit,         opcode::kSplit,           opcode::kClarifier, opcode::kSubClarifier,
+    opcode::kDialLock,         opcode::kCopyAToB,        opcode::kSwapVfos,  opcode::kFineStep,
+    opcode::kTunerStart};
 // No answer but the radio's state description comes near this.
 constexpr size_t kShareAnswerMost = 4096;
 
@@ -344,7 +345,8 @@ Finding CheckShareRequest(std::string_view input) {
     if (answer.text.size() > kShareAnswerMost) return Fail("answer too long to " + Shown(line));
     for (const char c : answer.text) {
       const auto byte = static_cast<unsigned char>(c);
-      if ((byte < 0x20 || byte > 0x7E) && c != '\n') {
+      // Tabs lay out the capability and mode lists, as rigctld's do.
+      if ((byte < 0x20 || byte > 0x7E) && c != '\n' && c != '\t') {
         return Fail("a byte other than printable ASCII in the answer to " + Shown(line));
       }
     }

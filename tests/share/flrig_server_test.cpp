@@ -312,6 +312,17 @@ TEST(FlrigServerAddress, ListensOnTheAddressNamedAndOnLoopbackOtherwise) {
     FlrigServer named{share, 0, "127.0.0.2"};
     EXPECT_TRUE(HttpClient(named.port(), "127.0.0.2").connected());
   }
+  {
+    // IPv6 as for the rigctld endpoint: [::1] this machine's own.
+    FlrigServer v6{share, 0, "::1"};
+    const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_port = htons(v6.port());
+    address.sin6_addr = in6addr_loopback;
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
   FlrigServer loopback{share, 0};
   EXPECT_TRUE(HttpClient(loopback.port(), "127.0.0.1").connected());
   EXPECT_FALSE(HttpClient(loopback.port(), "127.0.0.2").connected());

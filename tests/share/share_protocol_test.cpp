@@ -55,6 +55,9 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"i", "0\n", {}},
       {"\\chk_vfo", "0\n", {}},
       {"\\get_powerstat", "1\n", {}},
+      // rigctld closes this get's short answer with its code too.
+      {"\\get_lock_mode", "0\nRPRT 0\n", {}},
+      {"+\\get_lock_mode", "get_lock_mode:\nLocked: 0\nRPRT 0\n", {}},
       {"F 14250000", "RPRT 0\n", {"00 50 42 01 0A"}},
       {"F 7074000.4\r", "RPRT 0\n", {"00 74 70 00 0A"}},
       {"I 14260000", "RPRT 0\n", {"00 60 42 01 8A"}},
@@ -99,7 +102,8 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
       {"+u LOCK", "get_func: LOCK\n0\nRPRT 0\n", {}},
       {"U LOCK 1", "RPRT 0\n", {"00 00 00 01 04"}},
       {"U LOCK 0", "RPRT 0\n", {"00 00 00 00 04"}},
-      {"U LOCK 2", "RPRT -1\n", {}},
+      {"U LOCK 2", "RPRT 0\n", {"00 00 00 01 04"}},
+      {"U LOCK on", "RPRT -1\n", {}},
       {"u NB", "RPRT -1\n", {}},
       {"U NB 1", "RPRT -11\n", {}},
       {"q", "RPRT 0\n", {}},
@@ -131,6 +135,85 @@ TEST(ShareProtocol, AnswersAndFramesOfEachRequest) {
     EXPECT_EQ(got.answer, c.answer) << c.line;
     EXPECT_EQ(got.frames, c.frames) << c.line;
   }
+}
+
+// What other programs ask to learn the radio: each VFO, both with split, the VFOs and modes there
+// are; and the operations the radio has frames for, the rest refused as rigctld refuses them.
+TEST(ShareProtocol, TheRadiosVfosModesAndOperations) {
+  struct Case {
+    std::string line;
+    std::string answer;
+    Strings frames;
+  };
+  const Case cases[] = {
+      {"\\get_vfo_info VFOA", "14195000\nUSB\n2400\n0\n0\n", {}},
+      {"\\get_vfo_info VFOB", "7050000\nRTTYR\n500\n0\n0\n", {}},
+      {"\\get_vfo_info xx", "14195000\nUSB\n2400\n0\n0\n", {}},
+      {"+\\get_vfo_info VFOB",
+       "get_vfo_info: VFOB\nFreq: 7050000\nMode: RTTYR\nWidth: 500\nSplit: 0\nSatMode: 0\nRPRT 0\n",
+       {}},
+      {"\\get_vfo_list", "VFOA VFOB \n", {}},
+      {"+\\get_vfo_list", "get_vfo_list:\nVFOs: VFOA VFOB \nRPRT 0\n", {}},
+      {"\\get_rig_info",
+       "VFO=VFOA Freq=14195000 Mode=USB Width=2400 RX=1 TX=1\n"
+       "VFO=VFOB Freq=7050000 Mode=RTTYR Width=500 RX=0 TX=0\n"
+       "Split=0 SatMode=0\nRig=FT-1000D\nApp=pelmo\nVersion=20210506 1.0.0\nCRC=0x8ac6c398\n\n",
+       {}},
+      {"G CPY", "RPRT 0\n", {"00 00 00 00 85"}},
+      {"G XCHG", "RPRT 0\n", {"00 00 00 01 05"}},
+      {"G TOGGLE", "RPRT 0\n", {"00 00 00 01 05"}},
+      {"G UP", "RPRT 0\n", {"00 00 00 00 8E"}},
+      {"G DOWN", "RPRT 0\n", {"00 00 00 01 8E"}},
+      {"G TUNE", "RPRT 0\n", {"00 00 00 00 82"}},
+      {"+G CPY", "vfo_op: CPY\nRPRT 0\n", {"00 00 00 00 85"}},
+      {"G FROM_VFO", "RPRT -11\n", {}},
+      {"G BAND_UP", "RPRT -11\n", {}},
+      {"G foo", "RPRT -1\n", {}},
+      // Hamlib's other names of the packet and reversed RTTY modes.
+      {"M FM-D 0", "RPRT 0\n", {"00 00 00 0B 0C"}},
+      {"M LSB-D 0", "RPRT 0\n", {"00 00 00 0A 0C", "00 00 00 00 8C"}},
+      {"M RTTY-R 500", "RPRT 0\n", {"00 00 00 09 0C", "00 00 00 02 8C"}},
+  };
+  for (const Case& c : cases) {
+    ShareSession session;
+    const Exchange got = Ask(c.line, session);
+    EXPECT_EQ(got.answer, c.answer) << c.line;
+    EXPECT_EQ(got.frames, c.frames) << c.line;
+  }
+  RigReadings split = Radio();
+  split.flags->flag1 |= 0x01;
+  ShareSession session;
+  EXPECT_EQ(
+      Ask("\\get_rig_info", session, split).answer,
+      "VFO=VFOA Freq=14195000 Mode=USB Width=2400 RX=1 TX=0\n"
+      "VFO=VFOB Freq=7050000 Mode=RTTYR Width=500 RX=0 TX=1\n"
+      "Split=1 SatMode=0\nRig=FT-1000D\nApp=pelmo\nVersion=20210506 1.0.0\nCRC=0xe36a375a\n\n");
+  EXPECT_EQ(Ask("\\get_vfo_info VFOA", session, split).answer, "14195000\nUSB\n2400\n1\n0\n");
+  // The tuner tunes on a carrier: no more than PTT while the program tunes the radio.
+  split.keying_refused = true;
+  EXPECT_EQ(Ask("G TUNE", session, split).answer, "RPRT -1\n");
+}
+
+// The capabilities and the modes need no radio; each is one answer, ending as rigctld ends it.
+TEST(ShareProtocol, CapabilitiesAndModesAreAnsweredBeforeTheRadio) {
+  RigReadings none;
+  none.radio_ready = false;
+  ShareSession session;
+  for (const std::string line : {"\\dump_caps", "1"}) {
+    const std::string caps = Ask(line, session, none).answer;
+    EXPECT_TRUE(caps.starts_with("Caps dump for model: 1003\nModel name:\tFT-1000D\n")) << line;
+    EXPECT_TRUE(caps.ends_with("\nOverall backend warnings: 0   \nRPRT 0\n")) << line;
+    EXPECT_NE(caps.find("\nVFO Ops: CPY XCHG UP DOWN TUNE TOGGLE \n"), std::string::npos);
+  }
+  const std::string modes = Ask("\\get_modes", session, none).answer;
+  EXPECT_TRUE(
+      modes.starts_with("AM CW USB LSB RTTY FM FM-D RTTYR RTTY-R PKTLSB LSB-D PKTFM\n"
+                        "Bandwidths:\n\tAM\tNormal: 6.0000 kHz,\tNarrow: 2.4000 kHz,"))
+      << modes;
+  EXPECT_EQ(Ask("+\\get_modes", session, none).answer, "get_modes:\nModes: " + modes + "RPRT 0\n");
+  EXPECT_EQ(Ask("\\get_vfo_list", session, none).answer, "VFOA VFOB \n");
+  EXPECT_EQ(Ask("\\get_vfo_info VFOA G CPY \\get_rig_info", session, none).answer,
+            "RPRT -6\nRPRT -6\nRPRT -6\n");
 }
 
 // Without split the radio has no transmit frequency of its own; in split it is the sub VFO's.
@@ -166,10 +249,10 @@ TEST(ShareProtocol, ModeAndPassbandFromTheRecord) {
     std::string answer;
   };
   const Case cases[] = {
-      {0, 1, "LSB\n2000\n"},     {2, 3, "CW\n250\n"},       {3, 0, "AM\n6000\n"},
-      {3, 4, "AM\n2400\n"},      {3, 100, "AM\n2400\n"},    {4, 0, "FM\n8000\n"},
-      {5, 2, "RTTY\n500\n"},     {5, 129, "RTTYR\n2000\n"}, {6, 3, "PKTLSB\n250\n"},
-      {6, 128, "PKTFM\n8000\n"}, {7, 0, "None\n2400\n"},
+      {0, 1, "LSB\n2000\n"},    {2, 3, "CW\n250\n"},       {3, 0, "AM\n6000\n"},
+      {3, 4, "AM\n2400\n"},     {3, 100, "AM\n2400\n"},    {4, 0, "FM\n8000\n"},
+      {5, 2, "RTTY\n500\n"},    {5, 129, "RTTYR\n2000\n"}, {6, 3, "PKTLSB\n250\n"},
+      {6, 128, "FM-D\n8000\n"}, {7, 0, "None\n2400\n"},
   };
   for (const Case& c : cases) {
     RigReadings readings = Radio();
@@ -272,6 +355,10 @@ TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {
   EXPECT_EQ(needs("u LOCK", on_a), "F");
   EXPECT_EQ(needs("l STRENGTH", on_a), "R");
   EXPECT_EQ(needs("l AF", on_a), "");
+  EXPECT_EQ(needs("\\get_vfo_info VFOB", on_a), "SF");
+  EXPECT_EQ(needs("\\get_vfo_info currVFO", on_b), "SF");
+  EXPECT_EQ(needs("\\get_rig_info", on_a), "MSF");
+  EXPECT_EQ(needs("G CPY", on_a), "");
   for (const std::string line : {"F 14250000", "v", "\\dump_state", "T 1", "yzw"}) {
     EXPECT_EQ(needs(line, on_a), "") << line;
   }
@@ -287,6 +374,7 @@ TEST(ShareProtocol, DumpStateIsWhatHamlibsNetworkClientReads) {
   EXPECT_EQ(text.rfind("1\n1003\n0\n100000.000000 30000000.000000 0x153f", 0), 0u);
   EXPECT_TRUE(text.ends_with("\ndone\n"));
   EXPECT_NE(text.find("\nptt_type=0x1\n"), std::string::npos);
+  EXPECT_NE(text.find("\nvfo_ops=0x1863\n"), std::string::npos);
   // The clarifier's reach, no preamplifier or attenuator, LOCK read and set, STRENGTH read.
   EXPECT_NE(text.find("\n9990\n9990\n1200\n0\n\n\n0x10000\n0x10000\n0x40000000\n0x0\n0x0\n0x0\n"),
             std::string::npos);

@@ -25,12 +25,21 @@ using Strings = std::vector<std::string>;
 // its own call, so what it wrote is there to be read at once.
 class Client {
  public:
-  explicit Client(uint16_t port, const char* host = "127.0.0.1")
-      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit Client(uint16_t port, const std::string& host = "127.0.0.1") {
+    if (host.find(':') != std::string::npos) {
+      fd_ = ::socket(AF_INET6, SOCK_STREAM, 0);
+      sockaddr_in6 address{};
+      address.sin6_family = AF_INET6;
+      address.sin6_port = htons(port);
+      ::inet_pton(AF_INET6, host.c_str(), &address.sin6_addr);
+      connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      return;
+    }
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    ::inet_pton(AF_INET, host, &address.sin_addr);
+    ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   }
   ~Client() { Close(); }
@@ -75,7 +84,7 @@ class Client {
   bool closed = false;
 
  private:
-  int fd_;
+  int fd_ = -1;
   bool connected_ = false;
 };
 
@@ -393,6 +402,38 @@ TEST(ShareServerAddress, ListensOnTheAddressNamedAndOnLoopbackOtherwise) {
   EXPECT_TRUE(Client(loopback.port(), "127.0.0.1").connected());
   EXPECT_FALSE(Client(loopback.port(), "127.0.0.2").connected());
   EXPECT_THROW(ShareServer(station, 0, "radio.local"), DeviceError);
+}
+
+// Whether this machine has IPv6 loopback to listen on.
+bool HasIpv6Loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// An IPv6 address listens as an IPv4 one does: ::1 on loopback only, :: on every network.
+TEST(ShareServerAddress, ListensOnIpv6Addresses) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  TestConsole t;
+  ScriptedRadio radio{&t.clock};
+  RadioLink link{t.console, ComPorts{}, radio.Opener()};
+  Station station{t.console, link};
+  for (const std::string address : {"::1", "::"}) {
+    ShareServer server{station, 0, address};
+    Client client(server.port(), "::1");
+    ASSERT_TRUE(client.connected()) << address;
+    client.Write("\\chk_vfo\n");
+    t.console.ServeKeyEvents();
+    EXPECT_EQ(client.Read(), "0\n") << address;
+  }
+  ShareServer loopback6{station, 0, "::1"};
+  EXPECT_FALSE(Client(loopback6.port(), "127.0.0.1").connected());
+  EXPECT_THROW(ShareServer(station, 0, "[::1]"), DeviceError);
 }
 
 }  // namespace

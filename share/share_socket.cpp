@@ -61,9 +61,12 @@ bool IsShareAddress(std::string_view address) { return SocketAddress(address, 0)
 ShareSocket::ShareSocket(std::string_view address_text, uint16_t port, size_t max_line_bytes)
     : max_line_bytes_(max_line_bytes) {
   const bool v6 = address_text.find(':') != std::string_view::npos;
-  const std::string name =
-      (v6 ? "[" + std::string(address_text) + "]" : std::string(address_text)) + ":" +
-      std::to_string(port);
+  // Built piece by piece: GCC 12 at -O3 takes "[" + std::string(...) for an overlapping copy
+  // (-Wrestrict) and fails the release build.
+  std::string name(v6 ? "[" : "");
+  name.append(address_text);
+  if (v6) name.append("]");
+  name.append(":").append(std::to_string(port));
   std::optional<sockaddr_storage> address = SocketAddress(address_text, port);
   if (!address) throw DeviceError(kErrDeviceUnavailable, name + ": not an IP address");
   listen_fd_ = ::socket(address->ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -106,6 +106,15 @@ class Console {
   void SetBoundaryService(std::function<void()> service) {
     key_events_.SetBoundaryService(std::move(service));
   }
+  // Runs `service` where the radio line is busy (see KeyEvents::SetLineFreeService).
+  void SetLineFreeService(std::function<void()> service) {
+    key_events_.SetLineFreeService(std::move(service));
+  }
+  // Runs the line-free service now, unless key events are suspended or disabled: called by the
+  // radio link while it waits for reply bytes.
+  void ServeLineFree() {
+    if (!KeyEventsSuspended()) key_events_.ServeLineFree();
+  }
   // Runs `hook` before the process stops (see Frontend::SetBeforeStop).
   void SetBeforeStop(const std::function<void()>& hook) { parts_.frontend.SetBeforeStop(hook); }
   // Reads the front-end's keys into the key buffer and the pending events, waiting at most

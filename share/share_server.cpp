@@ -192,11 +192,14 @@ bool ShareServer::Held(const ReadingNeeds& needs) const {
          (!needs.flags || flags_.value) && (!needs.meter || meter_.value);
 }
 
-bool ShareServer::ReadLately(const ReadingNeeds& needs, double now_s) const {
-  return (!needs.main || Lately(main_.read_at_s, now_s)) &&
-         (!needs.sub || Lately(sub_.read_at_s, now_s)) &&
-         (!needs.flags || Lately(flags_.read_at_s, now_s)) &&
-         (!needs.meter || Lately(meter_.read_at_s, now_s));
+bool ShareServer::HeldAnswersAtOnce(const ReadingNeeds& needs, double now_s) const {
+  // What the program's own frames have changed since it was read is still what the last poll
+  // read: the line is the program's until its next poll, which brings the new value.
+  const auto at_once = [now_s](const auto& cached) {
+    return cached.value && (cached.superseded || Lately(cached.read_at_s, now_s));
+  };
+  return (!needs.main || at_once(main_)) && (!needs.sub || at_once(sub_)) &&
+         (!needs.flags || at_once(flags_)) && (!needs.meter || at_once(meter_));
 }
 
 bool ShareServer::PolledLately(const ReadingNeeds& needs, double now_s) const {
@@ -207,14 +210,12 @@ bool ShareServer::PolledLately(const ReadingNeeds& needs, double now_s) const {
 }
 
 bool ShareServer::HeldAnswers(const ReadingNeeds& needs, ClientState& state, double now_s) const {
-  if (!needs.any()) return true;
-  // What a client's set has changed is not held at all: its next get waits for the poll after
-  // it. What the program's own frames have changed since it was read is still what the last
-  // poll read, and the next poll, at least one exchange away, brings the new value.
-  if (Held(needs) && ReadLately(needs, now_s)) return true;
+  // What a client's set has changed is not held at all: its next get waits for the poll after it.
+  if (!needs.any() || HeldAnswersAtOnce(needs, now_s)) return true;
   if (!state.waiting_since_s) state.waiting_since_s = now_s;
-  // An older reading is left a moment to a boundary, which may ask the radio afresh; where none
-  // comes in time (the line is busy for long) it is still the best there is.
+  // An old reading nothing has changed since is left a moment to a boundary, which may ask the
+  // radio afresh; where none comes in time (the line is busy for long) it is still the best
+  // there is.
   return Held(needs) && now_s - *state.waiting_since_s >= kShareHeldAnswerSeconds;
 }
 

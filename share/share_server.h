@@ -17,9 +17,10 @@ inline constexpr double kShareFreshSeconds = 1.0;
 // Of one client, at most this many requests are answered at one exchange boundary, and of them
 // at most one that puts bytes on the line: the program's own exchanges go on in between.
 inline constexpr int kShareRequestsPerTurn = 8;
-// Where the line is busy (a step burst, a programming run, a reply awaited), a get whose reading
-// is older than kShareFreshSeconds waits this long for a boundary that may ask the radio afresh;
-// then the last reading held answers it. Clients give up after a fifth of a second or so.
+// Where the line is busy (a reply awaited, say), a get whose reading is older than
+// kShareFreshSeconds, and that nothing has changed since, waits this long for a boundary that may
+// ask the radio afresh; then the reading held answers it. Clients give up after a fifth of a
+// second or so.
 inline constexpr double kShareHeldAnswerSeconds = 0.1;
 
 // Shares the radio with other programs through the rigctld protocol on address:port. Requests
@@ -32,9 +33,10 @@ inline constexpr double kShareHeldAnswerSeconds = 0.1;
 // Where the step keys cannot be served (inside a step burst, during a programming run, while a
 // reply is awaited) a line-free pass answers what needs no line: each client's requests in order
 // up to the first that would put bytes on the line (a set, a reading not held), which waits for
-// a boundary. A reading the program's own frames have since changed (a step) still answers
-// there, as the last poll read it; one a client's set has changed never does, so that client's
-// next get waits for the poll after its set.
+// a boundary. A reading the program's own frames have since changed (a step, a channel
+// programmed) answers there at once, as the last poll read it, however long the line stays busy;
+// one a client's set has changed never does, so that client's next get waits for the poll after
+// its set.
 //
 // A client that keys the transmitter and goes away (closes, says goodbye, is dropped) unkeys it,
 // as long as its own key-down is still the last transmit frame on the line: once the operator,
@@ -86,8 +88,8 @@ class ShareServer {
   bool Fresh(const ReadingNeeds& needs, double now_s) const;
   // Held, current or not.
   bool Held(const ReadingNeeds& needs) const;
-  // Read within kShareFreshSeconds, current or not.
-  bool ReadLately(const ReadingNeeds& needs, double now_s) const;
+  // Held, and either superseded by the program's own frames or read within kShareFreshSeconds.
+  bool HeldAnswersAtOnce(const ReadingNeeds& needs, double now_s) const;
   // The readings a frame without a reply may have changed.
   void Forget();
   void Supersede();

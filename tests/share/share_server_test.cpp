@@ -209,6 +209,63 @@ TEST_F(ShareServerTest, AfterASetTheNextPollAnswersAndWithoutPollsTheServerAsks)
 // How long a client such as fldigi waits for an answer before it gives up on the radio.
 constexpr double kClientPatienceSeconds = 0.25;
 
+// While a reply is awaited only the readings held can answer: at once what was read lately or
+// what the program's own frames have changed since (the poll brings the new value), a moment
+// later an old reading (a boundary might have asked the radio afresh), and never what a client's
+// set has changed.
+TEST_F(ShareServerTest, WhileAReplyIsAwaitedTheReadingsHeldAnswer) {
+  constexpr double kSlice = 0.03;  // the link's read slice, and a little
+  Client setter(server.port());
+  struct Case {
+    std::string what;
+    std::function<void()> before;
+    std::string answer;  // within the reply's wait
+    double earliest_s;
+    double latest_s;
+  };
+  const Case cases[] = {
+      {"read lately", [] {}, "14250000\n", 0, kSlice},
+      {"stepped since", [&] { link.Send(FineStep(Direction::kUp)); }, "14250000\n", 0, kSlice},
+      {"stepped since, long ago",
+       [&] {
+         link.Send(FineStep(Direction::kUp));
+         t.console.WaitSeconds(2 * kShareFreshSeconds);
+       },
+       "14250000\n", 0, kSlice},
+      {"read long ago", [&] { t.console.WaitSeconds(2 * kShareFreshSeconds); }, "14250000\n",
+       kShareHeldAnswerSeconds, kShareHeldAnswerSeconds + 2 * kSlice},
+      {"set by a client",
+       [&] {
+         setter.Write("F 7074000\n");
+         t.console.ServeKeyEvents();
+       },
+       "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    Client client(server.port());
+    Poll();
+    c.before();
+    radio.SetReplyDelay(0.5);
+    link.Send(StatusRequest(kStatusMainVfo));
+    client.Write("f\n");
+    const double asked_at_s = t.clock.MonotonicSeconds();
+    std::string answer;
+    double answered_after_s = 0;
+    radio.OnRead([&] {
+      if (!answer.empty()) return;
+      answer = client.Read();
+      answered_after_s = t.clock.MonotonicSeconds() - asked_at_s;
+    });
+    link.ReadReply(16);
+    radio.OnRead({});
+    radio.SetReplyDelay(0);
+    EXPECT_EQ(answer, c.answer) << c.what;
+    if (c.answer.empty()) continue;
+    EXPECT_GE(answered_after_s, c.earliest_s) << c.what;
+    EXPECT_LE(answered_after_s, c.latest_s) << c.what;
+  }
+}
+
 // PgUp sends a hundred 10 Hz steps, 1.15 s of line time, and the poll behind them waits as long
 // for its reply. A client's gets are answered all the while from the last poll, without a byte
 // on the line; the poll after the steps brings the new frequency.
@@ -486,8 +543,8 @@ namespace {
 
 // Programming the memories from a file holds the step keys and every boundary for as long as it
 // runs (a file of 99 channels: some 15 s). A client's gets are answered meanwhile from what was
-// read before, the first at once and one asked long after the last poll a moment later, and
-// nothing but the programming goes out on the line.
+// read before, also long after the last poll, and nothing but the programming goes out on the
+// line.
 TEST(ShareServerWhileProgramming, GetsAreAnsweredFromTheLastPollWhileTheRunHoldsTheLine) {
   StationFixture s;
   s.OpenLinkOnBlankScreen();

@@ -93,8 +93,9 @@ class Console {
   }
   void EnableKeyEvent(int slot) { key_events_.Enable(slot); }
   // Serves the pending step-key events now, in slot order, unless held, already serving (never
-  // nested), disabled, or a command line runs. Called at every exchange boundary by the radio
-  // link and by every pause of the console.
+  // nested), disabled, or a command line runs; held or already serving, the line-free service
+  // runs instead. Called at every exchange boundary by the radio link and by every pause of the
+  // console.
   void ServeKeyEvents();
   // While held (a reply still owed, a memory programming sequence), matched presses wait.
   void HoldKeyEvents() { key_events_.Hold(); }

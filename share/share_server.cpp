@@ -23,10 +23,7 @@ VfoReading ReadingOf(std::span<const uint8_t> record) {
           decoded.offset_10hz};
 }
 
-template <typename Value>
-bool FreshEnough(const std::optional<Value>& value, double read_at_s, double now_s) {
-  return value && now_s - read_at_s < kShareFreshSeconds;
-}
+bool Lately(double at_s, double now_s) { return now_s - at_s < kShareFreshSeconds; }
 
 }  // namespace
 
@@ -35,17 +32,32 @@ ShareServer::ShareServer(Station& station, uint16_t port, std::string_view addre
   station_.link.ObserveExchanges(
       [this](const Frame& frame, std::span<const uint8_t> reply) { Observe(frame, reply); });
   station_.console.SetBoundaryService([this] { Serve(); });
+  station_.console.SetLineFreeService([this] { ServeWithoutLine(); });
 }
 
 ShareServer::~ShareServer() {
+  station_.console.SetLineFreeService({});
   station_.console.SetBoundaryService({});
   station_.link.ObserveExchanges({});
 }
 
-void ShareServer::Serve() {
+void ShareServer::Serve() { ServeAll(Pass::kBoundary); }
+
+void ShareServer::ServeWithoutLine() { ServeAll(Pass::kLineFree); }
+
+void ShareServer::ServeAll(Pass pass) {
+  // The link a boundary pass uses (its sets, its own readings) serves the line-free pass while
+  // it waits: a pass already running is left to finish.
+  if (serving_) return;
+  serving_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{serving_};
   socket_.Pump();
-  ForgetDeparted();
-  for (const int client : socket_.clients()) ServeClient(client);
+  // A client gone may have to unkey the radio, which only a boundary can.
+  if (pass == Pass::kBoundary) ForgetDeparted();
+  for (const int client : socket_.clients()) ServeClient(client, pass);
 }
 
 void ShareServer::ForgetDeparted() {
@@ -63,7 +75,7 @@ void ShareServer::ForgetDeparted() {
   }
 }
 
-void ShareServer::ServeClient(int client) {
+void ShareServer::ServeClient(int client, Pass pass) {
   ClientState& state = states_[client];
   for (int served = 0; served < kShareRequestsPerTurn; ++served) {
     const ShareParse parse = NextShareRequest(socket_.Input(client), socket_.InputEnded(client));
@@ -82,7 +94,9 @@ void ShareServer::ServeClient(int client) {
         readings.radio_ready ? NeedsOf(request, state.session) : ReadingNeeds{};
     const double now_s = station_.console.MonotonicSeconds();
     bool used_line = false;
-    if (needs.any() && !Fresh(needs, now_s)) {
+    if (pass == Pass::kLineFree) {
+      if (!HeldAnswers(needs, state, now_s)) return;
+    } else if (needs.any() && !Fresh(needs, now_s)) {
       if (!state.waiting_since_s) state.waiting_since_s = now_s;
       // While a loop of the program polls the radio, its next poll brings what is needed
       // without a byte more on the line; where none has polled lately (a menu that waits for
@@ -94,8 +108,12 @@ void ShareServer::ServeClient(int client) {
       readings = Readings();
       used_line = true;
     }
+    ShareSession session = state.session;
+    const ShareAnswer answer = AnswerShareRequest(request, session, readings);
+    // Frames go out at a boundary: this request, and those after it, wait for one.
+    if (pass == Pass::kLineFree && !answer.frames.empty()) return;
+    state.session = session;
     state.waiting_since_s.reset();
-    const ShareAnswer answer = AnswerShareRequest(request, state.session, readings);
     for (const Frame& frame : answer.frames) SendFor(client, frame);
     used_line = used_line || !answer.frames.empty();
     socket_.Consume(client, parse.consumed);
@@ -115,11 +133,14 @@ void ShareServer::Observe(const Frame& frame, std::span<const uint8_t> reply) {
     keyed_by_ = kind != 0 ? sending_for_ : std::nullopt;
   }
   if (ReplyLength(frame) == 0) {
-    // Any command may have changed what the radio shows: what was read is no longer known.
-    main_.value.reset();
-    sub_.value.reset();
-    flags_.value.reset();
-    meter_.value.reset();
+    // Any command may have changed what the radio shows. A client's set must never be followed
+    // by its old value read back; the program's own frames (a step, a channel programmed) only
+    // make the readings old until its next poll.
+    if (own_frames_) {
+      Forget();
+    } else {
+      Supersede();
+    }
     return;
   }
   if (opcode == opcode::kStatusUpdate && kind == kStatusMainVfo && reply.size() == kRecordBytes) {
@@ -139,30 +160,71 @@ template <typename Value>
 void ShareServer::Note(Cached<Value>& cached, const Value& value) {
   const double now_s = station_.console.MonotonicSeconds();
   cached.value = value;
+  cached.superseded = false;
   cached.read_at_s = now_s;
-  if (!own_exchange_) cached.polled_at_s = now_s;
+  if (!own_frames_) cached.polled_at_s = now_s;
+}
+
+void ShareServer::Forget() {
+  main_.value.reset();
+  sub_.value.reset();
+  flags_.value.reset();
+  meter_.value.reset();
+}
+
+void ShareServer::Supersede() {
+  main_.superseded = true;
+  sub_.superseded = true;
+  flags_.superseded = true;
+  meter_.superseded = true;
 }
 
 bool ShareServer::Fresh(const ReadingNeeds& needs, double now_s) const {
-  return (!needs.main || FreshEnough(main_.value, main_.read_at_s, now_s)) &&
-         (!needs.sub || FreshEnough(sub_.value, sub_.read_at_s, now_s)) &&
-         (!needs.flags || FreshEnough(flags_.value, flags_.read_at_s, now_s)) &&
-         (!needs.meter || FreshEnough(meter_.value, meter_.read_at_s, now_s));
+  const auto fresh = [now_s](const auto& cached) {
+    return cached.value && !cached.superseded && Lately(cached.read_at_s, now_s);
+  };
+  return (!needs.main || fresh(main_)) && (!needs.sub || fresh(sub_)) &&
+         (!needs.flags || fresh(flags_)) && (!needs.meter || fresh(meter_));
+}
+
+bool ShareServer::Held(const ReadingNeeds& needs) const {
+  return (!needs.main || main_.value) && (!needs.sub || sub_.value) &&
+         (!needs.flags || flags_.value) && (!needs.meter || meter_.value);
+}
+
+bool ShareServer::HeldAnswersAtOnce(const ReadingNeeds& needs, double now_s) const {
+  // What the program's own frames have changed since it was read is still what the last poll
+  // read: the line is the program's until its next poll, which brings the new value.
+  const auto at_once = [now_s](const auto& cached) {
+    return cached.value && (cached.superseded || Lately(cached.read_at_s, now_s));
+  };
+  return (!needs.main || at_once(main_)) && (!needs.sub || at_once(sub_)) &&
+         (!needs.flags || at_once(flags_)) && (!needs.meter || at_once(meter_));
 }
 
 bool ShareServer::PolledLately(const ReadingNeeds& needs, double now_s) const {
-  const auto lately = [now_s](double at_s) { return now_s - at_s < kShareFreshSeconds; };
-  return (!needs.main || lately(main_.polled_at_s)) && (!needs.sub || lately(sub_.polled_at_s)) &&
-         (!needs.flags || lately(flags_.polled_at_s)) &&
-         (!needs.meter || lately(meter_.polled_at_s));
+  return (!needs.main || Lately(main_.polled_at_s, now_s)) &&
+         (!needs.sub || Lately(sub_.polled_at_s, now_s)) &&
+         (!needs.flags || Lately(flags_.polled_at_s, now_s)) &&
+         (!needs.meter || Lately(meter_.polled_at_s, now_s));
+}
+
+bool ShareServer::HeldAnswers(const ReadingNeeds& needs, ClientState& state, double now_s) const {
+  // What a client's set has changed is not held at all: its next get waits for the poll after it.
+  if (!needs.any() || HeldAnswersAtOnce(needs, now_s)) return true;
+  if (!state.waiting_since_s) state.waiting_since_s = now_s;
+  // An old reading nothing has changed since is left a moment to a boundary, which may ask the
+  // radio afresh; where none comes in time (the line is busy for long) it is still the best
+  // there is.
+  return Held(needs) && now_s - *state.waiting_since_s >= kShareHeldAnswerSeconds;
 }
 
 void ShareServer::ReadRadio(const ReadingNeeds& needs) {
-  own_exchange_ = true;
+  own_frames_ = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
-  } reset{own_exchange_};
+  } reset{own_frames_};
   RadioLink& link = station_.link;
   if (needs.main || needs.sub) {
     link.Send(StatusRequest(kStatusBothVfos));
@@ -180,10 +242,15 @@ void ShareServer::ReadRadio(const ReadingNeeds& needs) {
 
 void ShareServer::SendFor(std::optional<int> client, const Frame& frame) {
   sending_for_ = client;
+  own_frames_ = true;
   struct Reset {
     std::optional<int>& sending_for;
-    ~Reset() { sending_for.reset(); }
-  } reset{sending_for_};
+    bool& own_frames;
+    ~Reset() {
+      sending_for.reset();
+      own_frames = false;
+    }
+  } reset{sending_for_, own_frames_};
   station_.link.Send(frame);
 }
 

@@ -93,8 +93,9 @@ class Console {
   }
   void EnableKeyEvent(int slot) { key_events_.Enable(slot); }
   // Serves the pending step-key events now, in slot order, unless held, already serving (never
-  // nested), disabled, or a command line runs. Called at every exchange boundary by the radio
-  // link and by every pause of the console.
+  // nested), disabled, or a command line runs; held or already serving, the line-free service
+  // runs instead. Called at every exchange boundary by the radio link and by every pause of the
+  // console.
   void ServeKeyEvents();
   // While held (a reply still owed, a memory programming sequence), matched presses wait.
   void HoldKeyEvents() { key_events_.Hold(); }
@@ -105,6 +106,15 @@ class Console {
   // Runs `service` wherever the step keys are served (see KeyEvents::SetBoundaryService).
   void SetBoundaryService(std::function<void()> service) {
     key_events_.SetBoundaryService(std::move(service));
+  }
+  // Runs `service` where the radio line is busy (see KeyEvents::SetLineFreeService).
+  void SetLineFreeService(std::function<void()> service) {
+    key_events_.SetLineFreeService(std::move(service));
+  }
+  // Runs the line-free service now, unless key events are suspended or disabled: called by the
+  // radio link while it waits for reply bytes.
+  void ServeLineFree() {
+    if (!KeyEventsSuspended()) key_events_.ServeLineFree();
   }
   // Runs `hook` before the process stops (see Frontend::SetBeforeStop).
   void SetBeforeStop(const std::function<void()>& hook) { parts_.frontend.SetBeforeStop(hook); }

@@ -59,7 +59,11 @@ bool KeyEvents::Take(const KeyPress& key) {
 }
 
 void KeyEvents::Serve() {
-  if (serving_ || hold_count_ > 0 || disabled_) return;
+  if (disabled_) return;
+  if (serving_ || hold_count_ > 0) {
+    ServeLineFree();
+    return;
+  }
   serving_ = true;
   struct Reset {
     bool& flag;
@@ -71,7 +75,16 @@ void KeyEvents::Serve() {
     waiting_.pop_front();
     if (event.handler) event.handler();
   }
-  if (boundary_service_ && !disabled_ && hold_count_ == 0) boundary_service_();
+  if (disabled_) return;
+  if (hold_count_ > 0) {
+    ServeLineFree();
+  } else if (boundary_service_) {
+    boundary_service_();
+  }
+}
+
+void KeyEvents::ServeLineFree() {
+  if (line_free_service_ && !disabled_) line_free_service_();
 }
 
 }  // namespace pelmo

@@ -33,8 +33,11 @@ class KeyEvents {
   // false when it is an ordinary press.
   bool Take(const KeyPress& key);
   // Runs the handlers of the waiting presses, in the order pressed, unless held, already running
-  // one (never nested) or disabled.
+  // one (never nested) or disabled. Where they cannot run, the line-free service runs instead.
   void Serve();
+  // Runs the line-free service alone (unless disabled): where the radio line is busy, as while a
+  // reply is awaited.
+  void ServeLineFree();
   // While held (a reply still owed, a memory programming sequence), matched presses wait. Holds
   // nest.
   void Hold() { ++hold_count_; }
@@ -45,6 +48,12 @@ class KeyEvents {
   // program sharing the radio): run after the step keys each time they are served, under the
   // same rules, so its frames never split an exchange either. Empty: none.
   void SetBoundaryService(std::function<void()> service) { boundary_service_ = std::move(service); }
+  // Work from outside that never puts a byte on the radio line nor touches an exchange (answers
+  // a sharing program can have from what was already read): run where the boundary service
+  // cannot, inside a step handler, while held, and wherever the link waits. Empty: none.
+  void SetLineFreeService(std::function<void()> service) {
+    line_free_service_ = std::move(service);
+  }
 
  private:
   struct Event {
@@ -63,6 +72,7 @@ class KeyEvents {
   // The slots of the presses waiting, oldest first.
   std::deque<int> waiting_;
   std::function<void()> boundary_service_;
+  std::function<void()> line_free_service_;
   int hold_count_ = 0;
   bool serving_ = false;
   bool disabled_ = false;

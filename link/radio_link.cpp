@@ -204,6 +204,8 @@ size_t RadioLink::ReadUntilDeadline(std::span<uint8_t> reply) {
       got += arrived;
     }
     console_.PumpInput(0);
+    // The exchange still owes bytes, so only what needs no line may be served meanwhile.
+    console_.ServeLineFree();
     if (got < reply.size() && arrived == 0 && console_.MonotonicSeconds() >= reply_deadline_s_) {
       break;
     }
@@ -231,6 +233,7 @@ void RadioLink::DrainLateReply(size_t missing) {
       quiet_until_s = console_.MonotonicSeconds() + kDrainQuietSeconds;
     }
     console_.PumpInput(0);
+    console_.ServeLineFree();
   }
   trace_.Note("late reply: " + std::to_string(drained) + " bytes drained");
 }

@@ -72,10 +72,11 @@ class RadioLink {
     Send(request);
     return ReadReply(ReplyLength(request));
   }
-  // Reads exactly n reply bytes. While it waits it takes in the keys, but step keys pressed
-  // meanwhile go out only after the reply's last byte. A reply that is late is never used: the
-  // line is drained, the request is sent once more and these n bytes are taken from the same
-  // place in the new reply. Error 24 when that one is late too.
+  // Reads exactly n reply bytes. While it waits it takes in the keys and serves what needs no
+  // line (Console::ServeLineFree), but step keys pressed meanwhile go out only after the reply's
+  // last byte. A reply that is late is never used: the line is drained, the request is sent once
+  // more and these n bytes are taken from the same place in the new reply. Error 24 when that one
+  // is late too.
   std::vector<uint8_t> ReadReply(int n);
   // Waits (taking in keys meanwhile) until the last byte written has left the line, so that a
   // pause after it really is a gap at the radio: frames without a reply otherwise queue up in the

@@ -8,14 +8,17 @@
 namespace pelmo {
 
 FlrigServer::FlrigServer(ShareRadio& radio, uint16_t port, std::string_view address)
-    : radio_(radio), http_(address, port), endpoint_(radio.AddEndpoint([this] { Serve(); })) {}
+    : radio_(radio),
+      http_(address, port),
+      endpoint_(radio.AddEndpoint([this](SharePass pass) { ServeAll(pass); })) {}
 
 FlrigServer::~FlrigServer() { radio_.RemoveEndpoint(endpoint_); }
 
-void FlrigServer::Serve() {
+void FlrigServer::ServeAll(SharePass pass) {
   http_.Pump();
-  ForgetDeparted();
-  for (const int client : http_.clients()) ServeClient(client);
+  // A client gone may have to unkey the radio, which only a boundary can.
+  if (pass == SharePass::kBoundary) ForgetDeparted();
+  for (const int client : http_.clients()) ServeClient(client, pass);
 }
 
 void FlrigServer::ForgetDeparted() {
@@ -32,7 +35,7 @@ void FlrigServer::ForgetDeparted() {
   }
 }
 
-void FlrigServer::ServeClient(int client) {
+void FlrigServer::ServeClient(int client, SharePass pass) {
   const std::optional<std::string_view> body = http_.Request(client);
   if (!body) return;
   const std::optional<FlrigCall> call = ParseFlrigCall(*body);
@@ -44,7 +47,9 @@ void FlrigServer::ServeClient(int client) {
   const ReadingNeeds needs = readings.radio_ready ? FlrigNeedsOf(*call, session_) : ReadingNeeds{};
   const double now_s = radio_.Now();
   std::optional<double>& waiting_since_s = waiting_since_s_[client];
-  if (needs.any() && !radio_.Fresh(needs, now_s)) {
+  if (pass == SharePass::kLineFree) {
+    if (!radio_.HeldAnswers(needs, waiting_since_s, now_s)) return;
+  } else if (needs.any() && !radio_.Fresh(needs, now_s)) {
     if (!waiting_since_s) waiting_since_s = now_s;
     // While a loop of the program polls the radio, its next poll brings what is needed without
     // a byte more on the line; where none has polled lately, or the poll is long in coming, the
@@ -53,8 +58,12 @@ void FlrigServer::ServeClient(int client) {
     radio_.ReadRadio(needs);
     readings = radio_.Readings();
   }
+  FlrigSession session = session_;
+  const FlrigAnswer answer = AnswerFlrigCall(*call, session, readings);
+  // Frames go out at a boundary: this call waits for one.
+  if (pass == SharePass::kLineFree && !answer.frames.empty()) return;
+  session_ = session;
   waiting_since_s.reset();
-  const FlrigAnswer answer = AnswerFlrigCall(*call, session_, readings);
   for (const Frame& frame : answer.frames) radio_.SendFor(ShareClient{endpoint_, client}, frame);
   http_.Answer(client, FlrigResponseXml(answer));
 }

@@ -17,8 +17,9 @@ namespace pelmo {
 // rules: calls are served at exchange boundaries, each client in turn, from the title screen on
 // (until the radio has identified itself only what needs no radio is answered); gets are
 // answered from what the program's own polls last read, or once the poll is long in coming, from
-// a read of its own; sets send the radio's frames and answer at once. A client that keyed the
-// transmitter and goes away unkeys it.
+// a read of its own; sets send the radio's frames and answer at once. Where the line is busy a
+// line-free pass answers the gets the readings held can answer, and the rest wait for a
+// boundary. A client that keyed the transmitter and goes away unkeys it.
 class FlrigServer {
  public:
   // Listens (DeviceError 68 when the port cannot be had) and is served by the radio's share.
@@ -29,10 +30,13 @@ class FlrigServer {
 
   uint16_t port() const { return http_.port(); }
   // Accepts, reads and answers what can be answered now.
-  void Serve();
+  void Serve() { ServeAll(SharePass::kBoundary); }
+  // The same without a byte on the radio line: answers only from the readings held.
+  void ServeWithoutLine() { ServeAll(SharePass::kLineFree); }
 
  private:
-  void ServeClient(int client);
+  void ServeAll(SharePass pass);
+  void ServeClient(int client, SharePass pass);
   // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
   void ForgetDeparted();
 

@@ -21,25 +21,24 @@ VfoReading ReadingOf(std::span<const uint8_t> record) {
           decoded.offset_10hz};
 }
 
-template <typename Value>
-bool FreshEnough(const std::optional<Value>& value, double read_at_s, double now_s) {
-  return value && now_s - read_at_s < kShareFreshSeconds;
-}
+bool Lately(double at_s, double now_s) { return now_s - at_s < kShareFreshSeconds; }
 
 }  // namespace
 
 ShareRadio::ShareRadio(Station& station) : station_(station) {
   station_.link.ObserveExchanges(
       [this](const Frame& frame, std::span<const uint8_t> reply) { Observe(frame, reply); });
-  station_.console.SetBoundaryService([this] { ServeEndpoints(); });
+  station_.console.SetBoundaryService([this] { ServeEndpoints(SharePass::kBoundary); });
+  station_.console.SetLineFreeService([this] { ServeEndpoints(SharePass::kLineFree); });
 }
 
 ShareRadio::~ShareRadio() {
+  station_.console.SetLineFreeService({});
   station_.console.SetBoundaryService({});
   station_.link.ObserveExchanges({});
 }
 
-int ShareRadio::AddEndpoint(std::function<void()> serve) {
+int ShareRadio::AddEndpoint(std::function<void(SharePass)> serve) {
   endpoints_.emplace_back(next_endpoint_, std::move(serve));
   return next_endpoint_++;
 }
@@ -48,11 +47,17 @@ void ShareRadio::RemoveEndpoint(int endpoint) {
   std::erase_if(endpoints_, [endpoint](const auto& entry) { return entry.first == endpoint; });
 }
 
-void ShareRadio::ServeEndpoints() {
-  // An endpoint's service may send frames and so come back here only through the link's
-  // observer, never through this list: a copy keeps it steady all the same.
+void ShareRadio::ServeEndpoints(SharePass pass) {
+  // The link a boundary pass uses (its sets, its own readings) serves the line-free pass while
+  // it waits: a pass already running is left to finish.
+  if (serving_) return;
+  serving_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{serving_};
   const auto endpoints = endpoints_;
-  for (const auto& [id, serve] : endpoints) serve();
+  for (const auto& [id, serve] : endpoints) serve(pass);
 }
 
 void ShareRadio::Departed(ShareClient client) {
@@ -68,11 +73,14 @@ void ShareRadio::Observe(const Frame& frame, std::span<const uint8_t> reply) {
     keyed_by_ = kind != 0 ? sending_for_ : std::nullopt;
   }
   if (ReplyLength(frame) == 0) {
-    // Any command may have changed what the radio shows: what was read is no longer known.
-    main_.value.reset();
-    sub_.value.reset();
-    flags_.value.reset();
-    meter_.value.reset();
+    // Any command may have changed what the radio shows. A client's set must never be followed
+    // by its old value read back; the program's own frames (a step, a channel programmed) only
+    // make the readings old until its next poll.
+    if (own_frames_) {
+      Forget();
+    } else {
+      Supersede();
+    }
     return;
   }
   if (opcode == opcode::kStatusUpdate && kind == kStatusMainVfo && reply.size() == kRecordBytes) {
@@ -92,30 +100,72 @@ template <typename Value>
 void ShareRadio::Note(Cached<Value>& cached, const Value& value) {
   const double now_s = Now();
   cached.value = value;
+  cached.superseded = false;
   cached.read_at_s = now_s;
-  if (!own_exchange_) cached.polled_at_s = now_s;
+  if (!own_frames_) cached.polled_at_s = now_s;
+}
+
+void ShareRadio::Forget() {
+  main_.value.reset();
+  sub_.value.reset();
+  flags_.value.reset();
+  meter_.value.reset();
+}
+
+void ShareRadio::Supersede() {
+  main_.superseded = true;
+  sub_.superseded = true;
+  flags_.superseded = true;
+  meter_.superseded = true;
 }
 
 bool ShareRadio::Fresh(const ReadingNeeds& needs, double now_s) const {
-  return (!needs.main || FreshEnough(main_.value, main_.read_at_s, now_s)) &&
-         (!needs.sub || FreshEnough(sub_.value, sub_.read_at_s, now_s)) &&
-         (!needs.flags || FreshEnough(flags_.value, flags_.read_at_s, now_s)) &&
-         (!needs.meter || FreshEnough(meter_.value, meter_.read_at_s, now_s));
+  const auto fresh = [now_s](const auto& cached) {
+    return cached.value && !cached.superseded && Lately(cached.read_at_s, now_s);
+  };
+  return (!needs.main || fresh(main_)) && (!needs.sub || fresh(sub_)) &&
+         (!needs.flags || fresh(flags_)) && (!needs.meter || fresh(meter_));
+}
+
+bool ShareRadio::Held(const ReadingNeeds& needs) const {
+  return (!needs.main || main_.value) && (!needs.sub || sub_.value) &&
+         (!needs.flags || flags_.value) && (!needs.meter || meter_.value);
+}
+
+bool ShareRadio::HeldAnswersAtOnce(const ReadingNeeds& needs, double now_s) const {
+  // What the program's own frames have changed since it was read is still what the last poll
+  // read: the line is the program's until its next poll, which brings the new value.
+  const auto at_once = [now_s](const auto& cached) {
+    return cached.value && (cached.superseded || Lately(cached.read_at_s, now_s));
+  };
+  return (!needs.main || at_once(main_)) && (!needs.sub || at_once(sub_)) &&
+         (!needs.flags || at_once(flags_)) && (!needs.meter || at_once(meter_));
+}
+
+bool ShareRadio::HeldAnswers(const ReadingNeeds& needs, std::optional<double>& waiting_since_s,
+                             double now_s) const {
+  // What a client's set has changed is not held at all: its next get waits for the poll after it.
+  if (!needs.any() || HeldAnswersAtOnce(needs, now_s)) return true;
+  if (!waiting_since_s) waiting_since_s = now_s;
+  // An old reading nothing has changed since is left a moment to a boundary, which may ask the
+  // radio afresh; where none comes in time (the line is busy for long) it is still the best
+  // there is.
+  return Held(needs) && now_s - *waiting_since_s >= kShareHeldAnswerSeconds;
 }
 
 bool ShareRadio::PolledLately(const ReadingNeeds& needs, double now_s) const {
-  const auto lately = [now_s](double at_s) { return now_s - at_s < kShareFreshSeconds; };
-  return (!needs.main || lately(main_.polled_at_s)) && (!needs.sub || lately(sub_.polled_at_s)) &&
-         (!needs.flags || lately(flags_.polled_at_s)) &&
-         (!needs.meter || lately(meter_.polled_at_s));
+  return (!needs.main || Lately(main_.polled_at_s, now_s)) &&
+         (!needs.sub || Lately(sub_.polled_at_s, now_s)) &&
+         (!needs.flags || Lately(flags_.polled_at_s, now_s)) &&
+         (!needs.meter || Lately(meter_.polled_at_s, now_s));
 }
 
 void ShareRadio::ReadRadio(const ReadingNeeds& needs) {
-  own_exchange_ = true;
+  own_frames_ = true;
   struct Reset {
     bool& flag;
     ~Reset() { flag = false; }
-  } reset{own_exchange_};
+  } reset{own_frames_};
   RadioLink& link = station_.link;
   if (needs.main || needs.sub) {
     link.Send(StatusRequest(kStatusBothVfos));
@@ -133,10 +183,15 @@ void ShareRadio::ReadRadio(const ReadingNeeds& needs) {
 
 void ShareRadio::SendFor(std::optional<ShareClient> client, const Frame& frame) {
   sending_for_ = client;
+  own_frames_ = true;
   struct Reset {
     std::optional<ShareClient>& sending_for;
-    ~Reset() { sending_for.reset(); }
-  } reset{sending_for_};
+    bool& own_frames;
+    ~Reset() {
+      sending_for.reset();
+      own_frames = false;
+    }
+  } reset{sending_for_, own_frames_};
   station_.link.Send(frame);
 }
 

@@ -9,20 +9,21 @@ namespace pelmo {
 ShareServer::ShareServer(ShareRadio& radio, uint16_t port, std::string_view address)
     : radio_(radio),
       socket_(address, port, kMaxShareLineBytes),
-      endpoint_(radio_.AddEndpoint([this] { Serve(); })) {}
+      endpoint_(radio_.AddEndpoint([this](SharePass pass) { ServeAll(pass); })) {}
 
 ShareServer::ShareServer(Station& station, uint16_t port, std::string_view address)
     : own_radio_(std::make_unique<ShareRadio>(station)),
       radio_(*own_radio_),
       socket_(address, port, kMaxShareLineBytes),
-      endpoint_(radio_.AddEndpoint([this] { Serve(); })) {}
+      endpoint_(radio_.AddEndpoint([this](SharePass pass) { ServeAll(pass); })) {}
 
 ShareServer::~ShareServer() { radio_.RemoveEndpoint(endpoint_); }
 
-void ShareServer::Serve() {
+void ShareServer::ServeAll(SharePass pass) {
   socket_.Pump();
-  ForgetDeparted();
-  for (const int client : socket_.clients()) ServeClient(client);
+  // A client gone may have to unkey the radio, which only a boundary can.
+  if (pass == SharePass::kBoundary) ForgetDeparted();
+  for (const int client : socket_.clients()) ServeClient(client, pass);
 }
 
 void ShareServer::ForgetDeparted() {
@@ -38,7 +39,7 @@ void ShareServer::ForgetDeparted() {
   }
 }
 
-void ShareServer::ServeClient(int client) {
+void ShareServer::ServeClient(int client, SharePass pass) {
   ClientState& state = states_[client];
   for (int served = 0; served < kShareRequestsPerTurn; ++served) {
     const ShareParse parse = NextShareRequest(socket_.Input(client), socket_.InputEnded(client));
@@ -57,7 +58,9 @@ void ShareServer::ServeClient(int client) {
         readings.radio_ready ? NeedsOf(request, state.session) : ReadingNeeds{};
     const double now_s = radio_.Now();
     bool used_line = false;
-    if (needs.any() && !radio_.Fresh(needs, now_s)) {
+    if (pass == SharePass::kLineFree) {
+      if (!radio_.HeldAnswers(needs, state.waiting_since_s, now_s)) return;
+    } else if (needs.any() && !radio_.Fresh(needs, now_s)) {
       if (!state.waiting_since_s) state.waiting_since_s = now_s;
       // While a loop of the program polls the radio, its next poll brings what is needed
       // without a byte more on the line; where none has polled lately (a menu that waits for
@@ -70,8 +73,12 @@ void ShareServer::ServeClient(int client) {
       readings = radio_.Readings();
       used_line = true;
     }
+    ShareSession session = state.session;
+    const ShareAnswer answer = AnswerShareRequest(request, session, readings);
+    // Frames go out at a boundary: this request, and those after it, wait for one.
+    if (pass == SharePass::kLineFree && !answer.frames.empty()) return;
+    state.session = session;
     state.waiting_since_s.reset();
-    const ShareAnswer answer = AnswerShareRequest(request, state.session, readings);
     for (const Frame& frame : answer.frames) radio_.SendFor(Key(client), frame);
     used_line = used_line || !answer.frames.empty();
     socket_.Consume(client, parse.consumed);

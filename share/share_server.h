@@ -23,8 +23,18 @@ inline constexpr int kShareRequestsPerTurn = 8;
 // Gets are answered from what the program's own polls last read (every status and flags reply
 // on the line is seen, see ShareRadio); sets send the radio's frames and answer at once.
 //
+// Where the step keys cannot be served (inside a step burst, during a programming run, while a
+// reply is awaited) a line-free pass answers what needs no line: each client's requests in order
+// up to the first that would put bytes on the line (a set, a reading not held), which waits for
+// a boundary. A reading the program's own frames have since changed (a step, a channel
+// programmed) answers there at once, as the last poll read it, however long the line stays busy;
+// one a client's set has changed never does, so that client's next get waits for the poll after
+// its set.
+//
 // A client that keys the transmitter and goes away (closes, says goodbye, is dropped) unkeys it,
-// as long as its own key-down is still the last transmit frame on the line.
+// as long as its own key-down is still the last transmit frame on the line: once the operator,
+// a loop of the program or another client (of either endpoint) has keyed or unkeyed the radio
+// since, the transmitter is theirs and is left alone.
 class ShareServer {
  public:
   // Listens (DeviceError 68 when the port cannot be had) and is served by the radio's share,
@@ -38,7 +48,9 @@ class ShareServer {
 
   uint16_t port() const { return socket_.port(); }
   // Accepts, reads and answers what can be answered now.
-  void Serve();
+  void Serve() { ServeAll(SharePass::kBoundary); }
+  // The same without a byte on the radio line: answers only from the readings held.
+  void ServeWithoutLine() { ServeAll(SharePass::kLineFree); }
 
  private:
   struct ClientState {
@@ -46,7 +58,8 @@ class ShareServer {
     std::optional<double> waiting_since_s;
   };
 
-  void ServeClient(int client);
+  void ServeAll(SharePass pass);
+  void ServeClient(int client, SharePass pass);
   // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
   void ForgetDeparted();
   ShareClient Key(int client) const { return {endpoint_, client}; }

@@ -188,6 +188,52 @@ TEST(ConsoleKeys, HandlersNeverNest) {
   EXPECT_EQ(depth, (std::vector<int>{1, 1}));
 }
 
+// Work from outside that may use the radio line runs only where the step keys may; work that
+// never does runs where they cannot: while held, inside a handler, and when the link asks for it.
+TEST(ConsoleKeys, TheLineFreeServiceRunsWhereTheBoundaryServiceCannot) {
+  TestConsole t;
+  StepKeys keys(t);
+  std::string ran;
+  t.console.SetBoundaryService([&] { ran += 'B'; });
+  t.console.SetLineFreeService([&] { ran += 'L'; });
+  keys.during = [&](int) {
+    ran += 'H';
+    t.console.ServeKeyEvents();  // the handler's own frames pass exchange boundaries
+  };
+  const auto after = [&](const std::function<void()>& act) {
+    ran.clear();
+    act();
+    return ran;
+  };
+  EXPECT_EQ(after([&] { t.console.ServeKeyEvents(); }), "B");
+  EXPECT_EQ(after([&] { t.console.ServeLineFree(); }), "L");
+  EXPECT_EQ(after([&] {
+              t.frontend.Push(StepKey(scan::kPgUp));
+              t.console.PumpInput();
+              t.console.ServeKeyEvents();
+            }),
+            "HLB");
+  t.console.HoldKeyEvents();
+  EXPECT_EQ(after([&] { t.console.ServeKeyEvents(); }), "L");
+  EXPECT_EQ(after([&] { t.console.Pause(EmptyCount(1000)); }).find('B'), std::string::npos);
+  // A hold that begins inside a handler: what follows it is line-free too.
+  t.console.ReleaseKeyEvents();
+  keys.during = [&](int) { t.console.HoldKeyEvents(); };
+  EXPECT_EQ(after([&] {
+              t.frontend.Push(StepKey(scan::kPgDn));
+              t.console.PumpInput();
+              t.console.ServeKeyEvents();
+            }),
+            "L");
+  t.console.ReleaseKeyEvents();
+  t.console.DisableKeyEvents();
+  EXPECT_EQ(after([&] {
+              t.console.ServeKeyEvents();
+              t.console.ServeLineFree();
+            }),
+            "");
+}
+
 TEST(ConsoleKeys, DisabledEventsDropWhatWaitsAndServeNothingMore) {
   TestConsole t;
   StepKeys keys(t);

@@ -2,8 +2,12 @@
 // the simulated radio: its answers are the radio's (frequency, mode, PTT, split), and pelmo's
 // screen shows its changes.
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/command_line.h"
@@ -123,6 +127,60 @@ TEST_F(ShareE2eTest, RigctlReadsAndSetsWhatPelmoShows) {
   // pelmo still answers its keys: Q ends it as ever.
   run_.tmux->SendKeys({"Q", "y"});
   EXPECT_EQ(run_.ExitCode(15), 0);
+}
+
+// A program that asks for the frequency ten times a second (as fldigi and WSJT-X poll) while the
+// operator presses PgUp: each press sends a hundred 10 Hz steps, 1.15 s of line time on the
+// simulated radio, the poll behind them waits as long for its reply, and presses made meanwhile
+// queue up behind it. Every answer must come within the quarter second such programs wait before
+// they give up on the radio. A machine under load may hold up one answer; each press whose steps
+// hold up the answers is a late answer of its own, so more than one is the fault.
+TEST_F(ShareE2eTest, AFrequencyAskedTenTimesASecondIsAnsweredWhileStepsGoOut) {
+  using Clock = std::chrono::steady_clock;
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  constexpr Milliseconds kAnswerLimit{250};
+  constexpr auto kAskEvery = std::chrono::milliseconds(100);
+  constexpr auto kAskingFor = std::chrono::seconds(8);
+  // When PgUp is pressed, from the start of the asking: two presses on their own, then three
+  // that queue up (3.45 s of steps behind one another).
+  const std::vector<std::chrono::milliseconds> press_at = {
+      std::chrono::milliseconds(400), std::chrono::milliseconds(2000),
+      std::chrono::milliseconds(3600), std::chrono::milliseconds(3800),
+      std::chrono::milliseconds(4000)};
+  ShareClient client(std::stoi(port_));
+  ASSERT_EQ(client.Ask("f"), "14195000");
+
+  const auto start = Clock::now();
+  std::thread presses([&] {
+    for (const auto at : press_at) {
+      std::this_thread::sleep_until(start + at);
+      run_.tmux->SendKeys({"PPage"});
+    }
+  });
+  std::vector<double> answer_ms;
+  Strings answers;
+  while (Clock::now() < start + kAskingFor) {
+    const auto asked = Clock::now();
+    answers.push_back(client.Ask("f", 10));
+    answer_ms.push_back(Milliseconds(Clock::now() - asked).count());
+    std::this_thread::sleep_until(asked + kAskEvery);
+  }
+  presses.join();
+
+  const auto late = std::count_if(answer_ms.begin(), answer_ms.end(),
+                                  [&](double ms) { return ms > kAnswerLimit.count(); });
+  const double worst_ms = *std::max_element(answer_ms.begin(), answer_ms.end());
+  RecordProperty("worst_answer_ms", std::to_string(worst_ms));
+  std::printf("worst of %zu answers while stepping: %.1f ms; %td over %.0f ms\n", answer_ms.size(),
+              worst_ms, late, kAnswerLimit.count());
+  EXPECT_LE(late, 1) << "worst answer " << worst_ms << " ms";
+  for (const std::string& answer : answers) {
+    EXPECT_TRUE(answer.size() == 8 && answer.starts_with("14")) << answer;
+  }
+
+  // The steps all went out, and the polls bring them to the client as to the screen.
+  EXPECT_TRUE(RowShows(3, 15, "14.200.00")) << TextAt(run_.tmux->Screen(), 3, 1, 80);
+  EXPECT_EQ(client.Ask("f"), "14200000");
 }
 
 }  // namespace

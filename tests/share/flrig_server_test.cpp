@@ -178,6 +178,35 @@ TEST_F(FlrigServerTest, ASetGoesOutAtABoundaryAndTheNextGetWaitsForThePoll) {
   EXPECT_EQ(FramesSince(first), Strings{"00 00 00 00 FA"});
 }
 
+// While a reply is awaited, a get is answered from the readings held; a set waits for the
+// boundary after the exchange.
+TEST_F(FlrigServerTest, WhileAReplyIsAwaitedGetsAreAnsweredAndSetsWait) {
+  HttpClient getter(server.port());
+  HttpClient setter(server.port());
+  Poll();
+  radio.SetReplyDelay(0.5);
+  link.Send(StatusRequest(kStatusMainVfo));
+  getter.Call("rig.get_vfo");
+  setter.Call("rig.set_ptt", Param("i4", "1"));
+  std::string got;
+  std::string set;
+  radio.OnRead([&] {
+    if (got.empty()) got = getter.Read();
+    set += setter.Read();
+  });
+  link.ReadReply(16);
+  radio.OnRead({});
+  radio.SetReplyDelay(0);
+  EXPECT_EQ(ValueOf(got), "<string>14250000</string>");
+  EXPECT_EQ(set, "");
+  // The exchange ends, and the set goes out right behind it.
+  EXPECT_EQ(ValueOf(setter.Read()), "''");
+  const Strings frames = radio.FramesText();
+  ASSERT_GE(frames.size(), 2U);
+  EXPECT_EQ(frames[frames.size() - 2], "00 00 00 02 10");
+  EXPECT_EQ(frames.back(), "00 00 00 01 0F");
+}
+
 TEST_F(FlrigServerTest, SetsSendTheRadiosFrames) {
   struct Case {
     std::string method;

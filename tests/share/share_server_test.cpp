@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "device/device_error.h"
+#include "memory/memory_transfer.h"
+#include "program/step_keys.h"
 #include "tests/support/scripted_radio.h"
+#include "tests/support/station_fixture.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {
@@ -210,6 +213,143 @@ TEST_F(ShareServerTest, AfterASetTheNextPollAnswersAndWithoutPollsTheServerAsks)
   radio.state().main_record = ScriptedRadio::MakeRecord({.freq_10hz = 1'407'400, .mode = 1});
   for (int i = 0; i < 2; ++i) t.console.ServeKeyEvents();
   EXPECT_EQ(client.Read(), "RPRT 0\n14074000\n");
+}
+
+// How long a client such as fldigi waits for an answer before it gives up on the radio.
+constexpr double kClientPatienceSeconds = 0.25;
+
+// While a reply is awaited only the readings held can answer: at once what was read lately or
+// what the program's own frames have changed since (the poll brings the new value), a moment
+// later an old reading (a boundary might have asked the radio afresh), and never what a client's
+// set has changed.
+TEST_F(ShareServerTest, WhileAReplyIsAwaitedTheReadingsHeldAnswer) {
+  constexpr double kSlice = 0.03;  // the link's read slice, and a little
+  Client setter(server.port());
+  struct Case {
+    std::string what;
+    std::function<void()> before;
+    std::string answer;  // within the reply's wait
+    double earliest_s;
+    double latest_s;
+  };
+  const Case cases[] = {
+      {"read lately", [] {}, "14250000\n", 0, kSlice},
+      {"stepped since", [&] { link.Send(FineStep(Direction::kUp)); }, "14250000\n", 0, kSlice},
+      {"stepped since, long ago",
+       [&] {
+         link.Send(FineStep(Direction::kUp));
+         t.console.WaitSeconds(2 * kShareFreshSeconds);
+       },
+       "14250000\n", 0, kSlice},
+      {"read long ago", [&] { t.console.WaitSeconds(2 * kShareFreshSeconds); }, "14250000\n",
+       kShareHeldAnswerSeconds, kShareHeldAnswerSeconds + 2 * kSlice},
+      {"set by a client",
+       [&] {
+         setter.Write("F 7074000\n");
+         t.console.ServeKeyEvents();
+       },
+       "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    Client client(server.port());
+    Poll();
+    c.before();
+    radio.SetReplyDelay(0.5);
+    link.Send(StatusRequest(kStatusMainVfo));
+    client.Write("f\n");
+    const double asked_at_s = t.clock.MonotonicSeconds();
+    std::string answer;
+    double answered_after_s = 0;
+    radio.OnRead([&] {
+      if (!answer.empty()) return;
+      answer = client.Read();
+      answered_after_s = t.clock.MonotonicSeconds() - asked_at_s;
+    });
+    link.ReadReply(16);
+    radio.OnRead({});
+    radio.SetReplyDelay(0);
+    EXPECT_EQ(answer, c.answer) << c.what;
+    if (c.answer.empty()) continue;
+    EXPECT_GE(answered_after_s, c.earliest_s) << c.what;
+    EXPECT_LE(answered_after_s, c.latest_s) << c.what;
+  }
+}
+
+// PgUp sends a hundred 10 Hz steps, 1.15 s of line time, and the poll behind them waits as long
+// for its reply. A client's gets are answered all the while from the last poll, without a byte
+// on the line; the poll after the steps brings the new frequency.
+TEST_F(ShareServerTest, GetsAreAnsweredInsideAStepBurstAndWhileThePollBehindItWaits) {
+  radio.SetLinePaced(true);
+  DefineStepKeys(station);
+  EnableStepKeys(t.console);
+  Client client(server.port());
+  Poll();
+  int steps = 0;
+  std::string inside_burst;
+  radio.SetResponder([&](const Frame& frame) {
+    if (frame[4] == opcode::kFineStep) ++steps;
+    if (steps == 10 && frame[4] == opcode::kFineStep) client.Write("f\nm\n");
+    if (steps == 20 && frame[4] == opcode::kFineStep) inside_burst = client.Read();
+    if (steps == 100) {
+      radio.state().main_record = ScriptedRadio::MakeRecord({.freq_10hz = 1'425'100, .mode = 1});
+    }
+    return radio.DefaultReply(frame);
+  });
+  std::optional<double> asked_at_s;
+  std::string while_waiting;
+  double answered_at_s = 0;
+  bool answered_before_reply = false;
+  radio.OnRead([&] {
+    const double now_s = t.clock.MonotonicSeconds();
+    if (!asked_at_s && steps == 100 && now_s > radio.frames().back().time_s + 0.5) {
+      client.Write("f\n");
+      asked_at_s = now_s;
+    } else if (asked_at_s && while_waiting.empty()) {
+      while_waiting = client.Read();
+      answered_at_s = now_s;
+      answered_before_reply = link.bytes_owed() > 0;
+    }
+  });
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PumpInput();
+  const size_t first = radio.frames().size();
+  Poll();
+  EXPECT_EQ(inside_burst, "14250000\nUSB\n2400\n");
+  EXPECT_EQ(while_waiting, "14250000\n");
+  ASSERT_TRUE(asked_at_s);
+  EXPECT_LT(answered_at_s - *asked_at_s, kClientPatienceSeconds);
+  EXPECT_TRUE(answered_before_reply);
+  // Not a byte more on the line than the steps and the poll.
+  EXPECT_EQ(FramesSince(first).size(), 102u);
+  radio.OnRead({});
+  client.Write("f\n");
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "14251000\n");
+}
+
+// A client's own set is never read back from before it: its next get waits for the poll after the
+// set, also while steps of the program's own go out and the line is busy for long.
+TEST_F(ShareServerTest, AfterAClientsSetItsNextGetWaitsForThePollThroughAStepBurst) {
+  radio.SetLinePaced(true);
+  DefineStepKeys(station);
+  EnableStepKeys(t.console);
+  Client client(server.port());
+  Poll();
+  client.Write("F 7074000\n");
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(client.Read(), "RPRT 0\n");
+  radio.state().main_record = ScriptedRadio::MakeRecord({.freq_10hz = 707'400, .mode = 1});
+  client.Write("f\nv\n");
+  // What the client is answered while the steps go out and the poll waits, and after it.
+  std::string answered;
+  radio.OnRead([&] { answered += client.Read(); });
+  t.frontend.Push(StepKey(scan::kPgUp));
+  t.console.PumpInput();
+  Poll();
+  radio.OnRead({});
+  answered += client.Read();
+  // Neither `f` nor `v` behind it is answered before the poll has read the set's frequency.
+  EXPECT_EQ(answered, "7074000\nVFOA\n");
 }
 
 TEST_F(ShareServerTest, GarbageAndDeafClientsAreDroppedAndOthersServed) {
@@ -434,6 +574,67 @@ TEST(ShareServerAddress, ListensOnIpv6Addresses) {
   ShareServer loopback6{station, 0, "::1"};
   EXPECT_FALSE(Client(loopback6.port(), "127.0.0.1").connected());
   EXPECT_THROW(ShareServer(station, 0, "[::1]"), DeviceError);
+}
+
+}  // namespace
+}  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// Programming the memories from a file holds the step keys and every boundary for as long as it
+// runs (a file of 99 channels: some 15 s). A client's gets are answered meanwhile from what was
+// read before, also long after the last poll, and nothing but the programming goes out on the
+// line.
+TEST(ShareServerWhileProgramming, GetsAreAnsweredFromTheLastPollWhileTheRunHoldsTheLine) {
+  StationFixture s;
+  s.OpenLinkOnBlankScreen();
+  s.link.IdentifyRadio();
+  ShareServer server{s.station, 0};
+  Client client(server.port());
+  s.link.Exchange(StatusRequest(kStatusBothVfos));
+  s.link.Exchange(ReadFlags());
+  std::string file;
+  for (int channel = 1; channel <= 99; ++channel) {
+    file += std::to_string(channel) + ",0,10,193,232,0,0,0,0,0,0,0,0,0,0,0,0\r\n";
+  }
+  s.t.WriteFile("P.MEM", file);
+  struct Question {
+    int at_channel;
+    std::string request;
+    double asked_at_s = 0;
+    double answered_at_s = 0;
+    std::string answer;
+  };
+  std::vector<Question> questions = {{2, "f\nt\n", 0, 0, ""}, {40, "m\n", 0, 0, ""}};
+  int stored = 0;
+  s.radio.SetResponder([&](const Frame& frame) {
+    const double now_s = s.t.clock.MonotonicSeconds();
+    if (frame[4] == opcode::kWriteMemory) ++stored;
+    for (Question& question : questions) {
+      if (question.asked_at_s == 0 && stored == question.at_channel) {
+        client.Write(question.request);
+        question.asked_at_s = now_s;
+      } else if (question.asked_at_s > 0 && question.answer.empty()) {
+        question.answer = client.Read();
+        question.answered_at_s = now_s;
+      }
+    }
+    return s.radio.DefaultReply(frame);
+  });
+  MemoryState memory{s.session};
+  const size_t first = s.radio.frames().size();
+  ProgramMemoriesFromFile(memory, "P.MEM");
+  EXPECT_EQ(questions[0].answer, "14250000\n0\n");
+  EXPECT_EQ(questions[1].answer, "USB\n2400\n");
+  for (const Question& question : questions) {
+    EXPECT_LT(question.answered_at_s - question.asked_at_s, kClientPatienceSeconds)
+        << question.request;
+  }
+  EXPECT_GT(questions[1].asked_at_s - questions[0].asked_at_s, kShareFreshSeconds);
+  for (size_t i = first; i < s.radio.frames().size(); ++i) {
+    EXPECT_FALSE(StationFixture::IsPollRequest(s.radio.frames()[i].bytes[4])) << i;
+  }
 }
 
 }  // namespace

@@ -16,12 +16,11 @@ FlrigServer::~FlrigServer() { radio_.RemoveEndpoint(endpoint_); }
 
 void FlrigServer::ServeAll(SharePass pass) {
   http_.Pump();
-  // A client gone may have to unkey the radio, which only a boundary can.
-  if (pass == SharePass::kBoundary) ForgetDeparted();
+  ForgetDeparted(pass);
   for (const int client : http_.clients()) ServeClient(client, pass);
 }
 
-void FlrigServer::ForgetDeparted() {
+void FlrigServer::ForgetDeparted(SharePass pass) {
   const std::vector<int> clients = http_.clients();
   for (const int client : clients) waiting_since_s_.try_emplace(client);
   for (auto it = waiting_since_s_.begin(); it != waiting_since_s_.end();) {
@@ -31,7 +30,7 @@ void FlrigServer::ForgetDeparted() {
       continue;
     }
     it = waiting_since_s_.erase(it);
-    radio_.Departed({endpoint_, client});
+    radio_.Departed({endpoint_, client}, pass);
   }
 }
 

@@ -38,7 +38,7 @@ class FlrigServer {
   void ServeAll(SharePass pass);
   void ServeClient(int client, SharePass pass);
   // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
-  void ForgetDeparted();
+  void ForgetDeparted(SharePass pass);
 
   ShareRadio& radio_;
   FlrigHttp http_;

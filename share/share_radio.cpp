@@ -56,14 +56,27 @@ void ShareRadio::ServeEndpoints(SharePass pass) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{serving_};
+  if (pass == SharePass::kBoundary) UnkeyForDeparted();
   const auto endpoints = endpoints_;
   for (const auto& [id, serve] : endpoints) serve(pass);
 }
 
-void ShareRadio::Departed(ShareClient client) {
+void ShareRadio::Departed(ShareClient client, SharePass pass) {
+  if (keyed_by_ != client) return;
   // Nobody is left to unkey a carrier this client started (a digital-mode program that died
-  // mid-transmission): it goes off here, at this boundary.
-  if (keyed_by_ == client && station_.link.is_open()) SendFor(std::nullopt, Transmit(false));
+  // mid-transmission): it goes off at this boundary, or the next. Until then the flags read
+  // while it was on answer no other client, who would be told the radio transmits.
+  flags_.value.reset();
+  unkey_owed_for_ = client;
+  if (pass == SharePass::kBoundary) UnkeyForDeparted();
+}
+
+void ShareRadio::UnkeyForDeparted() {
+  const std::optional<ShareClient> client = std::exchange(unkey_owed_for_, std::nullopt);
+  // Once somebody else has keyed or unkeyed the radio since, the transmitter is theirs.
+  if (client && keyed_by_ == client && station_.link.is_open()) {
+    SendFor(std::nullopt, Transmit(false));
+  }
 }
 
 void ShareRadio::Observe(const Frame& frame, std::span<const uint8_t> reply) {

@@ -77,8 +77,9 @@ class ShareRadio {
   void ReadRadio(const ReadingNeeds& needs);
   // Sends a frame on behalf of a client (none: of nobody).
   void SendFor(std::optional<ShareClient> client, const Frame& frame);
-  // The client is gone: a carrier it started goes off.
-  void Departed(ShareClient client);
+  // The client is gone: a carrier it started goes off, at once at a boundary, else at the next
+  // one; meanwhile no get is answered from the flags read while it was on.
+  void Departed(ShareClient client, SharePass pass);
 
  private:
   // One reading and when it was last read; a frame that may change the radio's state forgets
@@ -92,6 +93,7 @@ class ShareRadio {
   };
 
   void ServeEndpoints(SharePass pass);
+  void UnkeyForDeparted();
   void Observe(const Frame& frame, std::span<const uint8_t> reply);
   template <typename Value>
   void Note(Cached<Value>& cached, const Value& value);
@@ -118,6 +120,9 @@ class ShareRadio {
   // key-down is the last transmit frame written (none: nobody's, or the program's).
   std::optional<ShareClient> sending_for_;
   std::optional<ShareClient> keyed_by_;
+  // A client that keyed the radio went away where the line was busy: its carrier goes off at the
+  // next boundary.
+  std::optional<ShareClient> unkey_owed_for_;
 };
 
 }  // namespace pelmo

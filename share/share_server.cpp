@@ -21,12 +21,16 @@ ShareServer::~ShareServer() { radio_.RemoveEndpoint(endpoint_); }
 
 void ShareServer::ServeAll(SharePass pass) {
   socket_.Pump();
-  // A client gone may have to unkey the radio, which only a boundary can.
-  if (pass == SharePass::kBoundary) ForgetDeparted();
-  for (const int client : socket_.clients()) ServeClient(client, pass);
+  ForgetDeparted(pass);
+  for (const int client : socket_.clients()) {
+    ServeClient(client, pass);
+    // One that has just said goodbye (or sent its last request) is gone before the next client is
+    // answered, who must not be told its carrier is still on.
+    ForgetDeparted(pass);
+  }
 }
 
-void ShareServer::ForgetDeparted() {
+void ShareServer::ForgetDeparted(SharePass pass) {
   const std::vector<int> clients = socket_.clients();
   for (auto it = states_.begin(); it != states_.end();) {
     const int client = it->first;
@@ -35,7 +39,7 @@ void ShareServer::ForgetDeparted() {
       continue;
     }
     it = states_.erase(it);
-    radio_.Departed(Key(client));
+    radio_.Departed(Key(client), pass);
   }
 }
 

@@ -61,7 +61,7 @@ class ShareServer {
   void ServeAll(SharePass pass);
   void ServeClient(int client, SharePass pass);
   // The clients gone since the last look are forgotten; one that left the radio keyed unkeys it.
-  void ForgetDeparted();
+  void ForgetDeparted(SharePass pass);
   ShareClient Key(int client) const { return {endpoint_, client}; }
 
   std::unique_ptr<ShareRadio> own_radio_;  // with the station's constructor only

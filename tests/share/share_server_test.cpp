@@ -488,6 +488,42 @@ TEST_F(ShareServerTest, AKeyerThatGoesAwayUnkeysUnlessSomebodyElseHasKeyedSince)
   }
 }
 
+// A keyer gone while the line is busy (a reply awaited) is unkeyed at the next boundary; until
+// then no other client is told from the flags read while it was on that the radio transmits.
+TEST_F(ShareServerTest, AKeyerGoneWhileTheLineIsBusyIsNotReportedOnTheAirAndUnkeysNext) {
+  // The radio's flags say whether it transmits.
+  radio.SetResponder([&](const Frame& frame) {
+    if (frame[4] == opcode::kTransmit) radio.state().flags[0] = frame[3] != 0 ? 0x80 : 0;
+    return radio.DefaultReply(frame);
+  });
+  Client keyer(server.port());
+  Client asker(server.port());
+  keyer.Write("T 1\n");
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(keyer.Read(), "RPRT 0\n");
+  Poll();
+  radio.ClearFrames();
+  radio.SetReplyDelay(0.5);
+  link.Send(StatusRequest(kStatusMainVfo));
+  keyer.Close();
+  asker.Write("t\n");
+  std::string while_waiting;
+  radio.OnRead([&] { while_waiting += asker.Read(); });
+  link.ReadReply(16);
+  radio.OnRead({});
+  radio.SetReplyDelay(0);
+  EXPECT_EQ(while_waiting, "");
+  t.console.ServeKeyEvents();
+  Poll();
+  t.console.ServeKeyEvents();
+  EXPECT_EQ(asker.Read(), "0\n");
+  Strings transmit;
+  for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
+    transmit.push_back(FrameText(frame));
+  }
+  EXPECT_EQ(transmit, Strings{"00 00 00 00 0F"});
+}
+
 }  // namespace
 }  // namespace pelmo
 

@@ -583,7 +583,11 @@ FlrigAnswer AnswerFlrigCall(const FlrigCall& call, FlrigSession& session,
                        (needs.flags && !readings.flags) || (needs.meter && !readings.meter);
   // The caller reads what is needed first; without it there is nothing true to say.
   if (missing) return Fault(call.method + ": the radio did not answer");
-  return Answer(*row, call, session, readings);
+  FlrigAnswer answer = Answer(*row, call, session, readings);
+  if (readings.keying_refused && !TakenWhileTheProgramTunes(answer.frames)) {
+    return Fault(call.method + ": the radio is busy tuning");
+  }
+  return answer;
 }
 
 FlrigAnswer UnknownFlrigMethod(std::string_view method) {

@@ -521,6 +521,11 @@ ReadingNeeds NeedsOf(const ShareRequest& request, const ShareSession& session) {
   }
 }
 
+bool TakenWhileTheProgramTunes(std::span<const Frame> frames) {
+  return std::all_of(frames.begin(), frames.end(),
+                     [](const Frame& frame) { return frame == Transmit(false); });
+}
+
 ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& session,
                                const RigReadings& readings) {
   const CommandRow* row = RowOf(request.command);
@@ -560,7 +565,10 @@ ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& sessio
     answer.text = request.extended ? "get_rig_info:\n" + info + "\nRPRT 0\n" : info + "\n";
     return answer;
   }
-  const Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
+  Reply reply = missing ? Fail(kReplyNotAvailable) : Answer(request, session, readings);
+  if (readings.keying_refused && !TakenWhileTheProgramTunes(reply.frames)) {
+    reply = Fail(kReplyInvalid);
+  }
   answer.text = Layout(request, row, reply);
   answer.frames = reply.frames;
   return answer;

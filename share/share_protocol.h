@@ -48,7 +48,9 @@ struct RigReadings {
   std::optional<FlagsReading> flags;
   std::optional<uint8_t> meter;  // byte 1 of the meter reply: the reading now
   // A loop of the program is tuning the radio (a scan, programming the memories): PTT on is
-  // refused, as a transmitting radio must not be tuned.
+  // refused, as a transmitting radio must not be tuned, and so is every other request that would
+  // send the radio a frame (a frequency, a mode, split, the clarifier), which would throw the loop
+  // off its course; only PTT off is taken.
   bool keying_refused = false;
   // The radio has identified itself on an open line. Before that (the title screen, set-up)
   // only what needs no radio is answered; the rest gets the error of a radio out of reach.
@@ -137,6 +139,9 @@ struct ShareAnswer {
 // Answers a request from the readings (those NeedsOf asked for are there).
 ShareAnswer AnswerShareRequest(const ShareRequest& request, ShareSession& session,
                                const RigReadings& readings);
+
+// Whether a loop of the program that tunes the radio lets these frames go out: only PTT off does.
+bool TakenWhileTheProgramTunes(std::span<const Frame> frames);
 
 // The longest request line a client may send; a longer one is not a request.
 inline constexpr size_t kMaxShareLineBytes = 256;

@@ -224,13 +224,21 @@ TEST(FlrigProtocol, TransmittingSplitAndTheMeters) {
         session, radio);
 }
 
-TEST(FlrigProtocol, KeyingIsRefusedWhileTheProgramTunesTheRadio) {
+TEST(FlrigProtocol, KeyingAndTuningAreRefusedWhileTheProgramTunesTheRadio) {
   RigReadings radio = Radio();
   radio.keying_refused = true;
   FlrigSession session;
   Check({"rig.set_ptt", {V::Int(1)}, "fault: rig.set_ptt: the radio is busy tuning", {}}, session,
         radio);
   Check({"rig.set_ptt", {V::Int(0)}, "''", {"00 00 00 00 0F"}}, session, radio);
+  // Nor may a client tune it: the scan would be thrown off its course.
+  Check(
+      {"rig.set_vfo", {V::Double(14060000.0)}, "fault: rig.set_vfo: the radio is busy tuning", {}},
+      session, radio);
+  Check({"rig.set_mode", {V::String("LSB")}, "fault: rig.set_mode: the radio is busy tuning", {}},
+        session, radio);
+  Check({"rig.set_split", {V::Int(1)}, "fault: rig.set_split: the radio is busy tuning", {}},
+        session, radio);
 }
 
 TEST(FlrigProtocol, BeforeTheRadioOnlyWhatNeedsNoRadioIsAnswered) {

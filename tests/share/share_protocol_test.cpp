@@ -322,11 +322,16 @@ TEST(ShareProtocol, FlagsGiveTransmitAndSplit) {
 
 // While a loop of the program tunes the radio, PTT on is refused and nothing is sent; PTT off
 // is still taken.
-TEST(ShareProtocol, PttOnIsRefusedWhileTheProgramTunesTheRadio) {
+// While a loop of the program tunes the radio (a scan), a client may neither key it nor tune it:
+// a frequency or mode set in between would throw the scan off its course. Gets and PTT off are
+// taken.
+TEST(ShareProtocol, PttOnAndSetsAreRefusedWhileTheProgramTunesTheRadio) {
   RigReadings readings = Radio();
   readings.keying_refused = true;
   ShareSession session;
-  for (const std::string line : {"T 1", "T 2", "T 3"}) {
+  for (const std::string line :
+       {"T 1", "T 2", "T 3", "F 14050000", "M LSB 2400", "S 1 VFOB", "I 7074000", "X USB -1",
+        "J 300", "Z 100", "G UP", "G CPY", "G XCHG", "G TUNE", "U LOCK 1"}) {
     const Exchange got = Ask(line, session, readings);
     EXPECT_EQ(got.answer, "RPRT -1\n") << line;
     EXPECT_EQ(got.frames, Strings{}) << line;
@@ -334,6 +339,8 @@ TEST(ShareProtocol, PttOnIsRefusedWhileTheProgramTunesTheRadio) {
   const Exchange off = Ask("T 0", session, readings);
   EXPECT_EQ(off.answer, "RPRT 0\n");
   EXPECT_EQ(off.frames, Strings{"00 00 00 00 0F"});
+  const Exchange get = Ask("f", session, readings);
+  EXPECT_EQ(get.answer, "14195000\n");
 }
 
 TEST(ShareProtocol, EachRequestNeedsOnlyWhatItAnswersFrom) {

@@ -1,9 +1,7 @@
 # Writes OUTPUT, a C++ source holding the page's files (from PAGE_DIR) as byte arrays, for
 # web_assets.h. Run as cmake -DPAGE_DIR=... -DOUTPUT=... -P embed_page.cmake.
 set(assets
-    "index.html|/|text/html\; charset=utf-8"
-    "pelmo.js|/pelmo.js|text/javascript\; charset=utf-8"
-    "pelmo.css|/pelmo.css|text/css\; charset=utf-8")
+    "index.html|/|text/html" "pelmo.js|/pelmo.js|text/javascript" "pelmo.css|/pelmo.css|text/css")
 set(arrays "")
 set(rows "")
 set(index 0)
@@ -17,7 +15,8 @@ foreach(asset IN LISTS assets)
   math(EXPR size "${digits} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   string(APPEND arrays "constexpr char kAsset${index}[] = {${bytes} '\\0'};\n")
-  string(APPEND rows "    {\"${path}\", \"${type}\", {kAsset${index}, ${size}}},\n")
+  # Every file of the page is UTF-8 text.
+  string(APPEND rows "    {\"${path}\", \"${type}; charset=utf-8\", {kAsset${index}, ${size}}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE "${OUTPUT}"

@@ -349,10 +349,11 @@ std::string Bracketed(const asio::ip::address& address) {
 }  // namespace
 
 struct WebServer::Impl {
-  Shared shared;
-  bool token_made = false;
+  // The sessions' WebSocket streams need the io_context as they go: it goes last.
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  Shared shared;
+  bool token_made = false;
   std::vector<std::shared_ptr<HttpSession>> connections;
 
   void AcceptNext() {

@@ -80,7 +80,7 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
   PageSession(beast::tcp_stream stream, Shared& shared, int id)
       : ws_(std::move(stream)), shared_(shared), id_(id) {}
 
-  void Start(http::request<http::empty_body> request);
+  void Start(const http::request<http::empty_body>& request);
   bool gone() const { return gone_; }
   bool open() const { return open_ && !gone_; }
   bool busy() const { return writing_ || !queue_.empty(); }
@@ -124,12 +124,12 @@ struct Shared {
   int next_page = 1;
 
   size_t live_pages() const {
-    return static_cast<size_t>(std::count_if(pages.begin(), pages.end(),
-                                             [](const auto& entry) { return !entry.second->gone(); }));
+    return static_cast<size_t>(std::count_if(
+        pages.begin(), pages.end(), [](const auto& entry) { return !entry.second->gone(); }));
   }
 };
 
-void PageSession::Start(http::request<http::empty_body> request) {
+void PageSession::Start(const http::request<http::empty_body>& request) {
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = Seconds(shared_.limits.write_seconds);
@@ -140,9 +140,8 @@ void PageSession::Start(http::request<http::empty_body> request) {
   ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
     response.set(http::field::server, beast::string_view(kServerName.data(), kServerName.size()));
   }));
-  ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
-    self->Accepted(error);
-  });
+  ws_.async_accept(request,
+                   [self = shared_from_this()](beast::error_code error) { self->Accepted(error); });
 }
 
 void PageSession::Accepted(beast::error_code error) {
@@ -251,7 +250,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Answer(parser_->release());
   }
 
-  void Answer(http::request<http::empty_body> request) {
+  void Answer(const http::request<http::empty_body>& request) {
     const std::optional<std::string_view> token = TokenOf(View(request.target()));
     if (!token || !SameToken(*token, shared_.token)) {
       return Reply(request, http::status::forbidden, "text/plain", std::string(kRefusal), false);
@@ -260,7 +259,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return Reply(request, http::status::method_not_allowed, "text/plain", "GET only.\n", false);
     }
     const std::string_view path = PathOf(View(request.target()));
-    if (path == "/ws") return Upgrade(std::move(request));
+    if (path == "/ws") return Upgrade(request);
     if (path == "/screen.png") {
       if (!shared_.picture) {
         return Reply(request, http::status::service_unavailable, "text/plain", "No screen yet.\n",
@@ -289,7 +288,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return body;
   }
 
-  void Upgrade(http::request<http::empty_body> request) {
+  void Upgrade(const http::request<http::empty_body>& request) {
     if (!websocket::is_upgrade(request)) {
       return Reply(request, http::status::bad_request, "text/plain", "WebSocket only.\n", false);
     }
@@ -304,7 +303,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const int id = shared_.next_page++;
     auto page = std::make_shared<PageSession>(std::move(stream_), shared_, id);
     shared_.pages.emplace(id, page);
-    page->Start(std::move(request));
+    page->Start(request);
   }
 
   void Reply(const http::request<http::empty_body>& request, http::status status,
@@ -475,7 +474,8 @@ void WebServer::SendBinary(int page, std::span<const uint8_t> bytes) {
 void WebServer::SendTextToAll(std::string_view text) { impl_->SendToAll(false, text); }
 
 void WebServer::SendBinaryToAll(std::span<const uint8_t> bytes) {
-  impl_->SendToAll(true, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  impl_->SendToAll(true,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void WebServer::SetPicture(std::function<std::vector<uint8_t>()> png) {
@@ -485,8 +485,9 @@ void WebServer::SetPicture(std::function<std::vector<uint8_t>()> png) {
 void WebServer::Flush(int wait_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   const auto busy = [this] {
-    return std::any_of(impl_->shared.pages.begin(), impl_->shared.pages.end(),
-                       [](const auto& entry) { return entry.second->open() && entry.second->busy(); });
+    return std::any_of(
+        impl_->shared.pages.begin(), impl_->shared.pages.end(),
+        [](const auto& entry) { return entry.second->open() && entry.second->busy(); });
   };
   impl_->Run();
   while (busy() && Clock::now() < deadline) {
@@ -528,8 +529,8 @@ bool SameToken(std::string_view given, std::string_view expected) {
 
 std::string WebTokenFault(std::string_view token) {
   const bool plain = std::all_of(token.begin(), token.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
   });
   if (!plain) return "only letters, digits and - . _ ~ may make a token";
   if (token.size() < kMinTokenLength) {

@@ -83,6 +83,15 @@ std::unique_ptr<Speaker> MakeSpeaker(AudioOutput& audio, bool mute) {
   return std::make_unique<SquareWaveSpeaker>(audio);
 }
 
+// --web: the server, and where its page is told on standard error.
+std::unique_ptr<WebServer> MakeWeb(const PlatformOptions& options) {
+  if (!options.web_port) return nullptr;
+  std::unique_ptr<WebServer> web =
+      MakeWebServer(options.web_address, *options.web_port, options.web_token);
+  AnnounceWebPage(*web, options.station_dir);
+  return web;
+}
+
 std::string Describe(const std::exception& e) {
   if (const auto* device = dynamic_cast<const DeviceError*>(&e)) {
     return std::string(device->what()) + " (error " + std::to_string(device->number()) + ")";
@@ -112,7 +121,8 @@ ComPorts ComPortsFrom(const PlatformOptions& options) {
 }
 
 Pc::Pc(const PlatformOptions& options)
-    : frontend_(MakeFrontend(options.ui)),
+    : web_(MakeWeb(options)),
+      frontend_(MakeFrontend(options.ui)),
       clock_(host_clock_, options.start_date, options.start_time),
       audio_(MakeAudio(options.mute)),
       speaker_(MakeSpeaker(*audio_, options.mute)),

@@ -10,6 +10,7 @@
 #include "device/sound/audio_output.h"
 #include "device/sound/voice_player.h"
 #include "device/speaker.h"
+#include "device/web/web_server.h"
 #include "link/radio_link.h"
 #include "link/station.h"
 #include "share/flrig_server.h"
@@ -40,6 +41,9 @@ class Pc {
   VoicePlayer& voice_player() { return voice_player_; }
 
  private:
+  // --web: the browser pages' server, made first so that the page's address is told before the
+  // screen takes the terminal and a port that cannot be had stops the start before that.
+  std::unique_ptr<WebServer> web_;
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date

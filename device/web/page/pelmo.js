@@ -35,17 +35,18 @@
 
   // ---- The picture ----------------------------------------------------------------------------
 
-  // Rectangles are drawn in the order they came: a later one may cover an earlier one, and
-  // decoding a PNG takes its time.
+  // Rectangles are decoded side by side but drawn in the order they came: a later one may
+  // cover an earlier one.
   let drawing = Promise.resolve();
 
   function drawRect(bytes) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const x = view.getUint16(1, true);
     const y = view.getUint16(3, true);
-    const png = new Blob([bytes.subarray(9)], { type: 'image/png' });
+    const decoded = createImageBitmap(new Blob([bytes.subarray(9)], { type: 'image/png' }));
+    decoded.catch(() => {});  // a broken rectangle is left out; the next whole picture mends it
     drawing = drawing
-      .then(() => createImageBitmap(png))
+      .then(() => decoded)
       .then((picture) => {
         context.imageSmoothingEnabled = false;
         context.drawImage(picture, x, y);

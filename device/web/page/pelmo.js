@@ -267,9 +267,39 @@
       if (!event.repeat) savePicture();
       return;
     }
-    if (!pcKeys.has(event.code)) return;
-    event.preventDefault();
-    sendKey(event.code, event.key, event.shiftKey, numLockNow());
+    if (pcKeys.has(event.code)) {
+      event.preventDefault();
+      sendKey(event.code, event.key, event.shiftKey, numLockNow());
+    } else if (isTypedKey(event)) {
+      event.preventDefault();
+      sendKey('', event.key, event.shiftKey, numLockNow());
+    }
+  }
+
+  // A phone's or tablet's on-screen keyboard names no place on a keyboard: its keys go by what
+  // they type, a character or Enter, Backspace, ESC.
+  const typedNames = new Set(['Enter', 'Backspace', 'Escape', 'Tab']);
+
+  function isTypedKey(event) {
+    if (event.code !== '' && event.code !== 'Unidentified') return false;
+    return typedNames.has(event.key) || /^[ -~]$/.test(event.key);
+  }
+
+  // Some on-screen keyboards tell nothing at the key (Android's say "Unidentified" while they
+  // compose) and only put their text into the field they type into: the hidden field that the
+  // Keyboard button opens them on. Keys taken at keydown put nothing there.
+  function onTyped(event) {
+    const field = event.target;
+    for (const character of field.value) {
+      if (/^[ -~]$/.test(character)) sendKey('', character, false, numLockNow());
+    }
+    field.value = '';
+  }
+
+  function openKeyboard() {
+    const field = document.getElementById('typing');
+    field.value = '';
+    field.focus();
   }
 
   // The browser tells the new NumLock state once its key has been let go.
@@ -404,6 +434,11 @@
   wireSwitch('numlock', toggleNumLock);
   wireSwitch('mute', toggleMute);
   wireSwitch('save', savePicture);
+  document.getElementById('keyboard').addEventListener('click', () => {
+    startAudio();
+    openKeyboard();
+  });
+  document.getElementById('typing').addEventListener('input', onTyped);
   if (window.ResizeObserver) new ResizeObserver(fitScreen).observe(document.getElementById('stage'));
   window.addEventListener('resize', fitScreen);
   showNumLock();

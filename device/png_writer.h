@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -13,5 +14,10 @@ namespace pelmo {
 // cannot be written.
 bool WritePalettePng(const std::string& path, int width, int height,
                      std::span<const uint8_t> pixels, const std::array<uint32_t, 16>& palette);
+
+// The same picture as the bytes of its PNG file, byte for byte what WritePalettePng writes;
+// empty when it cannot be made.
+std::vector<uint8_t> PalettePngBytes(int width, int height, std::span<const uint8_t> pixels,
+                                     const std::array<uint32_t, 16>& palette);
 
 }  // namespace pelmo

@@ -7,8 +7,8 @@
     scripts/check_layers.py --self-test plants faults in a temporary tree and expects each caught
 
 Layers, from the bottom: the emulated PC (device/) and the simulated radio (sim/) include none of
-the program's folders; the PC's parts below device/ (the terminal, the sound, the window, SDL's
-audio) include the PC and nothing above it; link/ includes device/ and sim/; share/ and common/
+the program's folders; the PC's parts below device/ (the terminal, the sound, the window, the web
+pages, SDL's audio) include the PC and nothing above it (the web pages the sound too); link/ includes device/ and sim/; share/ and common/
 link/ and below; operator/ common/ and below; the feature folders scan, memory, calldb and setup
 operator/ and below but not each other; program/ all of these; app/ everything. The program's
 folders above link/ see only the PC itself: which front-end and which sound it runs on is app/'s
@@ -38,7 +38,7 @@ import textwrap
 
 FEATURES = ("scan", "memory", "calldb", "setup")
 PC = ("device", "sim")
-PC_PARTS = ("device/terminal", "device/sound", "device/sound/sdl", "device/window")
+PC_PARTS = ("device/terminal", "device/sound", "device/sound/sdl", "device/window", "device/web")
 
 # What each layer of the program may include besides itself, from the bottom up (the order of the
 # printed table).
@@ -48,6 +48,7 @@ MAY_INCLUDE = {
     "device/sound": {"device"},
     "device/sound/sdl": {"device", "device/sound"},
     "device/window": {"device", "device/terminal"},
+    "device/web": {"device", "device/sound"},
     "sim": set(),
     "sim/tool": {"sim", "device"},
     "link": {*PC},

@@ -10,6 +10,8 @@
 #include "device/sound/audio_output.h"
 #include "device/sound/voice_player.h"
 #include "device/speaker.h"
+#include "device/web/web_channel.h"
+#include "device/web/web_sound.h"
 #include "link/radio_link.h"
 #include "link/station.h"
 #include "share/flrig_server.h"
@@ -19,7 +21,7 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock (set to the options' time and date), the sound output and
+// screen and takes the keys (and beside it the browser pages, with --web), the clock (set to the options' time and date), the sound output and
 // the speaker on it, the printer, the console over them with its voice-file player on the same
 // sound output, and the radio link with the ports COM1 and COM2 stand for. The members are
 // destroyed in reverse order, so the port closes before the console goes and the front-end gives
@@ -40,11 +42,18 @@ class Pc {
   VoicePlayer& voice_player() { return voice_player_; }
 
  private:
+  // The browser pages' server, with --web: first made, so that a port that cannot be had stops
+  // the start before the terminal is taken, and last gone, after the front-end that shows to it.
+  std::unique_ptr<WebChannel> web_;
+  // The --ui front-end, with --web wrapped so that the pages see the screen and send keys too.
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date
   // SDL's audio where the build has it, and unless the options mute it; else the silent ones.
   std::unique_ptr<AudioOutput> audio_;
+  // With --web, the voice prompts' output: audio_ and the pages. The speaker's tones reach the
+  // pages as tones, so the speaker plays on audio_ itself.
+  std::unique_ptr<WebAudio> web_audio_;
   std::unique_ptr<Speaker> speaker_;
   SpoolerPrinter printer_;
   Console console_;

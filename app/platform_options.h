@@ -42,6 +42,11 @@ struct PlatformOptions {
   // And through flrig's XML-RPC endpoint at this address and port.
   std::optional<uint16_t> share_flrig_port;
   std::string share_flrig_address{kShareLoopback};
+  // Browser pages see the screen and send keys through a web server at this address and port,
+  // to those that bring this token; no port: none.
+  std::optional<uint16_t> web_port;
+  std::string web_address{"127.0.0.1"};
+  std::string web_token;
   std::filesystem::path screenshot_path;  // the last screen's picture on exit; empty: none
   // What the PC's clock is set to at start, as DOS's TIME and DATE set it; either left as the
   // host's when not given.

@@ -21,11 +21,11 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys (and beside it the browser pages, with --web), the clock (set to the options' time and date), the sound output and
-// the speaker on it, the printer, the console over them with its voice-file player on the same
-// sound output, and the radio link with the ports COM1 and COM2 stand for. The members are
-// destroyed in reverse order, so the port closes before the console goes and the front-end gives
-// the terminal back last.
+// screen and takes the keys (and beside it the browser pages, with --web), the clock (set to the
+// options' time and date), the sound output and the speaker on it, the printer, the console over
+// them with its voice-file player on the same sound output, and the radio link with the ports COM1
+// and COM2 stand for. The members are destroyed in reverse order, so the port closes before the
+// console goes and the front-end gives the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace

@@ -58,9 +58,8 @@ bool WritePalettePng(const std::string& path, int width, int height,
     close(file.fd);
     return false;
   }
-  const int written =
-      png_image_write_to_stdio(&picture->image, stream, 0, picture->indices.data(),
-                               picture->row_stride, picture->colours.data());
+  const int written = png_image_write_to_stdio(&picture->image, stream, 0, picture->indices.data(),
+                                               picture->row_stride, picture->colours.data());
   png_image_free(&picture->image);
   return (fclose(stream) == 0) && written != 0;
 }

@@ -7,8 +7,8 @@
     scripts/check_layers.py --self-test plants faults in a temporary tree and expects each caught
 
 Layers, from the bottom: the emulated PC (device/) and the simulated radio (sim/) include none of
-the program's folders; the PC's parts below device/ (the terminal, the sound, the window, the web
-pages, SDL's audio) include the PC and nothing above it (the web pages the sound too); link/ includes device/ and sim/; share/ and common/
+the program's folders; the PC's parts below device/ (the terminal, the sound, the window, SDL's
+audio) include the PC and nothing above it; link/ includes device/ and sim/; share/ and common/
 link/ and below; operator/ common/ and below; the feature folders scan, memory, calldb and setup
 operator/ and below but not each other; program/ all of these; app/ everything. The program's
 folders above link/ see only the PC itself: which front-end and which sound it runs on is app/'s
@@ -17,7 +17,8 @@ the stand-alone simulator in sim/tool, a program of its own over the simulator t
 PC's text helpers for its messages). Nothing but app/ itself and tests/ includes app/, and
 device/window/ and device/sound/sdl/ (built only where SDL2 is) are included only from
 themselves, app/, tests/ and bench/ (whose builds leave out what needs them where SDL2 is
-missing). tests/, bench/ and tools/ may include the rest.
+missing). tests/, bench/ and tools/ may include the rest. The browser pages' part, device/web/,
+may include the sound's too.
 
 A source of the program (not tests/) longer than 600 lines says why at its top: a line beginning
 with "// Long file:" among its first 10 lines.

@@ -29,8 +29,8 @@ constexpr uint8_t kPictureKind = 1;
 
 bool CellChanged(std::span<const uint8_t> before, std::span<const uint8_t> after, int row,
                  int col) {
-  const size_t first = static_cast<size_t>(row * kCellHeight) * kWidth +
-                       static_cast<size_t>(col * kCellWidth);
+  const size_t first =
+      static_cast<size_t>(row * kCellHeight) * kWidth + static_cast<size_t>(col * kCellWidth);
   for (int y = 0; y < kCellHeight; ++y) {
     const size_t at = first + static_cast<size_t>(y) * kWidth;
     if (!std::equal(before.begin() + static_cast<long>(at),

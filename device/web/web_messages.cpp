@@ -45,13 +45,13 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string HelloMessage() {
-  return R"({"type":"hello","width":)" + std::to_string(ScreenModel::kWidth) +
-         R"(,"height":)" + std::to_string(ScreenModel::kHeight) + "}";
+  return R"({"type":"hello","width":)" + std::to_string(ScreenModel::kWidth) + R"(,"height":)" +
+         std::to_string(ScreenModel::kHeight) + "}";
 }
 
 std::string ToneMessage(int hz, double seconds) {
-  return R"({"type":"tone","hz":)" + std::to_string(hz) + R"(,"seconds":)" +
-         NumberText(seconds) + "}";
+  return R"({"type":"tone","hz":)" + std::to_string(hz) + R"(,"seconds":)" + NumberText(seconds) +
+         "}";
 }
 
 std::string StoppedMessage(std::string_view message) {

@@ -192,9 +192,10 @@ TEST(WebFrontendTest, KeysOfTwoPagesComeOneAReadInTheOrderTheyCame) {
     EXPECT_LE(read.size(), 2u);
     keys.insert(keys.end(), read.begin(), read.end());
   }
-  const std::vector<KeyPress> expected = {
-      {'x', 0x2D, kShiftNumLock}, {'m', 0x32, kShiftNumLock},
-      {'1', 0x02, kShiftNumLock}, {'\r', 0x1C, kShiftNumLock}};
+  const std::vector<KeyPress> expected = {{'x', 0x2D, kShiftNumLock},
+                                          {'m', 0x32, kShiftNumLock},
+                                          {'1', 0x02, kShiftNumLock},
+                                          {'\r', 0x1C, kShiftNumLock}};
   EXPECT_EQ(keys, expected);
 }
 
@@ -241,8 +242,7 @@ TEST(WebFrontendTest, TheEndSendsTheLastPictureThenStoppedAndFlushes) {
   ASSERT_EQ(sent.size(), 2u);
   ExpectPixelsOfScreen(DecodeRect(sent[0]), p.screen);
   EXPECT_FALSE(sent[1].binary);
-  EXPECT_EQ(sent[1].text,
-            R"({"type":"stopped","message":"pelmo: the line \"COM1\" failed"})");
+  EXPECT_EQ(sent[1].text, R"({"type":"stopped","message":"pelmo: the line \"COM1\" failed"})");
   EXPECT_EQ(p.channel.flushes, std::vector<int>{WebFrontend::kFinishFlushMs});
   EXPECT_TRUE(p.headless->final_screen().has_value());
 }

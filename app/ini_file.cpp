@@ -14,6 +14,11 @@ IniText ReadIniFile(const std::filesystem::path& dir) {
   const std::string where = " (in " + VisibleText(dir.string()) + ")";
   switch (read.outcome) {
     case HostFileRead::Outcome::kRead:
+      // A secret in a file that others may read is no secret.
+      if ((read.permissions & 077U) != 0 && IniSetsKey(read.text, "web-token")) {
+        return OptionsError{std::string(kIniFileName) + " holds a web-token but group or others " +
+                            "may read it: chmod 600 " + std::string(kIniFileName) + where};
+      }
       return read.text;
     case HostFileRead::Outcome::kMissing:
       return std::nullopt;

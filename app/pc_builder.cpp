@@ -85,9 +85,13 @@ std::unique_ptr<Speaker> MakeSpeaker(AudioOutput& audio, bool mute) {
   return std::make_unique<SquareWaveSpeaker>(audio);
 }
 
-std::unique_ptr<WebChannel> MakeWeb(const PlatformOptions& options) {
+// --web: the server, and where its page is told on standard error.
+std::unique_ptr<WebServer> MakeWeb(const PlatformOptions& options) {
   if (!options.web_port) return nullptr;
-  return MakeWebServer(options.web_address, *options.web_port, options.web_token);
+  std::unique_ptr<WebServer> web =
+      MakeWebServer(options.web_address, *options.web_port, options.web_token);
+  AnnounceWebPage(*web, options.station_dir);
+  return web;
 }
 
 // With pages to show to, the front-end and the speaker are theirs too.

@@ -10,7 +10,7 @@
 #include "device/sound/audio_output.h"
 #include "device/sound/voice_player.h"
 #include "device/speaker.h"
-#include "device/web/web_channel.h"
+#include "device/web/web_server.h"
 #include "device/web/web_sound.h"
 #include "link/radio_link.h"
 #include "link/station.h"
@@ -42,9 +42,9 @@ class Pc {
   VoicePlayer& voice_player() { return voice_player_; }
 
  private:
-  // The browser pages' server, with --web: first made, so that a port that cannot be had stops
-  // the start before the terminal is taken, and last gone, after the front-end that shows to it.
-  std::unique_ptr<WebChannel> web_;
+  // --web: the browser pages' server, made first so that the page's address is told before the
+  // screen takes the terminal and a port that cannot be had stops the start before that.
+  std::unique_ptr<WebServer> web_;
   // The --ui front-end, with --web wrapped so that the pages see the screen and send keys too.
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;

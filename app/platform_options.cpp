@@ -10,6 +10,7 @@
 #include "device/ascii_text.h"
 #include "device/digit_fields.h"
 #include "device/visible_text.h"
+#include "device/web/web_server.h"
 #include "link/tcp_port.h"
 
 namespace pelmo {
@@ -206,6 +207,22 @@ constexpr std::array kOptions = {
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 return SetShareEndpoint(o.share_flrig_port, o.share_flrig_address, s, "12345");
               }},
+    OptionRow{"web", ValueKind::kValue, true, "[ADDR:]TCP_PORT",
+              "the station in a browser: its page on 127.0.0.1:TCP_PORT, or on ADDR (beyond "
+              "loopback only with a web-token in pelmo.ini)",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                return SetShareEndpoint(o.web_port, o.web_address, s, "8080");
+              }},
+    // A secret: never on a command line, which every user of the machine can see.
+    OptionRow{"web-token", ValueKind::kValue, true, "TOKEN",
+              "the browser page's access token in place of a random one",
+              [](PlatformOptions& o, const Setting& s, const Source&) {
+                // The value is not repeated in the message: it is meant to be a secret.
+                const std::string fault = WebTokenFault(s.value);
+                if (!fault.empty()) return std::optional<std::string>(s.where + ": web-token: " + fault);
+                o.web_token = s.value;
+                return std::optional<std::string>();
+              }},
     OptionRow{"screenshot", ValueKind::kValue, true, "FILE",
               "writes the last screen as a PNG picture on exit",
               [](PlatformOptions& o, const Setting& s, const Source& src) {
@@ -243,6 +260,13 @@ constexpr std::array kOptions = {
                 return std::optional<std::string>();
               }},
 };
+
+// The keys that stand in pelmo.ini alone.
+constexpr std::array<std::string_view, 1> kIniOnlyKeys = {"web-token"};
+
+bool IsIniOnly(std::string_view key) {
+  return std::find(kIniOnlyKeys.begin(), kIniOnlyKeys.end(), key) != kIniOnlyKeys.end();
+}
 
 const OptionRow* FindOption(std::string_view key) {
   const auto it = std::find_if(kOptions.begin(), kOptions.end(),
@@ -287,6 +311,9 @@ SettingsOrError ReadCommandLine(std::span<const std::string> args) {
       return OptionsError{"unknown option --" + VisibleText(key) + " (see pelmo --help)"};
     }
     const std::string where = "--" + key;
+    if (IsIniOnly(key)) {
+      return OptionsError{where + " can be given only in pelmo.ini, which others cannot read"};
+    }
     if (row->kind == ValueKind::kFlag) {
       if (inline_value) return OptionsError{where + " takes no value"};
       settings.push_back({key, "yes", where});
@@ -457,7 +484,19 @@ OptionsResult ParsePlatformOptions(std::span<const std::string> args, const IniR
   if (ImpliesSim(all)) options.com1 = options.com2 = "sim";
   if (auto error = ApplyAll(options, ini, Source{options.station_dir})) return *error;
   if (auto error = ApplyAll(options, cli, {})) return *error;
+  // Beyond loopback anyone on the network may knock: the token must be one the user set.
+  if (options.web_port && options.web_token.empty() && !IsLoopbackAddress(options.web_address)) {
+    return OptionsError{"--web on " + VisibleText(options.web_address) +
+                        " (beyond loopback) needs a web-token in pelmo.ini"};
+  }
   return options;
+}
+
+bool IniSetsKey(std::string_view text, std::string_view key) {
+  const SettingsOrError read = ReadIni(text);
+  const auto* settings = std::get_if<std::vector<Setting>>(&read);
+  return settings != nullptr && std::any_of(settings->begin(), settings->end(),
+                                            [&](const Setting& s) { return s.key == key; });
 }
 
 std::string UsageText() {
@@ -465,6 +504,7 @@ std::string UsageText() {
       "Usage: pelmo [options]\n"
       "Station control for the Yaesu FT-1000 / FT-1000D over its CAT serial interface.\n\n";
   for (const OptionRow& row : kOptions) {
+    if (IsIniOnly(row.key)) continue;
     // Appended piece by piece: g++ 12 warns falsely about a chain of string concatenations.
     std::string left = "  --";
     left += row.key;
@@ -495,7 +535,9 @@ std::string UsageText() {
       "\nThe same keys, without the dashes, may stand in pelmo.ini in the station\n"
       "directory as 'key = value' lines (flags as 'sim = yes'; '#' starts a comment\n"
       "line). The command line wins over the file. dir, help, version, export-adif\n"
-      "and import-adif are command-line options only.\n";
+      "and import-adif are command-line options only. web-token = TOKEN sets the\n"
+      "browser page's access token (16 or more letters, digits, - . _ ~) and stands\n"
+      "only in pelmo.ini, which then must be readable by its owner alone.\n";
   return text;
 }
 

@@ -43,7 +43,7 @@ struct PlatformOptions {
   std::optional<uint16_t> share_flrig_port;
   std::string share_flrig_address{kShareLoopback};
   // Browser pages see the screen and send keys through a web server at this address and port,
-  // to those that bring this token; no port: none.
+  // to those that bring this token (empty: a random one); no port: none.
   std::optional<uint16_t> web_port;
   std::string web_address{"127.0.0.1"};
   std::string web_token;
@@ -85,6 +85,10 @@ std::variant<TimeOfDay, std::string> ParseTimeOfDay(std::string_view text);
 // A date as --date gives it, MM-DD-YYYY with a year from 1980 to 2099 (the years DOS's clock
 // could hold), or why the text is not one.
 std::variant<CalendarDate, std::string> ParseCalendarDate(std::string_view text);
+
+// Whether the text of a pelmo.ini sets the key (written with '-' or '_'), for the file's reader to
+// check who may read a file that holds a secret.
+bool IniSetsKey(std::string_view text, std::string_view key);
 
 // The usage text printed by --help.
 std::string UsageText();

@@ -115,7 +115,7 @@ HostFileRead ReadRegularFile(const std::filesystem::path& path, size_t max_bytes
   if (::fstat(file.fd, &info) != 0) return Failed();
   if (!S_ISREG(info.st_mode)) return NotRegular(KindOf(info.st_mode));
   if (static_cast<uintmax_t>(info.st_size) > max_bytes) return TooLarge(max_bytes);
-  HostFileRead result{HostFileRead::Outcome::kRead, {}, {}};
+  HostFileRead result{HostFileRead::Outcome::kRead, {}, {}, info.st_mode & 07777U};
   char buffer[4096];
   while (true) {
     const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
@@ -136,16 +136,16 @@ std::string UniqueTemporaryName(std::string_view name) {
          std::to_string(++temporaries_made);
 }
 
-int CreateNewFile(const std::filesystem::path& path) {
+int CreateNewFile(const std::filesystem::path& path, unsigned permissions) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                0644);
+                static_cast<mode_t>(permissions));
 }
 
-NewTemporary CreateTemporaryBeside(const std::filesystem::path& path) {
+NewTemporary CreateTemporaryBeside(const std::filesystem::path& path, unsigned permissions) {
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     NewTemporary made;
     made.path = path.parent_path() / UniqueTemporaryName(path.filename().string());
-    made.fd = CreateNewFile(made.path);
+    made.fd = CreateNewFile(made.path, permissions);
     if (made.fd >= 0 || errno != EEXIST) return made;
   }
   return {};
@@ -178,9 +178,9 @@ OutputFile OpenOutputFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& path,
-                                          std::string_view text) {
+                                          std::string_view text, unsigned permissions) {
   if (const std::optional<std::string> fault = OutputPathFault(path)) return *fault;
-  const NewTemporary temporary = CreateTemporaryBeside(path);
+  const NewTemporary temporary = CreateTemporaryBeside(path, permissions);
   if (temporary.fd < 0) return std::string(std::strerror(errno));
   {
     const Fd file{temporary.fd};

@@ -15,6 +15,7 @@ struct HostFileRead {
   std::string text;    // kRead: the whole file
   std::string detail;  // kNotRegular: what it is ("a FIFO"); kTooLarge: its size; kFailed: the
                        // system's reason
+  unsigned permissions = 0;  // kRead: the file's permission bits (0644)
 };
 
 // Reads a regular file whole, when it holds at most `max_bytes`. Anything else of that name once
@@ -38,9 +39,9 @@ bool WriteAll(int fd, std::string_view text);
 // operator types, so it can be no other station file, and no listing's pattern matches it.
 std::string UniqueTemporaryName(std::string_view name);
 
-// Creates a file that did not exist, never through an existing name or a symlink, for writing;
-// the descriptor, or -1 with errno set.
-int CreateNewFile(const std::filesystem::path& path);
+// Creates a file that did not exist, never through an existing name or a symlink, for writing,
+// with the permissions given (less the umask); the descriptor, or -1 with errno set.
+int CreateNewFile(const std::filesystem::path& path, unsigned permissions = 0644);
 
 // A temporary file created beside `path` under a UniqueTemporaryName: its descriptor and path,
 // or a descriptor of -1 with errno set.
@@ -48,7 +49,7 @@ struct NewTemporary {
   int fd = -1;
   std::filesystem::path path;
 };
-NewTemporary CreateTemporaryBeside(const std::filesystem::path& path);
+NewTemporary CreateTemporaryBeside(const std::filesystem::path& path, unsigned permissions = 0644);
 
 // Why `path` cannot be an output file of the program: it may be a new name or an existing
 // regular file, nothing else (a FIFO would hold the program, a device would be written to, a
@@ -68,7 +69,9 @@ OutputFile OpenOutputFile(const std::filesystem::path& path);
 // Writes `text` as the whole of the file at `path`, in place of what stood there: the text goes
 // to a temporary file created new beside it, reaches the disk, and only then takes the name, so an
 // older file of that name stays whole when the writing fails. A path that is there but no regular
-// file is refused (OutputPathFault). Returns the reason of a failure.
-std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text);
+// file is refused (OutputPathFault). The file has the permissions given from its making, so a
+// private one (0600) is never readable by others, not even empty. Returns the reason of a failure.
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text,
+                                          unsigned permissions = 0644);
 
 }  // namespace pelmo

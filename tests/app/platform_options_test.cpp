@@ -495,3 +495,66 @@ TEST(ClockOptionText, CalendarDate) {
 
 }  // namespace
 }  // namespace pelmo
+
+namespace pelmo {
+namespace {
+
+// --web and web = as the other endpoints' addresses; the token stands in pelmo.ini alone, and an
+// address beyond loopback needs it. A fault of a token never repeats it.
+TEST(PlatformOptions, WebAddressPortAndToken) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    uint16_t port;
+    std::string address;
+    std::string token;
+  };
+  const std::string token = "0123456789abcdef-X";
+  const Case cases[] = {
+      {{"--web", "8080"}, "", 8080, "127.0.0.1", ""},
+      {{"--web=[::1]:8081"}, "", 8081, "::1", ""},
+      {{"--web", "127.0.0.2:8082"}, "", 8082, "127.0.0.2", ""},
+      {{}, "web = 8083\n", 8083, "127.0.0.1", ""},
+      {{"--web", "8084"}, "web = 8083\n", 8084, "127.0.0.1", ""},
+      {{"--web", "0.0.0.0:8085"}, "web_token = " + token + "\n", 8085, "0.0.0.0", token},
+      {{}, "web = [::]:8086\nweb-token = " + token + "\n", 8086, "::", token},
+  };
+  for (const Case& c : cases) {
+    const IniFiles ini{{{".", c.ini}}};
+    const PlatformOptions o = Ok(c.args, ini);
+    EXPECT_EQ(o.web_port, c.port) << c.ini;
+    EXPECT_EQ(o.web_address, c.address) << c.ini;
+    EXPECT_EQ(o.web_token, c.token) << c.ini;
+  }
+  EXPECT_FALSE(Ok({}).web_port);
+
+  struct Refused {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string message;
+  };
+  const Refused refused[] = {
+      {{"--web", "0.0.0.0:8080"}, "", "--web on 0.0.0.0 (beyond loopback) needs a web-token in pelmo.ini"},
+      {{}, "web = [::]:8080\n", "--web on :: (beyond loopback) needs a web-token in pelmo.ini"},
+      {{"--web-token", token}, "", "--web-token can be given only in pelmo.ini, which others cannot read"},
+      {{}, "web-token = short-secret\n",
+       "pelmo.ini line 1: web-token: a token needs at least 16 characters"},
+      {{}, "web-token = with space and \"quotes\" in it\n",
+       "pelmo.ini line 1: web-token: only letters, digits and - . _ ~ may make a token"},
+      {{"--web", "0"}, "", "--web: '0': not a port from 1 to 65535"},
+  };
+  for (const Refused& r : refused) {
+    const IniFiles ini{{{".", r.ini}}};
+    EXPECT_EQ(Error(r.args, ini), r.message) << r.ini;
+  }
+}
+
+TEST(PlatformOptions, TheTokenIsNoOptionOfTheHelp) {
+  const std::string help = UsageText();
+  EXPECT_NE(help.find("  --web [ADDR:]TCP_PORT"), std::string::npos);
+  EXPECT_EQ(help.find("--web-token"), std::string::npos);
+  EXPECT_NE(help.find("web-token = TOKEN"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelmo

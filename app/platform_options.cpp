@@ -219,7 +219,8 @@ constexpr std::array kOptions = {
               [](PlatformOptions& o, const Setting& s, const Source&) {
                 // The value is not repeated in the message: it is meant to be a secret.
                 const std::string fault = WebTokenFault(s.value);
-                if (!fault.empty()) return std::optional<std::string>(s.where + ": web-token: " + fault);
+                if (!fault.empty())
+                  return std::optional<std::string>(s.where + ": web-token: " + fault);
                 o.web_token = s.value;
                 return std::optional<std::string>();
               }},

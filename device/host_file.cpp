@@ -177,8 +177,8 @@ OutputFile OpenOutputFile(const std::filesystem::path& path) {
   return out;
 }
 
-std::optional<std::string> WriteWholeFile(const std::filesystem::path& path,
-                                          std::string_view text, unsigned permissions) {
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text,
+                                          unsigned permissions) {
   if (const std::optional<std::string> fault = OutputPathFault(path)) return *fault;
   const NewTemporary temporary = CreateTemporaryBeside(path, permissions);
   if (temporary.fd < 0) return std::string(std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -21,8 +22,8 @@ struct PaletteImage {
 };
 
 std::optional<PaletteImage> Prepare(int width, int height, std::span<const uint8_t> pixels,
-                                    const std::array<uint32_t, 16>& palette) {
-  if (width <= 0 || height <= 0 ||
+                                    std::span<const uint32_t> palette) {
+  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 16 ||
       pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) {
     return std::nullopt;
   }
@@ -34,7 +35,8 @@ std::optional<PaletteImage> Prepare(int width, int height, std::span<const uint8
   }
   // An index beyond the palette would make libpng refuse the whole picture.
   out.indices.assign(pixels.begin(), pixels.begin() + static_cast<long>(width) * height);
-  for (uint8_t& p : out.indices) p &= 15;
+  const auto last = static_cast<uint8_t>(palette.size() - 1);
+  for (uint8_t& p : out.indices) p = palette.size() == 16 ? (p & 15) : std::min(p, last);
   std::memset(&out.image, 0, sizeof out.image);
   out.image.version = PNG_IMAGE_VERSION;
   out.image.width = static_cast<png_uint_32>(width);
@@ -65,7 +67,7 @@ bool WritePalettePng(const std::string& path, int width, int height,
 }
 
 std::vector<uint8_t> PalettePngBytes(int width, int height, std::span<const uint8_t> pixels,
-                                     const std::array<uint32_t, 16>& palette) {
+                                     std::span<const uint32_t> palette) {
   std::optional<PaletteImage> picture = Prepare(width, height, pixels, palette);
   if (!picture) return {};
   // The first call only measures; libpng then writes into a buffer of that size.

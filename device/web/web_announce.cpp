@@ -21,9 +21,8 @@ std::string AnnounceWebPageTo(const WebServer& server, const std::filesystem::pa
   // file of the user's alone, made anew each start, never through a symlink planted there.
   const std::filesystem::path path = station_dir / kWebUrlFileName;
   if (const std::optional<std::string> fault = WriteWholeFile(path, url + "\n", 0600)) {
-    throw DeviceError(kErrPathAccess,
-                      "the page's address cannot be written to " + VisibleText(path.string()) +
-                          ": " + *fault);
+    throw DeviceError(kErrPathAccess, "the page's address cannot be written to " +
+                                          VisibleText(path.string()) + ": " + *fault);
   }
   return "the station's page is at " + address + ", its address with the token in " +
          VisibleText(path.string());

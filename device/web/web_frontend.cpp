@@ -80,6 +80,26 @@ void PutUint16(std::vector<uint8_t>& out, int value) {
   out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
+// A rectangle of few colours (most are two: text on its ground) is sent with a palette of just
+// those, which takes fewer bits a pixel and fewer bytes of palette: its pixels become indices
+// into it, the colours staying those of the F12 picture.
+std::vector<uint32_t> OwnPalette(std::vector<uint8_t>& pixels) {
+  std::array<bool, 16> used{};
+  for (uint8_t& p : pixels) {
+    p &= 15;
+    used[p] = true;
+  }
+  std::array<uint8_t, 16> slot{};
+  std::vector<uint32_t> palette;
+  for (size_t colour = 0; colour < used.size(); ++colour) {
+    if (!used[colour]) continue;
+    slot[colour] = static_cast<uint8_t>(palette.size());
+    palette.push_back(kEgaPalette[colour]);
+  }
+  for (uint8_t& p : pixels) p = slot[p];
+  return palette;
+}
+
 PictureArea WholePicture() { return {0, 0, ScreenModel::kWidth, ScreenModel::kHeight}; }
 
 std::vector<uint8_t> PictureBytes(std::span<const uint8_t> pixels) {
@@ -121,7 +141,8 @@ std::vector<uint8_t> AreaMessage(std::span<const uint8_t> picture, const Picture
     const auto row = picture.begin() + static_cast<long>(y) * kWidth + area.x;
     pixels.insert(pixels.end(), row, row + area.width);
   }
-  const std::vector<uint8_t> png = PalettePngBytes(area.width, area.height, pixels, kEgaPalette);
+  const std::vector<uint32_t> palette = OwnPalette(pixels);
+  const std::vector<uint8_t> png = PalettePngBytes(area.width, area.height, pixels, palette);
   std::vector<uint8_t> message;
   message.reserve(9 + png.size());
   message.push_back(kPictureKind);

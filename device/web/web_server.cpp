@@ -124,8 +124,8 @@ struct Shared {
   int next_page = 1;
 
   size_t live_pages() const {
-    return static_cast<size_t>(std::count_if(pages.begin(), pages.end(),
-                                             [](const auto& entry) { return !entry.second->gone(); }));
+    return static_cast<size_t>(std::count_if(
+        pages.begin(), pages.end(), [](const auto& entry) { return !entry.second->gone(); }));
   }
 };
 
@@ -140,9 +140,8 @@ void PageSession::Start(http::request<http::empty_body> request) {
   ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
     response.set(http::field::server, beast::string_view(kServerName.data(), kServerName.size()));
   }));
-  ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
-    self->Accepted(error);
-  });
+  ws_.async_accept(request,
+                   [self = shared_from_this()](beast::error_code error) { self->Accepted(error); });
 }
 
 void PageSession::Accepted(beast::error_code error) {
@@ -475,7 +474,8 @@ void WebServer::SendBinary(int page, std::span<const uint8_t> bytes) {
 void WebServer::SendTextToAll(std::string_view text) { impl_->SendToAll(false, text); }
 
 void WebServer::SendBinaryToAll(std::span<const uint8_t> bytes) {
-  impl_->SendToAll(true, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  impl_->SendToAll(true,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void WebServer::SetPicture(std::function<std::vector<uint8_t>()> png) {
@@ -485,8 +485,9 @@ void WebServer::SetPicture(std::function<std::vector<uint8_t>()> png) {
 void WebServer::Flush(int wait_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   const auto busy = [this] {
-    return std::any_of(impl_->shared.pages.begin(), impl_->shared.pages.end(),
-                       [](const auto& entry) { return entry.second->open() && entry.second->busy(); });
+    return std::any_of(
+        impl_->shared.pages.begin(), impl_->shared.pages.end(),
+        [](const auto& entry) { return entry.second->open() && entry.second->busy(); });
   };
   impl_->Run();
   while (busy() && Clock::now() < deadline) {
@@ -528,8 +529,8 @@ bool SameToken(std::string_view given, std::string_view expected) {
 
 std::string WebTokenFault(std::string_view token) {
   const bool plain = std::all_of(token.begin(), token.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
   });
   if (!plain) return "only letters, digits and - . _ ~ may make a token";
   if (token.size() < kMinTokenLength) {

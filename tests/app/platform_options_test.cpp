@@ -534,12 +534,18 @@ TEST(PlatformOptions, WebAddressPortAndToken) {
     std::string message;
   };
   const Refused refused[] = {
-      {{"--web", "0.0.0.0:8080"}, "", "--web on 0.0.0.0 (beyond loopback) needs a web-token in pelmo.ini"},
+      {{"--web", "0.0.0.0:8080"},
+       "",
+       "--web on 0.0.0.0 (beyond loopback) needs a web-token in pelmo.ini"},
       {{}, "web = [::]:8080\n", "--web on :: (beyond loopback) needs a web-token in pelmo.ini"},
-      {{"--web-token", token}, "", "--web-token can be given only in pelmo.ini, which others cannot read"},
-      {{}, "web-token = short-secret\n",
+      {{"--web-token", token},
+       "",
+       "--web-token can be given only in pelmo.ini, which others cannot read"},
+      {{},
+       "web-token = short-secret\n",
        "pelmo.ini line 1: web-token: a token needs at least 16 characters"},
-      {{}, "web-token = with space and \"quotes\" in it\n",
+      {{},
+       "web-token = with space and \"quotes\" in it\n",
        "pelmo.ini line 1: web-token: only letters, digits and - . _ ~ may make a token"},
       {{"--web", "0"}, "", "--web: '0': not a port from 1 to 65535"},
   };

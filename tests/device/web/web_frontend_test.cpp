@@ -129,6 +129,8 @@ TEST(WebFrontendTest, AChangeSendsOnlyItsRectangle) {
   const Rect rect = DecodeRect(sent[0]);
   EXPECT_EQ(rect.area, (PictureArea{(22 - 1) * 8, (3 - 1) * 14, 8, 14}));
   ExpectPixelsOfScreen(rect, p.screen);
+  // White on blue: the rectangle's palette holds those two alone, to keep it small.
+  EXPECT_EQ(rect.picture.palette, (std::vector<uint32_t>{kEgaPalette[1], kEgaPalette[15]}));
 }
 
 TEST(WebFrontendTest, ChangedAreasHoldEveryChangedCellInAFewRectangles) {

@@ -89,8 +89,8 @@ class Browsers {
     });
     Until([&] { return done; });
     if (!ok) return {};
-    return {static_cast<int>(response.result_int()), std::string(response[http::field::content_type]),
-            response.body()};
+    return {static_cast<int>(response.result_int()),
+            std::string(response[http::field::content_type]), response.body()};
   }
 
   WebServer& server_;
@@ -140,9 +140,8 @@ class Page {
     outgoing_.push_back(std::make_shared<std::string>(text));
     ws_.binary(binary);
     bool done = false;
-    ws_.async_write(asio::buffer(*outgoing_.back()), [&done](beast::error_code, size_t) {
-      done = true;
-    });
+    ws_.async_write(asio::buffer(*outgoing_.back()),
+                    [&done](beast::error_code, size_t) { done = true; });
     browsers_.Until([&done] { return done; });
   }
 
@@ -304,9 +303,8 @@ TEST_F(WebServerTest, MessagesGoBothWaysAndEveryPageHearsTheOnesForAll) {
 
   server.SendTextToAll(R"({"type":"tone","hz":800,"seconds":0.25})");
   server.SendBinaryToAll(rectangle);
-  ASSERT_TRUE(browsers.Until([&] {
-    return first.received.size() == 4 && second.received.size() == 2;
-  }));
+  ASSERT_TRUE(
+      browsers.Until([&] { return first.received.size() == 4 && second.received.size() == 2; }));
   EXPECT_EQ(first.received[2].bytes, R"({"type":"tone","hz":800,"seconds":0.25})");
   EXPECT_EQ(second.received[0].bytes, R"({"type":"tone","hz":800,"seconds":0.25})");
   EXPECT_EQ(second.received[1].bytes, first.received[3].bytes);
@@ -406,8 +404,8 @@ TEST_F(WebServerLimitsTest, PagesAndConnectionsPastTheLimitAreTurnedAway) {
     browsers.Round();
   }
   for (size_t i = 0; i < 3; ++i) {
-    silent[i].async_read_some(asio::buffer(&bytes[i], 1), [&ended, i](beast::error_code error,
-                                                                     size_t) { ended[i] = !!error; });
+    silent[i].async_read_some(asio::buffer(&bytes[i], 1),
+                              [&ended, i](beast::error_code error, size_t) { ended[i] = !!error; });
   }
   EXPECT_TRUE(browsers.Until([&] { return ended[2]; }));
   EXPECT_TRUE(browsers.Until([&] { return ended[0] && ended[1]; }));
@@ -424,8 +422,8 @@ TEST_F(WebServerLimitsTest, APageThatStopsReadingIsDroppedWhilePollGoesOn) {
   const int small = 4096;
   ::setsockopt(deaf.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
-  asio::write(deaf, asio::buffer("GET /ws?t=" + std::string(kToken) +
-                                 " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+  asio::write(deaf, asio::buffer("GET /ws?t=" + std::string(kToken) + " HTTP/1.1\r\nHost: " + host +
+                                 "\r\nOrigin: http://" + host +
                                  "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                  "Sec-WebSocket-Version: 13\r\n\r\n"));
@@ -443,12 +441,12 @@ TEST_F(WebServerLimitsTest, APageThatStopsReadingIsDroppedWhilePollGoesOn) {
   EXPECT_TRUE(dropped);
   const size_t sent = reading.received.size();
   server.SendTextToAll("after");
-  ASSERT_TRUE(browsers.Until([&] {
-    return !reading.received.empty() && reading.received.back().bytes == "after";
-  }));
+  ASSERT_TRUE(browsers.Until(
+      [&] { return !reading.received.empty() && reading.received.back().bytes == "after"; }));
   EXPECT_GE(reading.received.size(), sent + 1);
-  EXPECT_TRUE(std::all_of(reading.received.begin(), reading.received.end() - 1,
-                          [&](const Page::Received& r) { return r.bytes.size() == picture.size(); }));
+  EXPECT_TRUE(
+      std::all_of(reading.received.begin(), reading.received.end() - 1,
+                  [&](const Page::Received& r) { return r.bytes.size() == picture.size(); }));
 }
 
 TEST_F(WebServerTest, FlushWritesWhatIsQueuedBeforeTheEnd) {
@@ -490,17 +488,17 @@ TEST(WebToken, ComparedWholeAndCheckedForItsCharacters) {
     bool same;
   };
   const Same same[] = {
-      {"abc", "abc", true},     {"abd", "abc", false}, {"ab", "abc", false},
-      {"abcd", "abc", false},   {"", "abc", false},    {"Abc", "abc", false},
-      {"ab\0", "abc", false},
+      {"abc", "abc", true}, {"abd", "abc", false}, {"ab", "abc", false},   {"abcd", "abc", false},
+      {"", "abc", false},   {"Abc", "abc", false}, {"ab\0", "abc", false},
   };
   for (const Same& s : same) EXPECT_EQ(SameToken(s.given, s.expected), s.same) << s.given;
 
   EXPECT_EQ(WebTokenFault("0123456789abcdef"), "");
   EXPECT_EQ(WebTokenFault("A-b.c_d~e0123456789"), "");
   EXPECT_EQ(WebTokenFault("0123456789abcde"), "a token needs at least 16 characters");
-  for (const std::string_view bad : {"0123456789abcdef&t=", "0123456789abcdef\"", "0123456789 abcdef",
-                                     "0123456789abcdef<", "0123456789%20abcdef"}) {
+  for (const std::string_view bad :
+       {"0123456789abcdef&t=", "0123456789abcdef\"", "0123456789 abcdef", "0123456789abcdef<",
+        "0123456789%20abcdef"}) {
     EXPECT_EQ(WebTokenFault(bad), "only letters, digits and - . _ ~ may make a token") << bad;
   }
   EXPECT_TRUE(IsLoopbackAddress("127.0.0.1"));
@@ -542,8 +540,8 @@ TEST(WebAnnouncement, TheTokenGoesToTheTerminalOrAPrivateFile) {
   WebServer set("127.0.0.1", 0, std::string(kToken));
   for (const bool terminal : {true, false}) {
     const std::string line = AnnounceWebPageTo(set, own.path(), terminal);
-    EXPECT_EQ(line, "the station's page is at " + set.PageAddress() +
-                        "?t= and pelmo.ini's web-token");
+    EXPECT_EQ(line,
+              "the station's page is at " + set.PageAddress() + "?t= and pelmo.ini's web-token");
   }
   EXPECT_FALSE(own.Read("pelmo-web.url"));
 }

@@ -80,7 +80,7 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
   PageSession(beast::tcp_stream stream, Shared& shared, int id)
       : ws_(std::move(stream)), shared_(shared), id_(id) {}
 
-  void Start(http::request<http::empty_body> request);
+  void Start(const http::request<http::empty_body>& request);
   bool gone() const { return gone_; }
   bool open() const { return open_ && !gone_; }
   bool busy() const { return writing_ || !queue_.empty(); }
@@ -129,7 +129,7 @@ struct Shared {
   }
 };
 
-void PageSession::Start(http::request<http::empty_body> request) {
+void PageSession::Start(const http::request<http::empty_body>& request) {
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = Seconds(shared_.limits.write_seconds);
@@ -250,7 +250,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     Answer(parser_->release());
   }
 
-  void Answer(http::request<http::empty_body> request) {
+  void Answer(const http::request<http::empty_body>& request) {
     const std::optional<std::string_view> token = TokenOf(View(request.target()));
     if (!token || !SameToken(*token, shared_.token)) {
       return Reply(request, http::status::forbidden, "text/plain", std::string(kRefusal), false);
@@ -259,7 +259,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return Reply(request, http::status::method_not_allowed, "text/plain", "GET only.\n", false);
     }
     const std::string_view path = PathOf(View(request.target()));
-    if (path == "/ws") return Upgrade(std::move(request));
+    if (path == "/ws") return Upgrade(request);
     if (path == "/screen.png") {
       if (!shared_.picture) {
         return Reply(request, http::status::service_unavailable, "text/plain", "No screen yet.\n",
@@ -288,7 +288,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return body;
   }
 
-  void Upgrade(http::request<http::empty_body> request) {
+  void Upgrade(const http::request<http::empty_body>& request) {
     if (!websocket::is_upgrade(request)) {
       return Reply(request, http::status::bad_request, "text/plain", "WebSocket only.\n", false);
     }
@@ -303,7 +303,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const int id = shared_.next_page++;
     auto page = std::make_shared<PageSession>(std::move(stream_), shared_, id);
     shared_.pages.emplace(id, page);
-    page->Start(std::move(request));
+    page->Start(request);
   }
 
   void Reply(const http::request<http::empty_body>& request, http::status status,

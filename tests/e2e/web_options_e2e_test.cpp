@@ -39,8 +39,8 @@ TEST(WebOptions, ATokenOthersCouldReadOrNoTokenBeyondLoopbackStopsTheStart) {
       station.Write("pelmo.ini", c.ini);
       ASSERT_EQ(::chmod((station.path() / "pelmo.ini").c_str(), c.mode), 0);
     }
-    std::vector<std::string> args = {PelmoBinary().string(), "--sim", "--ui", "headless",
-                                     "--dir", station.path().string()};
+    std::vector<std::string> args = {PelmoBinary().string(), "--sim", "--ui", "headless", "--dir",
+                                     station.path().string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const BinaryRun run = RunBinary(args, "", 10);
     EXPECT_EQ(run.exit_code, 2) << c.error;

@@ -11,6 +11,8 @@
 #include "device/terminal/headless_frontend.h"
 #include "device/terminal/terminal_frontend.h"
 #include "device/visible_text.h"
+#include "device/web/web_frontend.h"
+#include "device/web/web_server.h"
 #include "program/startup.h"
 #if PELMO_HAVE_WINDOW
 #include "device/window/window_frontend.h"
@@ -92,6 +94,22 @@ std::unique_ptr<WebServer> MakeWeb(const PlatformOptions& options) {
   return web;
 }
 
+// With pages to show to, the front-end and the speaker are theirs too.
+std::unique_ptr<Frontend> WithPages(std::unique_ptr<Frontend> frontend, WebChannel* web) {
+  if (web == nullptr) return frontend;
+  return std::make_unique<WebFrontend>(std::move(frontend), *web);
+}
+
+std::unique_ptr<Speaker> WithPages(std::unique_ptr<Speaker> speaker, WebChannel* web) {
+  if (web == nullptr) return speaker;
+  return std::make_unique<WebSpeaker>(std::move(speaker), *web);
+}
+
+std::unique_ptr<WebAudio> PagesAudio(AudioOutput& audio, WebChannel* web) {
+  if (web == nullptr) return nullptr;
+  return std::make_unique<WebAudio>(audio, *web);
+}
+
 std::string Describe(const std::exception& e) {
   if (const auto* device = dynamic_cast<const DeviceError*>(&e)) {
     return std::string(device->what()) + " (error " + std::to_string(device->number()) + ")";
@@ -122,13 +140,14 @@ ComPorts ComPortsFrom(const PlatformOptions& options) {
 
 Pc::Pc(const PlatformOptions& options)
     : web_(MakeWeb(options)),
-      frontend_(MakeFrontend(options.ui)),
+      frontend_(WithPages(MakeFrontend(options.ui), web_.get())),
       clock_(host_clock_, options.start_date, options.start_time),
       audio_(MakeAudio(options.mute)),
-      speaker_(MakeSpeaker(*audio_, options.mute)),
+      web_audio_(PagesAudio(*audio_, web_.get())),
+      speaker_(WithPages(MakeSpeaker(*audio_, options.mute), web_.get())),
       printer_(options.printer_command),
       console_(ConsoleParts{*frontend_, clock_, *speaker_, printer_, options.station_dir}),
-      voice_player_(console_, *audio_, Speech()),
+      voice_player_(console_, web_audio_ ? *web_audio_ : *audio_, Speech()),
       link_(console_, ComPortsFrom(options)),
       station_{console_, link_} {
   console_.RegisterBuiltinCommand("vplay", voice_player_.Command());

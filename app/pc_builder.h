@@ -11,6 +11,7 @@
 #include "device/sound/voice_player.h"
 #include "device/speaker.h"
 #include "device/web/web_server.h"
+#include "device/web/web_sound.h"
 #include "link/radio_link.h"
 #include "link/station.h"
 #include "share/flrig_server.h"
@@ -20,11 +21,11 @@
 namespace pelmo {
 
 // The PC the program runs on, built from the platform options: the front-end that shows the
-// screen and takes the keys, the clock (set to the options' time and date), the sound output and
-// the speaker on it, the printer, the console over them with its voice-file player on the same
-// sound output, and the radio link with the ports COM1 and COM2 stand for. The members are
-// destroyed in reverse order, so the port closes before the console goes and the front-end gives
-// the terminal back last.
+// screen and takes the keys (and beside it the browser pages, with --web), the clock (set to the
+// options' time and date), the sound output and the speaker on it, the printer, the console over
+// them with its voice-file player on the same sound output, and the radio link with the ports COM1
+// and COM2 stand for. The members are destroyed in reverse order, so the port closes before the
+// console goes and the front-end gives the terminal back last.
 class Pc {
  public:
   // Takes the terminal (for the terminal front-end). Throws DeviceError when the link trace
@@ -44,11 +45,15 @@ class Pc {
   // --web: the browser pages' server, made first so that the page's address is told before the
   // screen takes the terminal and a port that cannot be had stops the start before that.
   std::unique_ptr<WebServer> web_;
+  // The --ui front-end, with --web wrapped so that the pages see the screen and send keys too.
   std::unique_ptr<Frontend> frontend_;
   SystemClock host_clock_;
   OffsetClock clock_;  // the host's, set to the options' time and date
   // SDL's audio where the build has it, and unless the options mute it; else the silent ones.
   std::unique_ptr<AudioOutput> audio_;
+  // With --web, the voice prompts' output: audio_ and the pages. The speaker's tones reach the
+  // pages as tones, so the speaker plays on audio_ itself.
+  std::unique_ptr<WebAudio> web_audio_;
   std::unique_ptr<Speaker> speaker_;
   SpoolerPrinter printer_;
   Console console_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace pelmo {
 
@@ -13,5 +14,11 @@ namespace pelmo {
 // cannot be written.
 bool WritePalettePng(const std::string& path, int width, int height,
                      std::span<const uint8_t> pixels, const std::array<uint32_t, 16>& palette);
+
+// The same picture as the bytes of its PNG file, byte for byte what WritePalettePng writes;
+// empty when it cannot be made. The palette may be shorter (1 to 16 colours; a picture of few
+// colours is then smaller, libpng taking fewer bits a pixel).
+std::vector<uint8_t> PalettePngBytes(int width, int height, std::span<const uint8_t> pixels,
+                                     std::span<const uint32_t> palette);
 
 }  // namespace pelmo

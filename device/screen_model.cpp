@@ -200,6 +200,10 @@ bool ScreenModel::SavePng(const std::string& path) const {
   return WritePalettePng(path, kWidth, kHeight, pixels_, kEgaPalette);
 }
 
+std::vector<uint8_t> ScreenModel::PngBytes() const {
+  return PalettePngBytes(kWidth, kHeight, pixels_, kEgaPalette);
+}
+
 bool ScreenModel::CellDirty(int row, int col) const {
   if (row < 1 || row > kRows || col < 1 || col > kCols) return false;
   return dirty_[Index(row, col)];

@@ -85,6 +85,8 @@ class ScreenModel {
   std::string Dump() const;            // 25 rows joined by '\n'
   // Writes the framebuffer as a PNG (graphics mode) or the text rendered with the font.
   bool SavePng(const std::string& path) const;
+  // The bytes of that same picture's file (what a web page downloads); empty on failure.
+  std::vector<uint8_t> PngBytes() const;
 
   // Changes since the front-end last looked: a counter that moves on every change, and a dirty
   // flag per cell that the front-end clears as it shows the cell.

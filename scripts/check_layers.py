@@ -17,7 +17,8 @@ the stand-alone simulator in sim/tool, a program of its own over the simulator t
 PC's text helpers for its messages). Nothing but app/ itself and tests/ includes app/, and
 device/window/ and device/sound/sdl/ (built only where SDL2 is) are included only from
 themselves, app/, tests/ and bench/ (whose builds leave out what needs them where SDL2 is
-missing). tests/, bench/ and tools/ may include the rest.
+missing). tests/, bench/ and tools/ may include the rest. The browser pages' part, device/web/,
+may include the sound's too.
 
 A source of the program (not tests/) longer than 600 lines says why at its top: a line beginning
 with "// Long file:" among its first 10 lines.
@@ -38,7 +39,7 @@ import textwrap
 
 FEATURES = ("scan", "memory", "calldb", "setup")
 PC = ("device", "sim")
-PC_PARTS = ("device/terminal", "device/sound", "device/sound/sdl", "device/window")
+PC_PARTS = ("device/terminal", "device/sound", "device/sound/sdl", "device/window", "device/web")
 
 # What each layer of the program may include besides itself, from the bottom up (the order of the
 # printed table).
@@ -48,6 +49,7 @@ MAY_INCLUDE = {
     "device/sound": {"device"},
     "device/sound/sdl": {"device", "device/sound"},
     "device/window": {"device", "device/terminal"},
+    "device/web": {"device", "device/sound"},
     "sim": set(),
     "sim/tool": {"sim", "device"},
     "link": {*PC},

@@ -6,13 +6,10 @@
 
 namespace pelmo {
 
-PictureRead ReadPalettePng(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    return {std::nullopt, path + ": " + image.message};
-  }
+namespace {
+
+// The rest of the read, once libpng has begun it from a file or from memory.
+PictureRead FinishRead(png_image& image, const std::string& path) {
   if ((image.format & PNG_FORMAT_FLAG_COLORMAP) == 0) {
     png_image_free(&image);
     return {std::nullopt, path + ": not a palette picture"};
@@ -32,6 +29,28 @@ PictureRead ReadPalettePng(const std::string& path) {
                               colours[i + 2]);
   }
   return {std::move(picture), ""};
+}
+
+}  // namespace
+
+PictureRead ReadPalettePng(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    return {std::nullopt, path + ": " + image.message};
+  }
+  return FinishRead(image, path);
+}
+
+PictureRead ReadPalettePngBytes(std::span<const uint8_t> bytes) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    return {std::nullopt, std::string("PNG bytes: ") + image.message};
+  }
+  return FinishRead(image, "PNG bytes");
 }
 
 }  // namespace pelmo

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,7 @@ struct PictureRead {
   std::string error;
 };
 PictureRead ReadPalettePng(const std::string& path);
+// The same for the bytes of a PNG file.
+PictureRead ReadPalettePngBytes(std::span<const uint8_t> bytes);
 
 }  // namespace pelmo

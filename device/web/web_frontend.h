@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/frontend.h"
+#include "device/key_press.h"
+#include "device/screen_model.h"
+#include "device/web/web_channel.h"
+
+namespace pelmo {
+
+// A rectangle of the picture in pixels, on whole cells.
+struct PictureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PictureArea&, const PictureArea&) = default;
+};
+
+// The parts of the picture that differ between `before` and `after` (both kWidth x kHeight
+// palette indices), as a few rectangles on whole cells that together hold every changed cell:
+// one for each run of rows with changes, split where a wide band of unchanged columns lies
+// between changes. Empty when nothing changed.
+std::vector<PictureArea> ChangedAreas(std::span<const uint8_t> before,
+                                      std::span<const uint8_t> after);
+
+// The binary message of one changed rectangle: kind 1, x, y, width, height (little-endian), then
+// the PNG of exactly those pixels of `picture` with the F12 picture's palette.
+std::vector<uint8_t> AreaMessage(std::span<const uint8_t> picture, const PictureArea& area);
+
+// What a page's text message asks for: a key, or nothing the program reads.
+std::optional<KeyPress> KeyOfPageMessage(std::string_view text);
+
+// The --ui front-end with the browser pages beside it: the same screen goes to both, and keys
+// come from both. The pages are sent what changed in the picture since the last send (nothing
+// for a screen that stays as it is), a new page the whole picture first; the keys of the pages
+// are handed to the program one a read, in the order they came, as a person types them.
+class WebFrontend : public Frontend {
+ public:
+  WebFrontend(std::unique_ptr<Frontend> inner, WebChannel& pages);
+  ~WebFrontend() override;
+  WebFrontend(const WebFrontend&) = delete;
+  WebFrontend& operator=(const WebFrontend&) = delete;
+
+  void Present(ScreenModel& screen) override;
+  // Never waits on a page: the wait is the inner front-end's, cut short when a page's key waits.
+  std::vector<KeyPress> ReadKeys(int wait_ms) override;
+  void Suspend() override { inner_->Suspend(); }
+  void Resume() override { inner_->Resume(); }
+  std::optional<std::string> ShellUnavailable() const override {
+    return inner_->ShellUnavailable();
+  }
+  bool KeepAlive(int wait_ms) override;
+  void Bell() override { inner_->Bell(); }
+  void SetBeforeStop(const std::function<void()>& hook) override { inner_->SetBeforeStop(hook); }
+  // The inner front-end finishes; the pages get the last picture and word that the station
+  // stopped, with a short while to take them.
+  void Finish(const ScreenModel& screen, std::string_view message) override;
+
+  // How long Finish lets the last messages go out.
+  static constexpr int kFinishFlushMs = 500;
+  // Page keys the program has not read yet, at most; more are lost, as in the PC's full buffer.
+  static constexpr size_t kMaxWaitingPageKeys = 16;
+
+ private:
+  // Takes in the pages' new connections and messages.
+  void ServePages();
+  // Sends the pages what changed since the last send, and the new pages everything.
+  void SendPicture();
+  void Greet(int page);
+
+  std::unique_ptr<Frontend> inner_;
+  WebChannel& pages_;
+  // The picture last shown, and the one the pages have.
+  std::vector<uint8_t> shown_;
+  std::vector<uint8_t> sent_;
+  std::vector<int> waiting_greeting_;
+  std::deque<KeyPress> page_keys_;
+};
+
+}  // namespace pelmo

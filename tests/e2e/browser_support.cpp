@@ -39,7 +39,7 @@ bool RunUntil(asio::io_context& io, const std::function<bool()>& done, double ti
   while (!done()) {
     if (Clock::now() >= deadline) return false;
     io.restart();
-    io.run_for(std::chrono::milliseconds(20));
+    io.run_one_for(std::chrono::milliseconds(20));
   }
   return true;
 }

@@ -168,8 +168,9 @@ std::string FileText(const fs::path& path) {
 // The real pelmo, headless and mute, serving pages, on the simulator's line.
 class WebPelmo {
  public:
-  WebPelmo(const peers::Tools& tools, const std::string& pty, int port) : port_(port) {
-    const fs::path station = tools.work_dir / "station";
+  WebPelmo(const peers::Tools& tools, const std::string& pty, int port)
+      : port_(port), station_(tools.work_dir / "station") {
+    const fs::path& station = station_;
     fs::create_directories(station);
     std::ofstream(station / "VOLK.CFG") << "\"1\",\"3\",\"N\",\"N\"\r\n";
     ChildSpec spec;
@@ -201,7 +202,9 @@ class WebPelmo {
     const std::regex url("http://[^/\\s]+:" + std::to_string(port_) + "/\\?t=([A-Za-z0-9._~-]+)");
     const double end_s = SteadySeconds() + kStartWaitS;
     while (SteadySeconds() < end_s) {
-      const std::string said = FileText(out_) + FileText(err_);
+      // Standard error is no terminal: the address goes to the station's pelmo-web.url too.
+      const std::string said =
+          FileText(out_) + FileText(err_) + FileText(station_ / "pelmo-web.url");
       std::smatch match;
       if (std::regex_search(said, match, url)) return match[1].str();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -211,6 +214,7 @@ class WebPelmo {
 
  private:
   int port_;
+  fs::path station_;
   fs::path out_;
   fs::path err_;
   std::optional<ChildProcess> child_;

@@ -100,12 +100,14 @@ class BrowserStation : public TerminalTest {
         << Screen();
   }
 
-  // The address is printed at the start: on standard error, or on the terminal before the
-  // program's screen covered it.
+  // The address is told at the start: on standard error, or on the terminal before the
+  // program's screen covered it, or (standard error no terminal) in the station's
+  // pelmo-web.url.
   void FindToken() {
     ASSERT_TRUE(WaitUntil(
         [&] {
           std::string said = run_.work.Read("err").value_or("");
+          said += run_.station.Read("pelmo-web.url").value_or("");
           for (const std::string& row : run_.tmux->History()) said += row + "\n";
           said += PaneTmux(*run_.tmux, {"capture-pane", "-p", "-a", "-t", "0"});
           token_ = TokenIn(said, port_).value_or("");

@@ -332,12 +332,16 @@ TEST_F(BrowserStation, AMenusVoicePromptReachesThePagesAudio) {
   PELMO_REQUIRE_BROWSER(browser_);
   const std::string page = OpenPage();
   EXPECT_EQ(browser_->Evaluate(page, "window.pelmoPage.samples"), 0);
-  // F asks which VFO, and says so.
+  // "!" turns the sound from beeps to the voice, and says so; then F asks which VFO, aloud.
+  browser_->Type(page, "!");
+  EXPECT_TRUE(browser_->WaitFor(page, "window.pelmoPage.samples > 0", 20))
+      << "no samples: " << browser_->Evaluate(page, "JSON.stringify(window.pelmoPage)");
+  const nlohmann::json spoken = browser_->Evaluate(page, "window.pelmoPage.samples");
   browser_->Type(page, "F");
   ASSERT_TRUE(run_.tmux->WaitFor([](const Strings& s) { return Shows(s, kVfoQuestion); }, 15))
       << Screen();
-  EXPECT_TRUE(browser_->WaitFor(page, "window.pelmoPage.samples > 0", 20))
-      << "no samples: " << browser_->Evaluate(page, "JSON.stringify(window.pelmoPage)");
+  EXPECT_TRUE(browser_->WaitFor(page, "window.pelmoPage.samples > " + spoken.dump(), 20))
+      << "no more samples: " << browser_->Evaluate(page, "JSON.stringify(window.pelmoPage)");
 }
 
 // The link faults that end the program: the page shows the link error screen, as the program's

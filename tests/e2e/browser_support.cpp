@@ -168,6 +168,9 @@ BrowserKey CharacterKey(char c) {
     key.code = "Period";
   } else if (c == '-') {
     key.code = "Minus";
+  } else if (c == '!') {
+    key.code = "Digit1";
+    key.shift = true;
   }
   return key;
 }

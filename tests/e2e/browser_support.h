@@ -30,7 +30,8 @@ struct BrowserKey {
   bool alt = false;
 };
 
-// The browser's keys for one character typed ("M" is Shift with KeyM, "1" is Digit1).
+// The browser's keys for one character typed on a US keyboard ("M" is Shift with KeyM, "1"
+// Digit1, "!" Shift with Digit1).
 BrowserKey CharacterKey(char c);
 
 // A canvas's pixels as the page holds them: RGBA, row by row from the top.

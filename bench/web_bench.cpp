@@ -54,6 +54,7 @@ constexpr double kKeyGapS = 0.3;
 // PgUp's hundred 10 Hz steps take 1.15 s of line time; the next press waits for them.
 constexpr double kStepBurstS = 2.0;
 constexpr uint8_t kFineStepOpcode = 0x8E;
+constexpr uint8_t kSetFrequencyOpcode = 0x0A;
 
 struct Options {
   double seconds = 10;
@@ -240,11 +241,24 @@ LineFigure MeasureLine(asio::io_context& io, const peers::Simulator& sim, double
   return {LineShare(frames, from, frames.size()), frames.size() - from};
 }
 
-double BytesPerSecond(asio::io_context& io, const PageSocket& page, double seconds) {
-  const uint64_t before = page.bytes();
+struct PageTraffic {
+  double bytes_per_s = 0;
+  double rects_per_s = 0;
+};
+
+PageTraffic TrafficOf(asio::io_context& io, const PageSocket& page, double seconds) {
+  const uint64_t bytes = page.bytes();
+  const int rects = page.rects();
   const double start_s = SteadySeconds();
   Pump(io, seconds);
-  return static_cast<double>(page.bytes() - before) / (SteadySeconds() - start_s);
+  const double span_s = SteadySeconds() - start_s;
+  return {static_cast<double>(page.bytes() - bytes) / span_s, (page.rects() - rects) / span_s};
+}
+
+size_t FramesOf(const std::vector<LoggedFrame>& frames, size_t from, uint8_t opcode) {
+  return static_cast<size_t>(std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(from),
+                                           frames.end(),
+                                           [&](const LoggedFrame& f) { return f.request[4] == opcode; }));
 }
 
 // The first frame with this opcode at or after index `from`, waiting for it.
@@ -319,7 +333,7 @@ void Measure(const peers::Tools& tools, const Options& options) {
   first.Key("Enter", "Enter");
   Pump(io, kSettleS * 2);
   const LineFigure one_page = MeasureLine(io, sim, options.seconds);
-  const double idle_bytes = BytesPerSecond(io, first, options.seconds);
+  const PageTraffic idle = TrafficOf(io, first, options.seconds);
 
   PageSocket second(io, port, token);
   if (!second.Open(io)) throw std::runtime_error("the second page could not connect");
@@ -330,11 +344,17 @@ void Measure(const peers::Tools& tools, const Options& options) {
 
   StartAScan(io, first);
   Pump(io, kSettleS);
-  const double scan_bytes = BytesPerSecond(io, first, options.seconds);
+  const size_t scan_from = sim.Frames().size();
+  const PageTraffic scan = TrafficOf(io, first, options.seconds);
+  // The scan sets the main VFO's frequency at every step.
+  const size_t scan_steps = FramesOf(sim.Frames(), scan_from, kSetFrequencyOpcode);
 
   std::printf("| what | figure |\n|---|---|\n");
-  std::printf("| bytes a second to one page, idle main screen | %.1f |\n", idle_bytes);
-  std::printf("| bytes a second to one page, running scan | %.1f |\n", scan_bytes);
+  std::printf("| bytes a second to one page, idle main screen (rectangles a second) | %.1f (%.1f) |\n",
+              idle.bytes_per_s, idle.rects_per_s);
+  std::printf("| bytes a second to one page, running scan (rectangles a second; scan steps) | "
+              "%.1f (%.1f; %zu) |\n",
+              scan.bytes_per_s, scan.rects_per_s, scan_steps);
   std::printf("| key message to its first frame on the line, ms (median, min, max of %zu) | %s, "
               "%.1f, %.1f |\n",
               key_ms.size(), Median(key_ms).c_str(), key_ms.front(), key_ms.back());

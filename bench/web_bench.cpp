@@ -91,8 +91,7 @@ class PageSocket {
   bool Open(asio::io_context& io) {
     beast::error_code ec;
     ws_.next_layer().connect(
-        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)),
-        ec);
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)), ec);
     if (ec) return false;
     const std::string origin = "http://127.0.0.1:" + std::to_string(port_);
     ws_.set_option(websocket::stream_base::decorator(
@@ -101,14 +100,15 @@ class PageSocket {
     ws_.handshake("127.0.0.1:" + std::to_string(port_), "/ws?t=" + token_, ec);
     if (ec) return false;
     ReadNext();
-    return PumpUntil(io, [this] { return hello_ && rects_ > 0; }, kStartWaitS);
+    return PumpUntil(
+        io, [this] { return hello_ && rects_ > 0; }, kStartWaitS);
   }
 
   void Key(const std::string& code, const std::string& key, bool numlock = true) {
-    auto text = std::make_shared<std::string>(
-        R"({"type":"key","code":")" + code + R"(","key":")" + key +
-        R"(","shift":false,"ctrl":false,"alt":false,"numlock":)" + (numlock ? "true" : "false") +
-        "}");
+    auto text =
+        std::make_shared<std::string>(R"({"type":"key","code":")" + code + R"(","key":")" + key +
+                                      R"(","shift":false,"ctrl":false,"alt":false,"numlock":)" +
+                                      (numlock ? "true" : "false") + "}");
     outbox_.push_back(text);
     if (outbox_.size() == 1) WriteNext();
   }
@@ -176,9 +176,16 @@ class WebPelmo {
     std::ofstream(station / "VOLK.CFG") << "\"1\",\"3\",\"N\",\"N\"\r\n";
     ChildSpec spec;
     spec.program = tools.pelmo;
-    spec.argv = {tools.pelmo.string(), "--dir",  station.string(), "--com1",
-                 pty,                  "--ui",   "headless",       "--mute",
-                 "--web",              std::to_string(port)};
+    spec.argv = {tools.pelmo.string(),
+                 "--dir",
+                 station.string(),
+                 "--com1",
+                 pty,
+                 "--ui",
+                 "headless",
+                 "--mute",
+                 "--web",
+                 std::to_string(port)};
     // Kept open and silent: the keys come from the pages.
     spec.in = ChildStdio::kPipe;
     spec.out = ChildStdio::kFile;
@@ -256,9 +263,9 @@ PageTraffic TrafficOf(asio::io_context& io, const PageSocket& page, double secon
 }
 
 size_t FramesOf(const std::vector<LoggedFrame>& frames, size_t from, uint8_t opcode) {
-  return static_cast<size_t>(std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(from),
-                                           frames.end(),
-                                           [&](const LoggedFrame& f) { return f.request[4] == opcode; }));
+  return static_cast<size_t>(
+      std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
+                    [&](const LoggedFrame& f) { return f.request[4] == opcode; }));
 }
 
 // The first frame with this opcode at or after index `from`, waiting for it.
@@ -288,7 +295,8 @@ std::vector<double> KeyToFrameMs(asio::io_context& io, const peers::Simulator& s
   for (int i = 0; i < presses; ++i) {
     const size_t from = sim.Frames().size();
     page.Key("PageUp", "PageUp");
-    PumpUntil(io, [&] { return page.Idle(); }, kStartWaitS);
+    PumpUntil(
+        io, [&] { return page.Idle(); }, kStartWaitS);
     const double sent_s = sim.SimSeconds(SteadySeconds());
     const std::optional<LoggedFrame> step = FirstFrameOf(io, sim, from, kFineStepOpcode);
     if (!step) throw std::runtime_error("a PgUp from the page sent no step");
@@ -303,10 +311,11 @@ std::vector<double> KeyToFrameMs(asio::io_context& io, const peers::Simulator& s
 // no wait at the end, S-pause at S9.
 void StartAScan(asio::io_context& io, PageSocket& page) {
   const std::vector<std::pair<std::string, std::string>> keys = {
-      {"NumpadMultiply", "*"}, {"KeyS", "s"},   {"Digit1", "1"}, {"Digit4", "4"}, {"Enter", "Enter"},
-      {"Digit1", "1"}, {"Digit4", "4"}, {"Digit1", "1"}, {"Digit2", "2"}, {"Enter", "Enter"},
-      {"Digit0", "0"}, {"Digit1", "1"}, {"Enter", "Enter"}, {"Digit2", "2"}, {"KeyY", "y"},
-      {"KeyN", "n"},   {"Digit9", "9"}};
+      {"NumpadMultiply", "*"}, {"KeyS", "s"},      {"Digit1", "1"}, {"Digit4", "4"},
+      {"Enter", "Enter"},      {"Digit1", "1"},    {"Digit4", "4"}, {"Digit1", "1"},
+      {"Digit2", "2"},         {"Enter", "Enter"}, {"Digit0", "0"}, {"Digit1", "1"},
+      {"Enter", "Enter"},      {"Digit2", "2"},    {"KeyY", "y"},   {"KeyN", "n"},
+      {"Digit9", "9"}};
   for (const auto& [code, key] : keys) {
     page.Key(code, key);
     Pump(io, kKeyGapS);
@@ -350,14 +359,17 @@ void Measure(const peers::Tools& tools, const Options& options) {
   const size_t scan_steps = FramesOf(sim.Frames(), scan_from, kSetFrequencyOpcode);
 
   std::printf("| what | figure |\n|---|---|\n");
-  std::printf("| bytes a second to one page, idle main screen (rectangles a second) | %.1f (%.1f) |\n",
-              idle.bytes_per_s, idle.rects_per_s);
-  std::printf("| bytes a second to one page, running scan (rectangles a second; scan steps) | "
-              "%.1f (%.1f; %zu) |\n",
-              scan.bytes_per_s, scan.rects_per_s, scan_steps);
-  std::printf("| key message to its first frame on the line, ms (median, min, max of %zu) | %s, "
-              "%.1f, %.1f |\n",
-              key_ms.size(), Median(key_ms).c_str(), key_ms.front(), key_ms.back());
+  std::printf(
+      "| bytes a second to one page, idle main screen (rectangles a second) | %.1f (%.1f) |\n",
+      idle.bytes_per_s, idle.rects_per_s);
+  std::printf(
+      "| bytes a second to one page, running scan (rectangles a second; scan steps) | "
+      "%.1f (%.1f; %zu) |\n",
+      scan.bytes_per_s, scan.rects_per_s, scan_steps);
+  std::printf(
+      "| key message to its first frame on the line, ms (median, min, max of %zu) | %s, "
+      "%.1f, %.1f |\n",
+      key_ms.size(), Median(key_ms).c_str(), key_ms.front(), key_ms.back());
   std::printf("| line share of the poll, one page watching (%zu frames) | %.4f |\n",
               one_page.frames, one_page.share);
   std::printf("| line share of the poll, two pages watching (%zu frames) | %.4f |\n",

@@ -52,8 +52,8 @@ std::string Differences(const CanvasPixels& canvas, const PalettePicture& pictur
     for (int x = 0; x < picture.width; ++x) {
       if (canvas.ColourAt(x, y) == picture.ColourAt(x, y)) continue;
       if (differing++ == 0) {
-        first << std::hex << "first at (" << std::dec << x << ", " << y << "): canvas "
-              << std::hex << canvas.ColourAt(x, y) << ", picture " << picture.ColourAt(x, y);
+        first << std::hex << "first at (" << std::dec << x << ", " << y << "): canvas " << std::hex
+              << canvas.ColourAt(x, y) << ", picture " << picture.ColourAt(x, y);
       }
     }
   }
@@ -88,9 +88,10 @@ class BrowserStation : public TerminalTest {
                         ShellQuote(run_.station.path().string()) + " --com1 " +
                         ShellQuote(RadioPath()) + " --web " + std::to_string(port_);
     for (const std::string& option : extra) pelmo += " " + ShellQuote(option);
-    run_.tmux = std::make_unique<TmuxSession>(
-        "cd " + ShellQuote(run_.work.path().string()) + " && XDG_CACHE_HOME=" +
-        ShellQuote(cache_.path().string()) + " " + pelmo + " 2>err; echo $? >exit; exec sleep 600");
+    run_.tmux =
+        std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
+                                      " && XDG_CACHE_HOME=" + ShellQuote(cache_.path().string()) +
+                                      " " + pelmo + " 2>err; echo $? >exit; exec sleep 600");
     ASSERT_TRUE(run_.WaitForTitle()) << Screen();
     ASSERT_NO_FATAL_FAILURE(FindToken());
     run_.tmux->SendKeys({"Enter"});
@@ -134,11 +135,11 @@ class BrowserStation : public TerminalTest {
   std::string OpenPage() {
     const std::string page = browser_->Open(Url());
     EXPECT_NE(page, "") << browser_->error();
-    EXPECT_TRUE(browser_->WaitFor(
-        page,
-        "document.querySelector('#status').textContent.includes('connected') && "
-        "window.pelmoPage.rects > 0",
-        kPageTimeoutS))
+    EXPECT_TRUE(
+        browser_->WaitFor(page,
+                          "document.querySelector('#status').textContent.includes('connected') && "
+                          "window.pelmoPage.rects > 0",
+                          kPageTimeoutS))
         << "the page did not connect: " << browser_->Evaluate(page, "document.body.innerText");
     return page;
   }
@@ -221,7 +222,9 @@ class BrowserOnTheMainScreen : public BrowserStation {
 };
 
 TEST_F(BrowserOnTheMainScreen, ThePageShowsTheMainScreenAsF12SavesIt) {
-  EXPECT_EQ(browser_->Evaluate(page_, "(c => c.width + 'x' + c.height)(document.querySelector('canvas#screen'))"), "640x350");
+  EXPECT_EQ(browser_->Evaluate(
+                page_, "(c => c.width + 'x' + c.height)(document.querySelector('canvas#screen'))"),
+            "640x350");
   EXPECT_EQ(CanvasMatchesScreen(page_), "");
   const auto picture = ScreenPicture();
   ASSERT_TRUE(picture);
@@ -243,8 +246,8 @@ TEST_F(BrowserOnTheMainScreen, PgUpStepsTheMainVfoOnlyWithTheNumLockOn) {
   browser_->Key(page_, {"PageUp", "PageUp"});
   EXPECT_TRUE(WaitUntil([&] { return FramesSent(kFineStepUp) >= 100; }, 15))
       << FramesSent(kFineStepUp) << " steps";
-  EXPECT_TRUE(run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; },
-                                 15))
+  EXPECT_TRUE(
+      run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; }, 15))
       << Screen();
   EXPECT_EQ(FramesSent(kFineStepUp), 100U);
   EXPECT_EQ(CanvasMatchesScreen(page_), "");
@@ -258,8 +261,8 @@ TEST_F(BrowserOnTheMainScreen, AFrequencyTypedInThePageGoesToTheRadio) {
   browser_->Key(page_, {"Enter", "Enter"});
   EXPECT_TRUE(WaitUntil([&] { return FramesSent(kMainVfo14250) == 1; }, 15))
       << "no " << kMainVfo14250 << " on the line";
-  EXPECT_TRUE(run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.250.00"; },
-                                 15))
+  EXPECT_TRUE(
+      run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.250.00"; }, 15))
       << Screen();
 }
 
@@ -270,8 +273,8 @@ TEST_F(BrowserOnTheMainScreen, TwoPagesSeeTheSameScreen) {
   // A key from the second page changes both.
   SetNumLock(second, true);
   browser_->Key(second, {"PageUp", "PageUp"});
-  ASSERT_TRUE(run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; },
-                                 15))
+  ASSERT_TRUE(
+      run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; }, 15))
       << Screen();
   EXPECT_EQ(CanvasMatchesScreen(page_), "");
   EXPECT_EQ(CanvasMatchesScreen(second), "");
@@ -285,8 +288,8 @@ TEST_F(BrowserOnTheMainScreen, APageClosedWhileTheScreenChangesLeavesPelmoPollin
   browser_->Close(page_);
   EXPECT_TRUE(StillPolling()) << Screen();
   EXPECT_TRUE(run_.Running());
-  EXPECT_TRUE(run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; },
-                                 15))
+  EXPECT_TRUE(
+      run_.tmux->WaitFor([](const Strings& s) { return MainFrequency(s) == "14.196.00"; }, 15))
       << Screen();
   // A new page gets the whole screen as it is now.
   const std::string again = OpenPage();
@@ -307,9 +310,9 @@ TEST_F(BrowserStation, WithoutTheTokenOrFromAForeignOriginNothingIsServed) {
     }
   }
   EXPECT_EQ(TryWebSocket(port_, Target("/ws"), "http://elsewhere.example:8080").status, 403);
-  EXPECT_EQ(TryWebSocket(port_, Target("/ws"), "http://127.0.0.1:" + std::to_string(port_ + 1))
-                .status,
-            403);
+  EXPECT_EQ(
+      TryWebSocket(port_, Target("/ws"), "http://127.0.0.1:" + std::to_string(port_ + 1)).status,
+      403);
   EXPECT_EQ(TryWebSocket(port_, Target("/ws"), "").status, 403);
 
   // With the token and the page's own Origin: the page, its parts, the picture and the socket.
@@ -385,7 +388,7 @@ TEST_P(BrowserLinkFault, EndsWithTheErrorScreenInThePageAndTheStationStopped) {
 }
 
 constexpr LinkFault kLinkFaults[] = {
-    {"Silent", "silent"}, {"Late", "late"},          {"Short", "short"},
+    {"Silent", "silent"},      {"Late", "late"},         {"Short", "short"},
     {"ClosedPort", "hang-up"}, {"KilledRadio", nullptr},
 };
 

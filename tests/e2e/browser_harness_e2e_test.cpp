@@ -37,8 +37,8 @@ TEST(BrowserHarness, LoadsEvaluatesPressesKeysAndReadsTheCanvas) {
   browser->Key(page, {"PageUp", "PageUp"});
   browser->Key(page, {"Enter", "Enter"});
   EXPECT_EQ(browser->Evaluate(page, "window.keys"),
-            nlohmann::json({"KeyM M true", "Digit1 1 false", "PageUp PageUp false",
-                            "Enter Enter false"}));
+            nlohmann::json(
+                {"KeyM M true", "Digit1 1 false", "PageUp PageUp false", "Enter Enter false"}));
 
   // A second page is a page of its own; closed, the first still answers.
   const std::string other = browser->Open(kStaticPage);

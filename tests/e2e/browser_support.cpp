@@ -65,10 +65,10 @@ std::optional<DevToolsAddress> ReadActivePort(const std::filesystem::path& profi
 // The Windows key code DevTools wants for the keys whose default action matters.
 int VirtualKeyCode(const BrowserKey& key) {
   static const std::map<std::string, int> codes = {
-      {"Enter", 13},   {"Escape", 27}, {"Backspace", 8}, {"Tab", 9},    {"Space", 32},
-      {"PageUp", 33},  {"PageDown", 34}, {"End", 35},    {"Home", 36},  {"ArrowLeft", 37},
-      {"ArrowUp", 38}, {"ArrowRight", 39}, {"ArrowDown", 40}, {"Insert", 45}, {"Delete", 46},
-      {"F12", 123}};
+      {"Enter", 13},     {"Escape", 27},    {"Backspace", 8}, {"Tab", 9},
+      {"Space", 32},     {"PageUp", 33},    {"PageDown", 34}, {"End", 35},
+      {"Home", 36},      {"ArrowLeft", 37}, {"ArrowUp", 38},  {"ArrowRight", 39},
+      {"ArrowDown", 40}, {"Insert", 45},    {"Delete", 46},   {"F12", 123}};
   if (const auto it = codes.find(key.code); it != codes.end()) return it->second;
   if (key.key.size() == 1) {
     const char c = key.key[0];
@@ -176,7 +176,8 @@ BrowserKey CharacterKey(char c) {
 }
 
 uint32_t CanvasPixels::ColourAt(int x, int y) const {
-  const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+  const size_t at =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
   return (static_cast<uint32_t>(rgba[at]) << 16U) | (static_cast<uint32_t>(rgba[at + 1]) << 8U) |
          rgba[at + 2];
 }
@@ -189,10 +190,14 @@ Browser::Browser() {
   }
   ChildSpec spec;
   spec.program = *program;
-  spec.argv = {program->string(), "--headless=new", "--remote-debugging-port=0",
+  spec.argv = {program->string(),
+               "--headless=new",
+               "--remote-debugging-port=0",
                "--user-data-dir=" + profile_.path().string(),
-               "--autoplay-policy=no-user-gesture-required", "--no-first-run",
-               "--no-default-browser-check", "--disable-gpu"};
+               "--autoplay-policy=no-user-gesture-required",
+               "--no-first-run",
+               "--no-default-browser-check",
+               "--disable-gpu"};
   // Chromium refuses to start as root with its sandbox on; the tests run as root in CI.
   if (geteuid() == 0) spec.argv.emplace_back("--no-sandbox");
   spec.argv.emplace_back("about:blank");
@@ -254,10 +259,9 @@ void Browser::Close(const std::string& page) {
 }
 
 Json Browser::Evaluate(const std::string& page, const std::string& expression) {
-  const Json answer = Call("Runtime.evaluate",
-                           {{"expression", expression}, {"returnByValue", true},
-                            {"awaitPromise", true}},
-                           page);
+  const Json answer =
+      Call("Runtime.evaluate",
+           {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, page);
   if (answer.contains("exceptionDetails")) {
     error_ = answer["exceptionDetails"].dump();
     return nullptr;
@@ -281,8 +285,11 @@ bool Browser::WaitFor(const std::string& page, const std::string& expression, do
 
 void Browser::Key(const std::string& page, const BrowserKey& key) {
   const int modifiers = (key.alt ? 1 : 0) | (key.ctrl ? 2 : 0) | (key.shift ? 8 : 0);
-  Json down = {{"type", "keyDown"},   {"code", key.code}, {"key", key.key},
-               {"modifiers", modifiers}, {"windowsVirtualKeyCode", VirtualKeyCode(key)}};
+  Json down = {{"type", "keyDown"},
+               {"code", key.code},
+               {"key", key.key},
+               {"modifiers", modifiers},
+               {"windowsVirtualKeyCode", VirtualKeyCode(key)}};
   // A character key also types its character, as a real key does.
   if (key.key.size() == 1 && !key.ctrl && !key.alt) down["text"] = key.key;
   if (key.code == "Enter") down["text"] = "\r";
@@ -301,7 +308,8 @@ std::optional<CanvasPixels> Browser::Canvas(const std::string& page, const std::
   // The page's own RGBA bytes, base64 in pieces (String.fromCharCode takes only so many
   // arguments).
   const Json value = Evaluate(page, R"((() => {
-    const c = document.querySelector()" + Json(selector).dump() + R"();
+    const c = document.querySelector()" +
+                                        Json(selector).dump() + R"();
     if (!c || !c.getContext) return null;
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
@@ -352,16 +360,17 @@ template <typename Exchange>
 bool RunExchange(asio::io_context& io, tcp::socket& socket, int port, double timeout_s,
                  Exchange exchange) {
   bool done = false;
-  socket.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
-                                     static_cast<unsigned short>(port)),
-                       [&](beast::error_code ec) {
-                         if (ec) {
-                           done = true;
-                           return;
-                         }
-                         exchange([&] { done = true; });
-                       });
-  const bool finished = RunUntil(io, [&] { return done; }, timeout_s);
+  socket.async_connect(
+      tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
+      [&](beast::error_code ec) {
+        if (ec) {
+          done = true;
+          return;
+        }
+        exchange([&] { done = true; });
+      });
+  const bool finished = RunUntil(
+      io, [&] { return done; }, timeout_s);
   beast::error_code ignored;
   socket.close(ignored);
   io.restart();

@@ -3,12 +3,11 @@
 // A real browser for the tests: Debian's chromium, headless, driven through its DevTools
 // protocol over a WebSocket, and the plain HTTP and WebSocket requests a browser would make.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,14 +84,14 @@ class Browser {
 
 // Chromium as a test needs it: skips the test (with the package to install) where it is missing,
 // fails it when it does not start.
-#define PELMO_REQUIRE_BROWSER(browser_ptr)                                                  \
-  do {                                                                                      \
-    if (!::pelmo::e2e::ChromiumProgram()) {                                                 \
+#define PELMO_REQUIRE_BROWSER(browser_ptr)                                                \
+  do {                                                                                    \
+    if (!::pelmo::e2e::ChromiumProgram()) {                                               \
       GTEST_SKIP() << "chromium is not installed (Debian package chromium, installed by " \
-                      "scripts/setup.sh): the browser tests cannot run";                   \
-    }                                                                                       \
-    (browser_ptr) = std::make_unique<::pelmo::e2e::Browser>();                              \
-    ASSERT_EQ((browser_ptr)->error(), "") << "chromium did not start";                      \
+                      "scripts/setup.sh): the browser tests cannot run";                  \
+    }                                                                                     \
+    (browser_ptr) = std::make_unique<::pelmo::e2e::Browser>();                            \
+    ASSERT_EQ((browser_ptr)->error(), "") << "chromium did not start";                    \
   } while (false)
 
 // One HTTP exchange with a server on 127.0.0.1, as a browser would make it.

@@ -15,6 +15,7 @@ packages=(
   ser2net man-db groff-base
   tlf
   libboost-dev libxmlrpc-core-c3-dev
+  chromium nlohmann-json3-dev
 )
 
 missing=()

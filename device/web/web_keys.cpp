@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "device/pc_keyboard.h"
+
 namespace pelmo {
 namespace {
 
@@ -110,43 +112,12 @@ constexpr std::array kRows = {
     R{"NumpadEnter", 88, 0x1C, false, 13, 13},
 };
 
-constexpr uint8_t kShiftTabScan = 15;
-
-// What Ctrl makes of a character key other than a letter; keys without a row make nothing.
-struct ControlRow {
-  uint8_t plain;
-  uint8_t control;
-};
-constexpr std::array kControlRows = {
-    ControlRow{'[', 27}, ControlRow{'\\', 28}, ControlRow{']', 29}, ControlRow{'-', 31},
-    ControlRow{8, 127},  ControlRow{13, 10},   ControlRow{27, 27},
-};
-
-// The BIOS gives Alt with the digit row its own scan codes, from Alt+1 on.
-constexpr std::array<uint8_t, 12> kAltDigitRow = {'1', '2', '3', '4', '5', '6',
-                                                  '7', '8', '9', '0', '-', '='};
-constexpr uint8_t kAltDigitRowFirstScan = 0x78;
-
 bool IsLetter(uint8_t ch) { return ch >= 'a' && ch <= 'z'; }
 
 // The keypad's digit and point keys, which NumLock turns from cursor keys into characters.
 bool IsNumLockKey(const BrowserKeyRow& row) {
   return row.code.starts_with("Numpad") &&
          ((row.plain >= '0' && row.plain <= '9') || row.plain == '.');
-}
-
-std::optional<uint8_t> ControlCharacter(uint8_t plain) {
-  if (IsLetter(plain)) return static_cast<uint8_t>(plain - 'a' + 1);
-  const auto row = std::find_if(kControlRows.begin(), kControlRows.end(),
-                                [&](const ControlRow& r) { return r.plain == plain; });
-  if (row == kControlRows.end()) return std::nullopt;
-  return row->control;
-}
-
-uint8_t AltScan(const BrowserKeyRow& row) {
-  const auto digit = std::find(kAltDigitRow.begin(), kAltDigitRow.end(), row.plain);
-  if (digit == kAltDigitRow.end() || IsNumLockKey(row)) return row.scan;
-  return static_cast<uint8_t>(kAltDigitRowFirstScan + (digit - kAltDigitRow.begin()));
 }
 
 // A letter typed in the other case than Shift gives was typed with CapsLock on.
@@ -158,32 +129,10 @@ bool CapsLockShown(const BrowserKey& key, const BrowserKeyRow& row) {
   return (upper || lower) && upper != key.shift;
 }
 
-uint8_t ShiftState(const BrowserKey& key, bool cursor_block, bool caps_lock) {
-  uint8_t shift = 0;
-  if (key.shift) shift |= kShiftBoth;
-  if (key.ctrl) shift |= kShiftCtrl;
-  if (key.alt) shift |= kShiftAlt;
-  if (key.numlock) shift |= kShiftNumLock;
-  if (caps_lock) shift |= kShiftCapsLock;
-  if (cursor_block) shift |= kShiftCursorBlock;
-  return shift;
-}
-
 std::optional<KeyPress> PressOfRow(const BrowserKey& key, const BrowserKeyRow& row) {
-  const bool caps_lock = CapsLockShown(key, row);
-  const uint8_t shift = ShiftState(key, row.cursor_block, caps_lock);
-  const KeyPress extended{0, row.scan, shift};
-  if (row.plain == 0) return extended;
-  if (IsNumLockKey(row) && key.numlock == key.shift) return extended;
-  if (key.alt) return KeyPress{0, AltScan(row), shift};
-  if (key.ctrl) {
-    const std::optional<uint8_t> control = ControlCharacter(row.plain);
-    if (!control) return std::nullopt;
-    return KeyPress{*control, row.scan, shift};
-  }
-  if (key.shift && row.code == "Tab") return KeyPress{0, kShiftTabScan, shift};
-  const bool upper = IsLetter(row.plain) ? key.shift != caps_lock : key.shift;
-  return KeyPress{upper ? row.shifted : row.plain, row.scan, shift};
+  const PcKeyPlace place{row.scan,    row.cursor_block,  row.plain,
+                         row.shifted, IsNumLockKey(row), row.code == "Tab"};
+  return PcKeyPress(place, {key.shift, key.ctrl, key.alt, key.numlock, CapsLockShown(key, row)});
 }
 
 // A key without a place: the named keys by their name (a browser names them as their codes),

@@ -75,12 +75,13 @@ enum class Loop {
   kMemoryMenuBySharing,
   kCallBookBySharing,
   kClarifierMenuBySharing,
+  kMemoryMenuByFlrig,
 };
 
 // Where the transmitter is keyed: on the main screen before the loop, inside the loop by its own
-// keys, or inside the loop by a sharing program (`T 1` on pelmo's share port) for a loop that
-// cannot key it itself.
-enum class KeyedBy { kMainScreen, kTheLoop, kSharingProgram };
+// keys, or inside the loop by a sharing program (`T 1` on pelmo's share port, or
+// `rig.set_ptt 1` on its flrig port) for a loop that cannot key it itself.
+enum class KeyedBy { kMainScreen, kTheLoop, kSharingProgram, kFlrigProgram };
 
 struct LoopRow {
   Loop loop;
@@ -99,6 +100,15 @@ struct LoopRow {
 };
 
 const std::vector<Step>& kIntoScan = IntoARunningScan();
+
+// flrig's XML-RPC call that keys the transmitter, as one HTTP request on a connection kept open.
+std::string FlrigPttOnRequest() {
+  const std::string body =
+      "<?xml version=\"1.0\"?><methodCall><methodName>rig.set_ptt</methodName><params><param>"
+      "<value><int>1</int></value></param></params></methodCall>";
+  return "POST /RPC2 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 const std::vector<LoopRow>& Loops() {
   static const std::vector<LoopRow> rows = {
@@ -176,6 +186,14 @@ const std::vector<LoopRow>& Loops() {
        "",
        {},
        KeyedBy::kSharingProgram},
+      {Loop::kMemoryMenuByFlrig,
+       "MemoryMenuByFlrig",
+       {{"m", kMemoryMenuSave.text}},
+       "",
+       0,
+       "",
+       {},
+       KeyedBy::kFlrigProgram},
   };
   return rows;
 }
@@ -286,6 +304,10 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
       share_port_ = FreeLocalPort();
       pelmo += " --share " + std::to_string(share_port_);
     }
+    if (loop().keyed_by == KeyedBy::kFlrigProgram) {
+      share_port_ = FreeLocalPort();
+      pelmo += " --share-flrig " + std::to_string(share_port_);
+    }
     run_.tmux = std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
                                               " && stty -g >before; " + pelmo +
                                               "; echo $? >exit; stty -g >after; exec sleep 600");
@@ -314,6 +336,14 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
         sharer_ = std::make_unique<ShareClient>(share_port_);
         ASSERT_EQ(sharer_->Ask("T 1"), "RPRT 0") << "the sharing program was refused";
         break;
+      case KeyedBy::kFlrigProgram: {
+        // It keeps its connection open after the answer, as flrig's clients do.
+        sharer_ = std::make_unique<ShareClient>(share_port_);
+        const std::string answer = sharer_->AskUntil(FlrigPttOnRequest(), "</methodResponse>");
+        ASSERT_NE(answer.find("</methodResponse>"), std::string::npos) << answer;
+        ASSERT_EQ(answer.find("<fault>"), std::string::npos) << answer;
+        break;
+      }
     }
     ASSERT_TRUE(WaitUntil([&] { return FramesEnding(FrameLog(), "01 0F") > 0; }, kScreenTimeoutS))
         << "the transmitter was not keyed";

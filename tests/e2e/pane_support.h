@@ -185,14 +185,34 @@ class ShareClient {
   // One request and the first line of its answer, without the newline; empty when no answer
   // came within timeout_s.
   std::string Ask(const std::string& request, double timeout_s = 10) {
-    const std::string line = request + "\n";
-    if (!connected_ ||
-        ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-      return "";
-    }
+    if (!Send(request + "\n")) return "";
+    ReadUntil("\n", timeout_s);
+    const size_t newline = pending_.find('\n');
+    const std::string answer = pending_.substr(0, newline);
+    pending_.erase(0, newline == std::string::npos ? pending_.size() : newline + 1);
+    return answer;
+  }
+  // Bytes sent as they are (an HTTP request, say), and what came back up to and with `until`;
+  // what came, if it never did within timeout_s.
+  std::string AskUntil(const std::string& bytes, const std::string& until, double timeout_s = 10) {
+    if (!Send(bytes)) return "";
+    ReadUntil(until, timeout_s);
+    const size_t end = pending_.find(until);
+    const size_t taken = end == std::string::npos ? pending_.size() : end + until.size();
+    const std::string answer = pending_.substr(0, taken);
+    pending_.erase(0, taken);
+    return answer;
+  }
+
+ private:
+  bool Send(const std::string& bytes) {
+    return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                             static_cast<ssize_t>(bytes.size());
+  }
+  void ReadUntil(const std::string& until, double timeout_s) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
-    while (pending_.find('\n') == std::string::npos &&
+    while (pending_.find(until) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
       pollfd in{fd_, POLLIN, 0};
       if (::poll(&in, 1, 50) <= 0) continue;
@@ -201,13 +221,8 @@ class ShareClient {
       if (n <= 0) break;
       pending_.append(buffer, static_cast<size_t>(n));
     }
-    const size_t newline = pending_.find('\n');
-    const std::string answer = pending_.substr(0, newline);
-    pending_.erase(0, newline == std::string::npos ? pending_.size() : newline + 1);
-    return answer;
   }
 
- private:
   int fd_;
   bool connected_ = false;
   std::string pending_;

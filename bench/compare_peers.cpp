@@ -544,22 +544,6 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
   return options;
 }
 
-// A directory of the run's own for the frame logs and files, removed at the end.
-struct WorkDirectory {
-  WorkDirectory()
-      : path(fs::temp_directory_path() / ("pelmo-compare-peers-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  WorkDirectory(const WorkDirectory&) = delete;
-  WorkDirectory& operator=(const WorkDirectory&) = delete;
-  fs::path path;
-};
-
 }  // namespace
 }  // namespace pelmo
 
@@ -574,7 +558,7 @@ int main(int argc, char** argv) {
   const std::string command = pelmo::bench::CommandLine(argc, argv);
   std::printf("command: %s\n\n", command.c_str());
   try {
-    const pelmo::WorkDirectory work;
+    const pelmo::peers::WorkDirectory work("pelmo-compare-peers-");
     tools->work_dir = work.path;
     pelmo::Compare(*tools, *options);
   } catch (const std::exception& e) {

@@ -14,6 +14,17 @@
 #include "link/radio_link.h"
 
 namespace pelmo::peers {
+
+WorkDirectory::WorkDirectory(const std::string& prefix)
+    : path(std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+}
+
+WorkDirectory::~WorkDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
 namespace {
 
 namespace fs = std::filesystem;

@@ -16,6 +16,17 @@
 
 namespace pelmo::peers {
 
+// A directory of the run's own (its name the prefix and the process id) for the frame logs and
+// the station's files, made empty at the start and removed at the end.
+class WorkDirectory {
+ public:
+  explicit WorkDirectory(const std::string& prefix);
+  ~WorkDirectory();
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+  std::filesystem::path path;
+};
+
 // Seconds on the steady clock, the clock ft1000d-sim keeps its frame log on.
 double SteadySeconds();
 

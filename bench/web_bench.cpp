@@ -397,22 +397,6 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
   return options;
 }
 
-// A directory of the run's own for the frame log and the station, removed at the end.
-struct WorkDirectory {
-  WorkDirectory()
-      : path(fs::temp_directory_path() / ("pelmo-web-bench-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  WorkDirectory(const WorkDirectory&) = delete;
-  WorkDirectory& operator=(const WorkDirectory&) = delete;
-  fs::path path;
-};
-
 }  // namespace
 }  // namespace pelmo
 
@@ -433,7 +417,7 @@ int main(int argc, char** argv) {
   }
   std::printf("command: %s\n\n", pelmo::bench::CommandLine(argc, argv).c_str());
   try {
-    const pelmo::WorkDirectory work;
+    const pelmo::peers::WorkDirectory work("pelmo-web-bench-");
     tools.work_dir = work.path;
     pelmo::Measure(tools, *options);
   } catch (const std::exception& e) {

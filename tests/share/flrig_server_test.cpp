@@ -14,6 +14,7 @@
 
 #include "device/device_error.h"
 #include "share/share_server.h"
+#include "tests/share/polled_radio_test.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/test_console.h"
 
@@ -96,33 +97,12 @@ std::string ValueOf(const std::string& response) {
   return value.empty() ? "''" : value;
 }
 
-class FlrigServerTest : public ::testing::Test {
+class FlrigServerTest : public PolledRadioTest {
  protected:
-  FlrigServerTest() {
-    link.OpenLink("1");
-    link.IdentifyRadio();
-  }
-
-  // One pass of a polling loop: both VFOs and the flags, as the program's status poll reads them.
-  void Poll() {
-    link.Send(StatusRequest(kStatusBothVfos));
-    link.ReadReply(16);
-    link.ReadReply(16);
-    link.Send(ReadFlags());
-    link.ReadReply(5);
-  }
   void Serve(int passes = 3) {
     for (int pass = 0; pass < passes; ++pass) t.console.ServeKeyEvents();
   }
-  Strings FramesSince(size_t first) const {
-    const Strings all = radio.FramesText();
-    return Strings(all.begin() + static_cast<long>(first), all.end());
-  }
 
-  TestConsole t;
-  ScriptedRadio radio{&t.clock};
-  RadioLink link{t.console, ComPorts{}, radio.Opener()};
-  Station station{t.console, link};
   ShareRadio share{station};
   FlrigServer server{share, 0};
 };

@@ -15,6 +15,7 @@
 #include "device/device_error.h"
 #include "memory/memory_transfer.h"
 #include "program/step_keys.h"
+#include "tests/share/polled_radio_test.h"
 #include "tests/support/scripted_radio.h"
 #include "tests/support/station_fixture.h"
 #include "tests/support/test_console.h"
@@ -91,30 +92,8 @@ class Client {
   bool connected_ = false;
 };
 
-class ShareServerTest : public ::testing::Test {
+class ShareServerTest : public PolledRadioTest {
  protected:
-  ShareServerTest() {
-    link.OpenLink("1");
-    link.IdentifyRadio();
-  }
-
-  // One pass of a polling loop: both VFOs and the flags, as the program's status poll reads them.
-  void Poll() {
-    link.Send(StatusRequest(kStatusBothVfos));
-    link.ReadReply(16);
-    link.ReadReply(16);
-    link.Send(ReadFlags());
-    link.ReadReply(5);
-  }
-  Strings FramesSince(size_t first) const {
-    const Strings all = radio.FramesText();
-    return Strings(all.begin() + static_cast<long>(first), all.end());
-  }
-
-  TestConsole t;
-  ScriptedRadio radio{&t.clock};
-  RadioLink link{t.console, ComPorts{}, radio.Opener()};
-  Station station{t.console, link};
   ShareServer server{station, 0};
 };
 

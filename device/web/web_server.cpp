@@ -32,6 +32,24 @@ constexpr std::string_view kRefusal = "This station's page needs its access toke
 // megabytes), so that a page that reads nothing is found out by the write's time limit.
 constexpr int kSendBufferBytes = 64 * 1024;
 constexpr size_t kMinTokenLength = 16;
+// The page runs its own script and style and talks to its own WebSocket, nothing else: a script
+// slipped into it (or a page elsewhere framing it) can neither run nor reach out with the token.
+// connect-src 'self' takes in ws: and wss: to the page's own host and port.
+constexpr std::string_view kContentPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+beast::string_view Beast(std::string_view text) { return {text.data(), text.size()}; }
+
+// What every answer carries, the page's and the refusals alike. The token stands in the
+// address: no cache keeps it, no link hands it on.
+void SetAnswerHeaders(http::fields& fields) {
+  fields.set(http::field::server, Beast(kServerName));
+  fields.set(http::field::cache_control, "no-store");
+  fields.set("Referrer-Policy", "no-referrer");
+  fields.set("X-Content-Type-Options", "nosniff");
+  fields.set("Content-Security-Policy", Beast(kContentPolicy));
+}
 
 Clock::duration Seconds(double seconds) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -133,13 +151,12 @@ void PageSession::Start(const http::request<http::empty_body>& request) {
   beast::get_lowest_layer(ws_).expires_never();
   websocket::stream_base::timeout timeout{};
   timeout.handshake_timeout = Seconds(shared_.limits.write_seconds);
-  timeout.idle_timeout = websocket::stream_base::none();
-  timeout.keep_alive_pings = false;
+  timeout.idle_timeout = Seconds(shared_.limits.idle_seconds);
+  timeout.keep_alive_pings = true;
   ws_.set_option(timeout);
   ws_.read_message_max(shared_.limits.max_message_bytes);
-  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-    response.set(http::field::server, beast::string_view(kServerName.data(), kServerName.size()));
-  }));
+  ws_.set_option(websocket::stream_base::decorator(
+      [](websocket::response_type& response) { SetAnswerHeaders(response); }));
   ws_.async_accept(request,
                    [self = shared_from_this()](beast::error_code error) { self->Accepted(error); });
 }
@@ -309,12 +326,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Reply(const http::request<http::empty_body>& request, http::status status,
              std::string_view type, std::string body, bool keep_alive) {
     response_.emplace(status, request.version());
-    response_->set(http::field::server, beast::string_view(kServerName.data(), kServerName.size()));
-    response_->set(http::field::content_type, beast::string_view(type.data(), type.size()));
-    // The token stands in the address: no cache keeps it, no link hands it on.
-    response_->set(http::field::cache_control, "no-store");
-    response_->set("Referrer-Policy", "no-referrer");
-    response_->set("X-Content-Type-Options", "nosniff");
+    SetAnswerHeaders(*response_);
+    response_->set(http::field::content_type, Beast(type));
     response_->keep_alive(keep_alive && request.keep_alive());
     response_->body() = std::move(body);
     response_->prepare_payload();

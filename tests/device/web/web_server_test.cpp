@@ -64,6 +64,7 @@ class Browsers {
     int status = 0;  // 0: the connection closed without one
     std::string type;
     std::string body;
+    http::fields headers;
   };
   // A GET of `target` on a connection of its own.
   Answer Get(const std::string& target) {
@@ -90,7 +91,7 @@ class Browsers {
     Until([&] { return done; });
     if (!ok) return {};
     return {static_cast<int>(response.result_int()),
-            std::string(response[http::field::content_type]), response.body()};
+            std::string(response[http::field::content_type]), response.body(), response.base()};
   }
 
   WebServer& server_;
@@ -107,12 +108,15 @@ class Page {
     ws_.set_option(websocket::stream_base::decorator([from](websocket::request_type& request) {
       if (!from.empty()) request.set(http::field::origin, from);
     }));
-    ws_.async_handshake(response_, host, "/ws?t=" + std::string(token),
-                        [this](beast::error_code error) {
-                          open_ = !error;
-                          handshake_done_ = true;
-                          if (open_) ReadNext();
-                        });
+    ws_.async_handshake(
+        response_, host, "/ws?t=" + std::string(token), [this](beast::error_code error) {
+          open_ = !error;
+          ws_.control_callback([this](websocket::frame_type kind, beast::string_view /*payload*/) {
+            if (kind == websocket::frame_type::ping) ++pings_;
+          });
+          handshake_done_ = true;
+          if (open_) ReadNext();
+        });
     browsers.Until([this] { return handshake_done_; });
   }
 
@@ -129,6 +133,10 @@ class Page {
   bool open() const { return open_ && !closed_; }
   bool closed() const { return closed_; }
   int refused_status() const { return static_cast<int>(response_.result_int()); }
+  // The server's answer to the handshake.
+  const websocket::response_type& handshake_answer() const { return response_; }
+  // Pings the server sent, which the page's stream answered by itself.
+  int pings() const { return pings_; }
 
   struct Received {
     bool binary;
@@ -164,6 +172,7 @@ class Page {
   beast::flat_buffer buffer_;
   std::vector<std::shared_ptr<std::string>> outgoing_;
   bool handshake_done_ = false;
+  int pings_ = 0;
   bool open_ = false;
   bool closed_ = false;
 };
@@ -232,6 +241,55 @@ TEST_F(WebServerTest, EveryPathRefusesARequestWithoutTheToken) {
     EXPECT_EQ(answer.type, c.type) << c.target;
     EXPECT_EQ(answer.body, c.body) << c.target;
   }
+}
+
+// Every answer, the page's parts and the refusals alike, keeps the page to its own script, style,
+// pictures and WebSocket, out of frames, out of caches, and the token out of Referer headers.
+TEST_F(WebServerTest, EveryAnswerCarriesThePagesSafetyHeaders) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Content-Security-Policy",
+       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+       "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  };
+  const auto check = [&](const http::fields& headers, const std::string& what) {
+    for (const auto& [name, value] : expected) {
+      EXPECT_EQ(std::string(headers[name]), value) << what << ": " << name;
+    }
+  };
+
+  const std::string t = "?t=" + std::string(kToken);
+  struct Case {
+    std::string target;
+    int status;
+  };
+  const Case cases[] = {
+      {"/" + t, 200}, {"/pelmo.js" + t, 200},     {"/pelmo.css" + t, 200}, {"/screen.png" + t, 200},
+      {"/", 403},     {"/pelmo.js?t=wrong", 403}, {"/nothing" + t, 404},   {"/ws" + t, 400},
+  };
+  const Browsers::Answer no_picture = browsers.Get("/screen.png" + t);
+  EXPECT_EQ(no_picture.status, 503);
+  check(no_picture.headers, "no picture yet");
+  server.SetPicture([] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G'}; });
+  for (const Case& c : cases) {
+    const Browsers::Answer answer = browsers.Get(c.target);
+    EXPECT_EQ(answer.status, c.status) << c.target;
+    check(answer.headers, c.target);
+  }
+  http::request<http::empty_body> post(http::verb::post, "/" + t, 11);
+  post.set(http::field::host, "127.0.0.1:" + std::to_string(server.port()));
+  const Browsers::Answer posted = browsers.Ask(browsers.Connect(), post);
+  EXPECT_EQ(posted.status, 405);
+  check(posted.headers, "POST");
+
+  Page foreign(browsers, kToken, "http://evil.example");
+  EXPECT_EQ(foreign.refused_status(), 403);
+  check(foreign.handshake_answer(), "a WebSocket from elsewhere");
+  Page page(browsers, kToken);
+  ASSERT_TRUE(page.open());
+  check(page.handshake_answer(), "the WebSocket's handshake");
 }
 
 TEST_F(WebServerTest, TheWebSocketNeedsTheTokenAndThePagesOwnOrigin) {
@@ -447,6 +505,45 @@ TEST_F(WebServerLimitsTest, APageThatStopsReadingIsDroppedWhilePollGoesOn) {
   EXPECT_TRUE(
       std::all_of(reading.received.begin(), reading.received.end() - 1,
                   [&](const Page::Received& r) { return r.bytes.size() == picture.size(); }));
+}
+
+class WebServerIdleTest : public WebServerTest {
+ protected:
+  static WebLimits ShortIdle() {
+    WebLimits limits;
+    limits.idle_seconds = 0.4;
+    return limits;
+  }
+  WebServerIdleTest() : WebServerTest(ShortIdle()) {}
+};
+
+// A page whose connection went silent (its machine asleep, out of range) answers no ping and is
+// dropped, with Poll() alone driving the server; a page that answers its pings stays, however
+// long it sends nothing of its own.
+TEST_F(WebServerIdleTest, APageThatAnswersNoPingIsDroppedAndOneThatDoesStays) {
+  Page answering(browsers, kToken);
+  ASSERT_TRUE(answering.open());
+  // The silent page's WebSocket opened by hand, and then never read from or written to.
+  tcp::socket silent = browsers.Connect();
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  asio::write(silent, asio::buffer("GET /ws?t=" + std::string(kToken) +
+                                   " HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+                                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                   "Sec-WebSocket-Version: 13\r\n\r\n"));
+  ASSERT_TRUE(browsers.Until([&] { return server.pages().size() == 2; }));
+  const int answering_id = server.pages()[0];
+
+  EXPECT_TRUE(browsers.Until([&] { return server.pages().size() == 1; }))
+      << "the silent page is still there";
+  // Pinged again and again, over several idle times, the answering page is served on.
+  EXPECT_TRUE(browsers.Until([&] { return answering.pings() >= 6; })) << answering.pings();
+  EXPECT_TRUE(answering.open());
+  EXPECT_EQ(server.pages(), std::vector<int>{answering_id});
+  server.SendTextToAll("still here");
+  EXPECT_TRUE(browsers.Until([&] {
+    return !answering.received.empty() && answering.received.back().bytes == "still here";
+  }));
 }
 
 TEST_F(WebServerTest, FlushWritesWhatIsQueuedBeforeTheEnd) {

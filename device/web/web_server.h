@@ -23,8 +23,8 @@ struct WebLimits {
   size_t max_queued_bytes = 4 * 1024 * 1024;
   double write_seconds = 10.0;    // a write to a page or an answer pending longer drops it
   double request_seconds = 10.0;  // a connection must bring a whole request within this
-  // A page silent for half of this is pinged (a browser answers by itself); silent for all of it
-  // (a laptop's lid closed, a phone out of range), it is dropped.
+  // Every half of this a page is pinged (a browser answers by itself); one from which nothing
+  // came since the last ping (a laptop's lid closed, a phone out of range) is dropped.
   double idle_seconds = 60.0;
 };
 

@@ -141,6 +141,8 @@ class BrowserStation : public TerminalTest {
                           "window.pelmoPage.rects > 0",
                           kPageTimeoutS))
         << "the page did not connect: " << browser_->Evaluate(page, "document.body.innerText");
+    // The page's own script, style and socket are all it needs under its policy.
+    EXPECT_EQ(browser_->Evaluate(page, "JSON.stringify(window.policyViolations)"), "[]");
     return page;
   }
 
@@ -294,6 +296,34 @@ TEST_F(BrowserOnTheMainScreen, APageClosedWhileTheScreenChangesLeavesPelmoPollin
   // A new page gets the whole screen as it is now.
   const std::string again = OpenPage();
   EXPECT_EQ(CanvasMatchesScreen(again), "");
+}
+
+// The page works under its content security policy (OpenPage finds no violation), and the
+// policy holds: a script put into the page, or one from elsewhere, does not run, and the page
+// cannot reach out to another server.
+TEST_F(BrowserOnTheMainScreen, ThePageRunsNothingButItsOwnScript) {
+  EXPECT_EQ(browser_->Evaluate(page_,
+                               "new Promise((done) => {"
+                               "  const inline = document.createElement('script');"
+                               "  inline.textContent = 'window.slippedIn = true';"
+                               "  document.head.appendChild(inline);"
+                               "  const foreign = document.createElement('script');"
+                               "  foreign.src = 'http://elsewhere.example/x.js';"
+                               "  foreign.onerror = () => done(window.slippedIn === undefined);"
+                               "  foreign.onload = () => done(false);"
+                               "  document.head.appendChild(foreign);"
+                               "})"),
+            true);
+  // The same server under another name is another origin, which the page may not reach.
+  const std::string elsewhere = "http://localhost:" + std::to_string(port_) + Target("/pelmo.css");
+  EXPECT_EQ(browser_->Evaluate(page_, "fetch('" + elsewhere +
+                                          "', {mode: 'no-cors'}).then(() => 'fetched', "
+                                          "() => 'refused')"),
+            "refused");
+  const nlohmann::json turned_down =
+      browser_->Evaluate(page_, "window.policyViolations.map((v) => v.split(' ')[0])");
+  EXPECT_EQ(turned_down, (nlohmann::json{"script-src-elem", "script-src-elem", "connect-src"}));
+  EXPECT_TRUE(run_.Running());
 }
 
 TEST_F(BrowserStation, WithoutTheTokenOrFromAForeignOriginNothingIsServed) {

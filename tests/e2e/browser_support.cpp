@@ -29,6 +29,12 @@ namespace {
 // How long one DevTools command may take before the browser counts as hung.
 constexpr double kCallTimeoutS = 30;
 
+constexpr const char* kViolationWatch =
+    "window.policyViolations = [];"
+    "document.addEventListener('securitypolicyviolation', (event) => {"
+    "  window.policyViolations.push(event.violatedDirective + ' ' + event.blockedURI);"
+    "}, true);";
+
 std::chrono::nanoseconds Seconds(double s) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(s));
 }
@@ -243,6 +249,8 @@ std::string Browser::Open(const std::string& url, double timeout_s) {
   }
   const std::string page = attached["sessionId"];
   Call("Page.enable", Json::object(), page);
+  // Installed before any of the page's own: what its content security policy turns down.
+  Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kViolationWatch}}, page);
   Call("Page.navigate", {{"url", url}}, page);
   if (!WaitFor(page, "document.readyState === 'complete' && location.href !== 'about:blank'",
                timeout_s)) {

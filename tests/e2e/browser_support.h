@@ -57,7 +57,8 @@ class Browser {
   const std::string& error() const { return error_; }
 
   // A new page showing `url`, once its document has loaded; the page's session, or "" (with why
-  // in error()) when it did not.
+  // in error()) when it did not. What the page's content security policy turns down, from its
+  // first byte on, is listed in window.policyViolations ("DIRECTIVE BLOCKED-URI").
   std::string Open(const std::string& url, double timeout_s = 15);
   void Close(const std::string& page);
   // The value of a JavaScript expression in the page (a promise is waited for); a JSON null when

@@ -226,6 +226,12 @@ TEST_F(BrowserOnTheMainScreen, ThePageShowsTheMainScreenAsF12SavesIt) {
                 page_, "(c => c.width + 'x' + c.height)(document.querySelector('canvas#screen'))"),
             "640x350");
   EXPECT_EQ(CanvasMatchesScreen(page_), "");
+  // And still after the clock and the S-graph have changed it many times, as text cells and
+  // runs of pixels.
+  ASSERT_TRUE(
+      WaitUntil([&] { return browser_->Evaluate(page_, "window.pelmoPage.rects > 12") == true; },
+                kPageTimeoutS));
+  EXPECT_EQ(CanvasMatchesScreen(page_), "");
   const auto picture = ScreenPicture();
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 640);

@@ -69,7 +69,8 @@ struct CellMarks {
 CellMarks ChangedCells(std::span<const uint8_t> before, std::span<const uint8_t> after) {
   CellMarks changed;
   for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) changed.at(row, col) = CellChanged(before, after, row, col);
+    for (int col = 0; col < kCols; ++col)
+      changed.at(row, col) = CellChanged(before, after, row, col);
   }
   return changed;
 }
@@ -201,8 +202,8 @@ uint8_t ColoursByte(const Cell& cell) {
   return static_cast<uint8_t>((cell.fg & 15) | (cell.bg & 15) << 4);
 }
 
-void PutCellSegment(std::vector<uint8_t>& out, const CellGrid& cells, int row, int first,
-                    int last, bool repeated) {
+void PutCellSegment(std::vector<uint8_t>& out, const CellGrid& cells, int row, int first, int last,
+                    bool repeated) {
   out.push_back(static_cast<uint8_t>(row));
   out.push_back(static_cast<uint8_t>(first));
   const int count = last - first + 1;
@@ -219,7 +220,8 @@ void PutCellRun(std::vector<uint8_t>& out, const CellGrid& cells, int row, int f
   int literal = first;
   for (int col = first; col <= last;) {
     int same = col;
-    while (same + 1 <= last && cells[CellIndex(row, same + 1)] == cells[CellIndex(row, col)]) ++same;
+    while (same + 1 <= last && cells[CellIndex(row, same + 1)] == cells[CellIndex(row, col)])
+      ++same;
     if (same - col + 1 >= kCellsWorthRepeating) {
       if (literal < col) PutCellSegment(out, cells, row, literal, col - 1, false);
       PutCellSegment(out, cells, row, col, same, true);
@@ -267,7 +269,8 @@ std::vector<uint8_t> PixelAreaMessage(std::span<const uint8_t> picture, const Pi
 CellGrid CellsOf(const ScreenModel& screen) {
   CellGrid cells;
   for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) cells[CellIndex(row, col)] = screen.CellAt(row + 1, col + 1);
+    for (int col = 0; col < kCols; ++col)
+      cells[CellIndex(row, col)] = screen.CellAt(row + 1, col + 1);
   }
   return cells;
 }
@@ -306,7 +309,8 @@ std::vector<uint8_t> PixelRunsMessage(std::span<const uint8_t> picture, const Pi
 std::vector<uint8_t> FontMessage() {
   std::vector<uint8_t> message{kFontKind, kCellWidth, kCellHeight};
   for (const uint32_t colour : kEgaPalette) {
-    for (int shift = 16; shift >= 0; shift -= 8) message.push_back(static_cast<uint8_t>(colour >> shift));
+    for (int shift = 16; shift >= 0; shift -= 8)
+      message.push_back(static_cast<uint8_t>(colour >> shift));
   }
   for (int ch = 0; ch < 256; ++ch) {
     const Glyph& glyph = FontGlyph(static_cast<uint8_t>(ch));

@@ -32,14 +32,6 @@ bool PelmoServesPages() {
   return help.out.find("--web") != std::string::npos;
 }
 
-// The token of the address pelmo prints to open ("http://HOST:PORT/?t=TOKEN").
-std::optional<std::string> TokenIn(const std::string& text, int port) {
-  const std::regex url("http://[^/\\s]+:" + std::to_string(port) + "/\\?t=([A-Za-z0-9._~-]+)");
-  std::smatch match;
-  if (!std::regex_search(text, match, url)) return std::nullopt;
-  return match[1].str();
-}
-
 // Where the canvas differs from the picture: "" when nowhere.
 std::string Differences(const CanvasPixels& canvas, const PalettePicture& picture) {
   if (canvas.width != picture.width || canvas.height != picture.height) {

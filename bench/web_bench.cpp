@@ -1,8 +1,9 @@
 // pelmo's browser front-end as pages see it: the real pelmo, headless, with --web, on a fresh
 // ft1000d-sim paced at 4800 baud, watched by WebSocket clients that speak to it as the page does
-// (no browser needed). It measures the bytes a second that reach one page on an idle main screen
-// and in a running scan, the time from a key message to its first frame on the line (all on
-// loopback), and how much of the line the poll uses with no page, one and two pages watching.
+// (no browser needed). It measures the bytes a second that reach one page (WebSocket frames) on
+// an idle main screen, with its S-graph and in a running scan, the time from a key message to its
+// first frame on the line (all on loopback), and how much of the line the poll uses with no page,
+// one and two pages watching.
 //
 //   web_bench [--seconds S] [--presses N]
 //
@@ -11,6 +12,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -82,6 +84,15 @@ bool PumpUntil(asio::io_context& io, Done done, double timeout_s) {
   return true;
 }
 
+// A message's bytes on the connection: its WebSocket frame's header (pelmo sends each message as
+// one unmasked frame) and the message.
+uint64_t FrameBytes(size_t message) {
+  const size_t header = message < 126 ? 2 : message < 65536 ? 4 : 10;
+  return header + message;
+}
+
+bool IsPicture(uint8_t kind) { return kind == 1 || kind == 3 || kind == 4; }
+
 // One page's WebSocket, counting what pelmo sends it: one read always outstanding.
 class PageSocket {
  public:
@@ -116,16 +127,21 @@ class PageSocket {
 
   uint64_t bytes() const { return bytes_; }
   int rects() const { return rects_; }
+  // Bytes of the picture messages of a kind (1 PNG, 3 text cells, 4 pixel runs).
+  uint64_t kind_bytes(uint8_t kind) const { return kind_bytes_[kind]; }
   bool stopped() const { return stopped_; }
 
  private:
   void ReadNext() {
     ws_.async_read(buffer_, [this](beast::error_code ec, size_t size) {
       if (ec) return;
-      bytes_ += size;
+      bytes_ += FrameBytes(size);
       const auto data = buffer_.data();
       const auto* first = static_cast<const uint8_t*>(data.data());
-      if (!ws_.got_text() && size > 0 && first[0] == 1) ++rects_;
+      if (!ws_.got_text() && size > 0 && IsPicture(first[0])) {
+        ++rects_;
+        kind_bytes_[first[0]] += FrameBytes(size);
+      }
       if (ws_.got_text()) {
         const std::string text = beast::buffers_to_string(data);
         if (text.find(R"("hello")") != std::string::npos) hello_ = true;
@@ -150,6 +166,7 @@ class PageSocket {
   std::vector<std::shared_ptr<std::string>> outbox_;
   uint64_t bytes_ = 0;
   int rects_ = 0;
+  std::array<uint64_t, 256> kind_bytes_{};
   bool hello_ = false;
   bool stopped_ = false;
 };
@@ -251,15 +268,26 @@ LineFigure MeasureLine(asio::io_context& io, const peers::Simulator& sim, double
 struct PageTraffic {
   double bytes_per_s = 0;
   double rects_per_s = 0;
+  // Of the bytes a second: PNG rectangles, text cells, pixel runs.
+  double png_per_s = 0;
+  double cells_per_s = 0;
+  double runs_per_s = 0;
 };
 
 PageTraffic TrafficOf(asio::io_context& io, const PageSocket& page, double seconds) {
   const uint64_t bytes = page.bytes();
   const int rects = page.rects();
+  const std::array<uint64_t, 3> kinds = {page.kind_bytes(1), page.kind_bytes(3),
+                                         page.kind_bytes(4)};
   const double start_s = SteadySeconds();
   Pump(io, seconds);
   const double span_s = SteadySeconds() - start_s;
-  return {static_cast<double>(page.bytes() - bytes) / span_s, (page.rects() - rects) / span_s};
+  auto per_s = [&](uint64_t now, uint64_t then) {
+    return static_cast<double>(now - then) / span_s;
+  };
+  return {per_s(page.bytes(), bytes), (page.rects() - rects) / span_s,
+          per_s(page.kind_bytes(1), kinds[0]), per_s(page.kind_bytes(3), kinds[1]),
+          per_s(page.kind_bytes(4), kinds[2])};
 }
 
 size_t FramesOf(const std::vector<LoggedFrame>& frames, size_t from, uint8_t opcode) {
@@ -343,6 +371,12 @@ void Measure(const peers::Tools& tools, const Options& options) {
   Pump(io, kSettleS * 2);
   const LineFigure one_page = MeasureLine(io, sim, options.seconds);
   const PageTraffic idle = TrafficOf(io, first, options.seconds);
+  // ESC shows the S-graph in the lower area, a bar a poll; ESC again the menu.
+  first.Key("Escape", "Escape");
+  Pump(io, kSettleS);
+  const PageTraffic graph = TrafficOf(io, first, options.seconds);
+  first.Key("Escape", "Escape");
+  Pump(io, kSettleS);
 
   PageSocket second(io, port, token);
   if (!second.Open(io)) throw std::runtime_error("the second page could not connect");
@@ -360,12 +394,23 @@ void Measure(const peers::Tools& tools, const Options& options) {
 
   std::printf("| what | figure |\n|---|---|\n");
   std::printf(
-      "| bytes a second to one page, idle main screen (rectangles a second) | %.1f (%.1f) |\n",
+      "| bytes a second to one page, idle main screen (picture messages a second) | %.1f (%.1f) "
+      "|\n",
       idle.bytes_per_s, idle.rects_per_s);
+  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
+              idle.cells_per_s, idle.runs_per_s, idle.png_per_s);
   std::printf(
-      "| bytes a second to one page, running scan (rectangles a second; scan steps) | "
+      "| bytes a second to one page, main screen with the S-graph (picture messages a second) | "
+      "%.1f (%.1f) |\n",
+      graph.bytes_per_s, graph.rects_per_s);
+  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
+              graph.cells_per_s, graph.runs_per_s, graph.png_per_s);
+  std::printf(
+      "| bytes a second to one page, running scan (picture messages a second; scan steps) | "
       "%.1f (%.1f; %zu) |\n",
       scan.bytes_per_s, scan.rects_per_s, scan_steps);
+  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
+              scan.cells_per_s, scan.runs_per_s, scan.png_per_s);
   std::printf(
       "| key message to its first frame on the line, ms (median, min, max of %zu) | %s, "
       "%.1f, %.1f |\n",

@@ -13,37 +13,18 @@
 #include "device/frontend.h"
 #include "device/key_press.h"
 #include "device/screen_model.h"
+#include "device/web/picture_changes.h"
 #include "device/web/web_channel.h"
 
 namespace pelmo {
-
-// A rectangle of the picture in pixels, on whole cells.
-struct PictureArea {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PictureArea&, const PictureArea&) = default;
-};
-
-// The parts of the picture that differ between `before` and `after` (both kWidth x kHeight
-// palette indices), as a few rectangles on whole cells that together hold every changed cell:
-// one for each run of rows with changes, split where a wide band of unchanged columns lies
-// between changes. Empty when nothing changed.
-std::vector<PictureArea> ChangedAreas(std::span<const uint8_t> before,
-                                      std::span<const uint8_t> after);
-
-// The binary message of one changed rectangle: kind 1, x, y, width, height (little-endian), then
-// the PNG of exactly those pixels of `picture` with the F12 picture's palette.
-std::vector<uint8_t> AreaMessage(std::span<const uint8_t> picture, const PictureArea& area);
 
 // What a page's text message asks for: a key, or nothing the program reads.
 std::optional<KeyPress> KeyOfPageMessage(std::string_view text);
 
 // The --ui front-end with the browser pages beside it: the same screen goes to both, and keys
 // come from both. The pages are sent what changed in the picture since the last send (nothing
-// for a screen that stays as it is), a new page the whole picture first; the keys of the pages
-// are handed to the program one a read, in the order they came, as a person types them.
+// for a screen that stays as it is), a new page the font and the whole picture first; the keys of
+// the pages are handed to the program one a read, in the order they came, as a person types them.
 class WebFrontend : public Frontend {
  public:
   WebFrontend(std::unique_ptr<Frontend> inner, WebChannel& pages);
@@ -72,6 +53,8 @@ class WebFrontend : public Frontend {
   static constexpr size_t kMaxWaitingPageKeys = 16;
 
  private:
+  // Keeps the screen's picture and text grid of now, for the pages.
+  void Show(const ScreenModel& screen);
   // Takes in the pages' new connections and messages.
   void ServePages();
   // Sends the pages what changed since the last send, and the new pages everything.
@@ -83,6 +66,7 @@ class WebFrontend : public Frontend {
   // The picture last shown, and the one the pages have.
   std::vector<uint8_t> shown_;
   std::vector<uint8_t> sent_;
+  CellGrid shown_cells_{};
   std::vector<int> waiting_greeting_;
   std::deque<KeyPress> page_keys_;
 };

@@ -32,14 +32,6 @@ bool PelmoServesPages() {
   return help.out.find("--web") != std::string::npos;
 }
 
-// The token of the address pelmo prints to open ("http://HOST:PORT/?t=TOKEN").
-std::optional<std::string> TokenIn(const std::string& text, int port) {
-  const std::regex url("http://[^/\\s]+:" + std::to_string(port) + "/\\?t=([A-Za-z0-9._~-]+)");
-  std::smatch match;
-  if (!std::regex_search(text, match, url)) return std::nullopt;
-  return match[1].str();
-}
-
 // Where the canvas differs from the picture: "" when nowhere.
 std::string Differences(const CanvasPixels& canvas, const PalettePicture& picture) {
   if (canvas.width != picture.width || canvas.height != picture.height) {
@@ -227,6 +219,12 @@ TEST_F(BrowserOnTheMainScreen, ThePageShowsTheMainScreenAsF12SavesIt) {
   EXPECT_EQ(browser_->Evaluate(
                 page_, "(c => c.width + 'x' + c.height)(document.querySelector('canvas#screen'))"),
             "640x350");
+  EXPECT_EQ(CanvasMatchesScreen(page_), "");
+  // And still after the clock and the S-graph have changed it many times, as text cells and
+  // runs of pixels.
+  ASSERT_TRUE(
+      WaitUntil([&] { return browser_->Evaluate(page_, "window.pelmoPage.rects > 12") == true; },
+                kPageTimeoutS));
   EXPECT_EQ(CanvasMatchesScreen(page_), "");
   const auto picture = ScreenPicture();
   ASSERT_TRUE(picture);

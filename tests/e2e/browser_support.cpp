@@ -5,13 +5,18 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <regex>
+#include <span>
 #include <thread>
 
 namespace pelmo::e2e {
@@ -434,6 +439,116 @@ WebSocketTry TryWebSocket(int port, const std::string& target, const std::string
                        });
   });
   return result;
+}
+
+std::optional<std::string> TokenIn(const std::string& text, int port) {
+  const std::regex url("http://[^/\\s]+:" + std::to_string(port) + "/\\?t=([A-Za-z0-9._~-]+)");
+  std::smatch match;
+  if (!std::regex_search(text, match, url)) return std::nullopt;
+  return match[1].str();
+}
+
+// What the reader's thread and the test share, under the lock.
+struct PageWatcher::Shared {
+  std::mutex lock;
+  std::condition_variable changed;
+  PagePicture picture;
+  bool greeted = false;
+  std::optional<std::string> stopped;
+  std::string error;
+  bool ended = false;
+
+  asio::io_context io;
+  websocket::stream<tcp::socket> ws{io};
+  beast::flat_buffer buffer;
+
+  void Note(const std::function<void()>& change) {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      change();
+    }
+    changed.notify_all();
+  }
+
+  void ReadNext() {
+    ws.async_read(buffer, [this](beast::error_code ec, size_t) {
+      if (ec) {
+        Note([&] { ended = true; });
+        return;
+      }
+      const std::string bytes = beast::buffers_to_string(buffer.data());
+      buffer.consume(buffer.size());
+      if (ws.got_text()) {
+        if (bytes.find(R"("type":"stopped")") == std::string::npos) return ReadNext();
+        const Json message = Json::parse(bytes, nullptr, false);
+        Note([&] { stopped = message.is_object() ? message.value("message", "") : bytes; });
+      } else {
+        Note([&] {
+          const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+          if (!picture.Apply(std::span(data, bytes.size())) && error.empty()) {
+            error = picture.error();
+          }
+          if (!bytes.empty() && bytes[0] == 1) greeted = true;
+        });
+      }
+      ReadNext();
+    });
+  }
+};
+
+PageWatcher::PageWatcher(int port, const std::string& token) : shared_(std::make_shared<Shared>()) {
+  const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+  shared_->ws.set_option(websocket::stream_base::decorator(
+      [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+  shared_->ws.read_message_max(16U << 20U);
+  reader_ = std::thread([shared = shared_, port, token] {
+    beast::error_code ec;
+    shared->ws.next_layer().connect(
+        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    if (!ec) shared->ws.handshake("127.0.0.1:" + std::to_string(port), "/ws?t=" + token, ec);
+    if (ec) {
+      shared->Note([&] {
+        shared->error = "the page's WebSocket: " + ec.message();
+        shared->ended = true;
+      });
+      return;
+    }
+    shared->ReadNext();
+    shared->io.run();
+  });
+}
+
+PageWatcher::~PageWatcher() {
+  // Not the shared pointer: a close left unrun in a context that has stopped would keep it.
+  asio::post(shared_->io, [shared = shared_.get()] {
+    beast::error_code ignored;
+    shared->ws.next_layer().close(ignored);
+  });
+  reader_.join();
+}
+
+bool PageWatcher::WaitForPicture(double timeout_s) {
+  std::unique_lock<std::mutex> hold(shared_->lock);
+  return shared_->changed.wait_for(hold, Seconds(timeout_s), [&] {
+    return shared_->greeted || shared_->ended;
+  }) && shared_->greeted;
+}
+
+std::optional<std::string> PageWatcher::WaitForStopped(double timeout_s) {
+  std::unique_lock<std::mutex> hold(shared_->lock);
+  shared_->changed.wait_for(hold, Seconds(timeout_s),
+                            [&] { return shared_->stopped.has_value() || shared_->ended; });
+  return shared_->stopped;
+}
+
+std::string PageWatcher::Text() {
+  const std::lock_guard<std::mutex> hold(shared_->lock);
+  return shared_->picture.Text();
+}
+
+std::string PageWatcher::error() {
+  const std::lock_guard<std::mutex> hold(shared_->lock);
+  return shared_->error;
 }
 
 }  // namespace pelmo::e2e

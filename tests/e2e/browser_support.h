@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/command_line.h"
+#include "tests/support/page_picture.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo::e2e {
@@ -111,6 +113,34 @@ struct WebSocketTry {
 };
 WebSocketTry TryWebSocket(int port, const std::string& target, const std::string& origin,
                           double timeout_s = 10);
+
+// The token of the address pelmo tells to open ("http://HOST:PORT/?t=TOKEN") in `text`.
+std::optional<std::string> TokenIn(const std::string& text, int port);
+
+// A page's WebSocket without a browser: it reads what pelmo sends in a thread of its own, builds
+// the picture from it as the page does, and notes the word that the station stopped.
+class PageWatcher {
+ public:
+  // Connects to 127.0.0.1:port with the token and the page's own Origin.
+  PageWatcher(int port, const std::string& token);
+  ~PageWatcher();
+  PageWatcher(const PageWatcher&) = delete;
+  PageWatcher& operator=(const PageWatcher&) = delete;
+
+  // Waits until the page has its greeting (the font and the whole picture).
+  bool WaitForPicture(double timeout_s);
+  // Waits for the "stopped" message; its text.
+  std::optional<std::string> WaitForStopped(double timeout_s);
+  // The text the page's picture shows now (PagePicture::Text), and the first message it could
+  // not draw, if any.
+  std::string Text();
+  std::string error();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::thread reader_;
+};
 
 // The bytes that base64 text stands for (what the page's btoa made).
 std::vector<uint8_t> Base64Decode(const std::string& text);

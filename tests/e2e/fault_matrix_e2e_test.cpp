@@ -6,7 +6,8 @@
 // cases). Every case ends as the error handler says within 2 s of the fault: the link error
 // screen and the program's end, or, for noise of the right length, the program going on. The
 // transmitter, keyed before the fault, is unkeyed; the terminal's modes are those it had before
-// pelmo; no file of the station is lost or half-written.
+// pelmo; no file of the station is lost or half-written. A browser page that watches the screen
+// is told the station stopped, and shows the link error screen where the terminal does.
 
 #include <signal.h>
 
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/browser_support.h"
 #include "tests/e2e/memory_e2e_support.h"
 #include "tests/e2e/pane_support.h"
 
@@ -308,10 +310,39 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
       share_port_ = FreeLocalPort();
       pelmo += " --share-flrig " + std::to_string(share_port_);
     }
-    run_.tmux = std::make_unique<TmuxSession>("cd " + ShellQuote(run_.work.path().string()) +
-                                              " && stty -g >before; " + pelmo +
-                                              "; echo $? >exit; stty -g >after; exec sleep 600");
+    // A browser page watches every case: the screen goes to it as well.
+    web_port_ = FreeLocalPort();
+    pelmo += " --web " + std::to_string(web_port_);
+    run_.tmux = std::make_unique<TmuxSession>(
+        "cd " + ShellQuote(run_.work.path().string()) + " && stty -g >before; " + pelmo +
+        " 2>err; echo $? >exit; stty -g >after; exec sleep 600");
     ReachTheMainScreenUnderTheShell(run_, user_, pelmo_pid_);
+    ASSERT_NO_FATAL_FAILURE(OpenThePage());
+  }
+
+  // Standard error is no terminal here: the page's address with its token is in the station's
+  // pelmo-web.url.
+  void OpenThePage() {
+    std::string token;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          token = TokenIn(run_.station.Read("pelmo-web.url").value_or(""), web_port_).value_or("");
+          return !token.empty();
+        },
+        kScreenTimeoutS))
+        << "no address for the page: " << run_.work.Read("err").value_or("");
+    page_ = std::make_unique<PageWatcher>(web_port_, token);
+    ASSERT_TRUE(page_->WaitForPicture(kScreenTimeoutS)) << page_->error();
+  }
+
+  // The page was told that the station stopped, and shows what the terminal showed at the end.
+  void ExpectThePageStopped(bool with_error_screen) {
+    EXPECT_TRUE(page_->WaitForStopped(5)) << "the page was not told the station stopped";
+    EXPECT_EQ(page_->error(), "");
+    const std::string text = page_->Text();
+    EXPECT_EQ(text.find(kLinkErrorScreen[0].text) != std::string::npos, with_error_screen)
+        << "the page shows:\n"
+        << text;
   }
 
   // The transmitter keyed where the row says; the radio must have heard it before the fault.
@@ -452,6 +483,8 @@ class FaultMatrix : public TerminalTest, public testing::WithParamInterface<Matr
   int pelmo_pid_ = -1;
   int share_port_ = 0;
   std::unique_ptr<ShareClient> sharer_;
+  int web_port_ = 0;
+  std::unique_ptr<PageWatcher> page_;
 };
 
 // A memory file as a save writes it whole: 99 lines of 17 numbers, each with CR LF.
@@ -490,6 +523,7 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
     // Ended by the user's stop signal, the program unkeys the radio on its way out.
     ASSERT_EQ(kill(pelmo_pid_, SIGTERM), 0);
     EXPECT_TRUE(SecondsUntilExit(Clock::now(), 10)) << "no end after SIGTERM";
+    ExpectThePageStopped(false);
   } else {
     const std::optional<double> ended_s = SecondsUntilExit(landed, kFaultEndS);
     ASSERT_TRUE(ended_s) << "still running\n" << ScreenText();
@@ -497,6 +531,7 @@ TEST_P(FaultMatrix, EndsAsTheErrorHandlerSaysWithTheRadioUnkeyedAndNothingLost) 
     EXPECT_NE(run_.ExitCode(1).value_or(0), 0);
     EXPECT_TRUE(run_.tmux->WaitForText(kLinkErrorScreen[0].text, 5)) << "no link error screen\n"
                                                                      << ScreenText();
+    ExpectThePageStopped(true);
   }
 
   // The terminal as it was before pelmo.

@@ -6,6 +6,10 @@
   const kRetryMs = 3000;
   const kKindRect = 1;
   const kKindSamples = 2;
+  const kKindCells = 3;
+  const kKindRuns = 4;
+  const kKindFont = 5;
+  const kRepeatedCell = 0x80;
   const kToneGain = 0.12;
   const kRepeatDelayMs = 500;
   const kRepeatEveryMs = 110;
@@ -51,6 +55,99 @@
         context.imageSmoothingEnabled = false;
         context.drawImage(picture, x, y);
         picture.close();
+        counters.rects++;
+      })
+      .catch(() => {});
+  }
+
+  // The font and the 16 colours, as pelmo sent them: the text cells are drawn with them.
+  const font = { width: 8, height: 14, glyphs: null, colours: [] };
+
+  function takeFont(bytes) {
+    font.width = bytes[1];
+    font.height = bytes[2];
+    font.colours = [];
+    for (let i = 0; i < 16; i++) {
+      const at = 3 + 3 * i;
+      font.colours.push([bytes[at], bytes[at + 1], bytes[at + 2]]);
+    }
+    font.glyphs = bytes.slice(3 + 48, 3 + 48 + 256 * font.height);
+  }
+
+  function putColour(data, at, colour) {
+    const rgb = font.colours[colour & 15];
+    data[at] = rgb[0];
+    data[at + 1] = rgb[1];
+    data[at + 2] = rgb[2];
+    data[at + 3] = 255;
+  }
+
+  // One segment of text cells: `count` cells from (row, col), each its character in its colours.
+  function drawCellSegment(bytes, row, col, count, cellsAt, repeated) {
+    const width = font.width;
+    const height = font.height;
+    const image = context.createImageData(count * width, height);
+    for (let i = 0; i < count; i++) {
+      const cell = cellsAt + (repeated ? 0 : 2 * i);
+      const glyph = bytes[cell] * height;
+      const fg = bytes[cell + 1] & 15;
+      const bg = bytes[cell + 1] >> 4;
+      for (let y = 0; y < height; y++) {
+        const line = font.glyphs[glyph + y];
+        for (let x = 0; x < width; x++) {
+          putColour(image.data, 4 * (y * count * width + i * width + x),
+                    (line & (0x80 >> x)) !== 0 ? fg : bg);
+        }
+      }
+    }
+    context.putImageData(image, col * width, row * height);
+  }
+
+  function drawCells(bytes) {
+    if (!font.glyphs) return;
+    let at = 1;
+    while (at + 3 <= bytes.length) {
+      const row = bytes[at];
+      const col = bytes[at + 1];
+      const repeated = (bytes[at + 2] & kRepeatedCell) !== 0;
+      const count = bytes[at + 2] & ~kRepeatedCell;
+      at += 3;
+      const size = 2 * (repeated ? 1 : count);
+      if (count === 0 || at + size > bytes.length) return;
+      drawCellSegment(bytes, row, col, count, at, repeated);
+      at += size;
+    }
+  }
+
+  // A rectangle's pixels row by row as runs of one colour: the colour in a byte's upper half,
+  // the length less one in its lower half, a lower half of 15 saying the next byte adds to 16.
+  function drawRuns(bytes) {
+    if (!font.glyphs) return;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const x = view.getUint16(1, true);
+    const y = view.getUint16(3, true);
+    const width = view.getUint16(5, true);
+    const height = view.getUint16(7, true);
+    if (width === 0 || height === 0) return;
+    const image = context.createImageData(width, height);
+    const total = width * height;
+    let done = 0;
+    for (let at = 9; at < bytes.length && done < total; at++) {
+      const colour = bytes[at] >> 4;
+      let length = (bytes[at] & 15) + 1;
+      if (length === 16 && at + 1 < bytes.length) length = 16 + bytes[++at];
+      for (const end = Math.min(total, done + length); done < end; done++) {
+        putColour(image.data, 4 * done, colour);
+      }
+    }
+    context.putImageData(image, x, y);
+  }
+
+  // Text cells and runs are drawn at once, yet after any rectangle still being decoded.
+  function drawInTurn(draw, bytes) {
+    drawing = drawing
+      .then(() => {
+        draw(bytes);
         counters.rects++;
       })
       .catch(() => {});
@@ -399,6 +496,9 @@
     const bytes = new Uint8Array(buffer);
     if (bytes.length === 0) return;
     if (bytes[0] === kKindRect && bytes.length > 9) drawRect(bytes);
+    if (bytes[0] === kKindCells) drawInTurn(drawCells, bytes);
+    if (bytes[0] === kKindRuns && bytes.length >= 9) drawInTurn(drawRuns, bytes);
+    if (bytes[0] === kKindFont && bytes.length >= 3 + 48 + 256 * bytes[2]) takeFont(bytes);
     if (bytes[0] === kKindSamples) playSamples(bytes);
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,45 +12,35 @@
 #include "device/screen_model.h"
 #include "device/terminal/headless_frontend.h"
 #include "tests/device/web/fake_web_channel.h"
-#include "tests/support/png_picture.h"
+#include "tests/support/page_picture.h"
 #include "tests/support/test_console.h"
 
 namespace pelmo {
 namespace {
 
-// A changed rectangle as a page receives it: where, and its decoded picture.
-struct Rect {
-  PictureArea area;
-  PalettePicture picture;
-};
-
-int Uint16At(const std::vector<uint8_t>& bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8;
-}
-
-Rect DecodeRect(const FakeWebChannel::Sent& sent) {
-  EXPECT_TRUE(sent.binary);
-  EXPECT_GE(sent.bytes.size(), 9u);
-  EXPECT_EQ(sent.bytes[0], 1);
-  Rect rect;
-  rect.area = {Uint16At(sent.bytes, 1), Uint16At(sent.bytes, 3), Uint16At(sent.bytes, 5),
-               Uint16At(sent.bytes, 7)};
-  PictureRead read = ReadPalettePngBytes(std::span(sent.bytes).subspan(9));
-  EXPECT_TRUE(read.picture) << read.error;
-  if (read.picture) rect.picture = *read.picture;
-  return rect;
-}
-
-// Every pixel of the rectangle has the colour the screen shows there (the F12 picture's).
-void ExpectPixelsOfScreen(const Rect& rect, const ScreenModel& screen) {
-  ASSERT_EQ(rect.picture.width, rect.area.width);
-  ASSERT_EQ(rect.picture.height, rect.area.height);
-  int wrong = 0;
-  for (int y = 0; y < rect.area.height; ++y) {
-    for (int x = 0; x < rect.area.width; ++x) {
-      const uint32_t want = kEgaPalette[screen.PixelAt(rect.area.x + x, rect.area.y + y)];
-      if (rect.picture.ColourAt(x, y) != want) ++wrong;
+// The picture a page builds from what it was sent.
+PagePicture PageOf(const std::vector<FakeWebChannel::Sent>& sent, PagePicture page = {}) {
+  for (const FakeWebChannel::Sent& message : sent) {
+    if (message.binary) {
+      EXPECT_TRUE(page.Apply(message.bytes)) << page.error();
     }
+  }
+  return page;
+}
+
+size_t BytesOf(const std::vector<FakeWebChannel::Sent>& sent) {
+  size_t bytes = 0;
+  for (const FakeWebChannel::Sent& message : sent)
+    bytes += message.bytes.size() + message.text.size();
+  return bytes;
+}
+
+// Every pixel of the page has the colour the screen shows there (the F12 picture's).
+void ExpectPageShowsScreen(const PagePicture& page, const ScreenModel& screen) {
+  int wrong = 0;
+  for (int y = 0; y < ScreenModel::kHeight; ++y) {
+    for (int x = 0; x < ScreenModel::kWidth; ++x)
+      wrong += page.PixelAt(x, y) != screen.PixelAt(x, y);
   }
   EXPECT_EQ(wrong, 0);
 }
@@ -59,11 +51,13 @@ struct Pages {
     headless = inner.get();
     web = std::make_unique<WebFrontend>(std::move(inner), channel);
   }
-  // A page that has had its greeting, with what it was sent so far cleared.
-  void Greeted(int page) {
+  // A page that has had its greeting, with what it was sent so far cleared; its picture so far.
+  PagePicture Greeted(int page) {
     channel.Connect(page);
     web->ReadKeys(0);
+    PagePicture picture = PageOf(channel.sent(page));
     channel.sent(page).clear();
+    return picture;
   }
 
   FakeWebChannel channel;
@@ -81,19 +75,21 @@ void PaintMainScreen(ScreenModel& screen) {
   screen.Draw("c14 d100 r200 d50 l200 u50");
 }
 
-TEST(WebFrontendTest, NewPageGetsHelloThenTheWholePictureAsF12SavesIt) {
+TEST(WebFrontendTest, NewPageGetsHelloTheFontThenTheWholePictureAsF12SavesIt) {
   Pages p;
   PaintMainScreen(p.screen);
   p.channel.Connect(1);
   p.web->Present(p.screen);
 
   const auto& sent = p.channel.sent(1);
-  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_FALSE(sent[0].binary);
   EXPECT_EQ(sent[0].text, R"({"type":"hello","width":640,"height":350})");
-  const Rect whole = DecodeRect(sent[1]);
-  EXPECT_EQ(whole.area, (PictureArea{0, 0, 640, 350}));
-  ExpectPixelsOfScreen(whole, p.screen);
+  ASSERT_TRUE(sent[1].binary && sent[2].binary);
+  EXPECT_EQ(sent[1].bytes[0], 5);  // the font comes before anything drawn with it
+  EXPECT_EQ(std::vector<uint8_t>(sent[2].bytes.begin(), sent[2].bytes.begin() + 9),
+            (std::vector<uint8_t>{1, 0, 0, 0, 0, 128, 2, 94, 1}));  // the whole 640 x 350
+  ExpectPageShowsScreen(PageOf(sent), p.screen);
   // And what the server answers for /screen.png is the F12 picture's file itself.
   TempDir dir;
   const std::string path = (dir.path() / "f12.png").string();
@@ -110,15 +106,15 @@ TEST(WebFrontendTest, PageThatComesToAnIdleScreenIsGreetedWithoutAPresent) {
   p.web->Present(p.screen);
   p.channel.Connect(7);
   p.web->ReadKeys(0);
-  ASSERT_EQ(p.channel.sent(7).size(), 2u);
-  ExpectPixelsOfScreen(DecodeRect(p.channel.sent(7)[1]), p.screen);
+  ASSERT_EQ(p.channel.sent(7).size(), 3u);
+  ExpectPageShowsScreen(PageOf(p.channel.sent(7)), p.screen);
 }
 
-TEST(WebFrontendTest, AChangeSendsOnlyItsRectangle) {
+TEST(WebFrontendTest, AChangedDigitGoesAsItsCharacterInItsCell) {
   Pages p;
   PaintMainScreen(p.screen);
   p.web->Present(p.screen);
-  p.Greeted(1);
+  const PagePicture page = p.Greeted(1);
 
   p.screen.Locate(3, 17);
   p.screen.PutText("14.255.00", false);  // only the 5 kHz digit's cell differs
@@ -126,11 +122,118 @@ TEST(WebFrontendTest, AChangeSendsOnlyItsRectangle) {
 
   const auto& sent = p.channel.sent(1);
   ASSERT_EQ(sent.size(), 1u);
-  const Rect rect = DecodeRect(sent[0]);
-  EXPECT_EQ(rect.area, (PictureArea{(22 - 1) * 8, (3 - 1) * 14, 8, 14}));
-  ExpectPixelsOfScreen(rect, p.screen);
-  // White on blue: the rectangle's palette holds those two alone, to keep it small.
-  EXPECT_EQ(rect.picture.palette, (std::vector<uint32_t>{kEgaPalette[1], kEgaPalette[15]}));
+  // Text cells: row 2, column 21 (from 0), one cell, '5' white (15) on blue (1).
+  EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{3, 2, 21, 1, '5', 0x1F}));
+  ExpectPageShowsScreen(PageOf(sent, page), p.screen);
+}
+
+// Each change takes the page to the screen's picture exactly, in about as many bytes as the
+// change needs.
+TEST(WebFrontendTest, EachKindOfChangeReachesThePageExactlyAndSmall) {
+  struct Case {
+    const char* what;
+    std::function<void(ScreenModel&)> change;
+    size_t most_bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the clock's seconds",
+       [](ScreenModel& s) {
+         s.Locate(1, 72);
+         s.PutText("12:00:01", false);
+       },
+       8},
+      {"an S-graph bar with the grid drawn again over it",
+       [](ScreenModel& s) {
+         s.SetPoint(300, 332);
+         s.Draw("c2 u60");
+         s.SetPoint(0, 305);
+         s.Draw("c3 r605");
+       },
+       20},
+      {"a bar drawn over a text cell",
+       [](ScreenModel& s) {
+         s.SetPoint(76, 44);
+         s.Draw("c4 d20");
+       },
+       16},
+      {"text written over lines drawn before",
+       [](ScreenModel& s) {
+         s.Locate(8, 10);
+         s.PutText("AAAAAAAAAAAAAAAAAAAAAAAAAA", false);
+       },
+       12},
+      {"the lower area cleared",
+       [](ScreenModel& s) {
+         s.SetColor(7, 0);
+         for (int row = 10; row <= 24; ++row) {
+           s.Locate(row, 1);
+           s.PutText(std::string(80, ' '), false);
+         }
+       },
+       15 * 5 + 1},  // a repeated blank a row
+      {"a line across text and cells", [](ScreenModel& s) { s.Draw("c12 r400 d200 l400 u200"); },
+       300},
+      {"the whole screen scrolled",
+       [](ScreenModel& s) {
+         s.Locate(25, 1);
+         s.PutText("last line", true);
+       },
+       400},
+      {"another screen", [](ScreenModel& s) { PaintMainScreen(s); }, 400},
+  };
+  for (const Case& c : cases) {
+    Pages p;
+    PaintMainScreen(p.screen);
+    p.screen.Locate(4, 8);
+    p.screen.PutText("METER  S5", false);
+    p.screen.Locate(1, 72);
+    p.screen.PutText("12:00:00", false);
+    p.screen.SetPoint(0, 305);
+    p.screen.Draw("c3 r605");  // the S-graph's grid
+    p.web->Present(p.screen);
+    const PagePicture page = p.Greeted(1);
+    c.change(p.screen);
+    p.web->Present(p.screen);
+    const auto& sent = p.channel.sent(1);
+    SCOPED_TRACE(c.what);
+    ExpectPageShowsScreen(PageOf(sent, page), p.screen);
+    EXPECT_LE(BytesOf(sent), c.most_bytes);
+  }
+}
+
+// Many changes of every kind, one after the other, leave the page with the screen's picture.
+TEST(WebFrontendTest, ARandomRunOfChangesLeavesThePageExact) {
+  Pages p;
+  PaintMainScreen(p.screen);
+  p.web->Present(p.screen);
+  PagePicture page = p.Greeted(1);
+  std::mt19937 random(20270103);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  for (int step = 0; step < 300; ++step) {
+    switch (pick(0, 3)) {
+      case 0:
+        p.screen.SetColor(pick(0, 15), pick(0, 15));
+        p.screen.Locate(pick(1, 25), pick(1, 80));
+        p.screen.PutText(
+            std::string(static_cast<size_t>(pick(1, 30)), static_cast<char>(pick(1, 255))), false);
+        break;
+      case 1:
+        p.screen.SetPoint(pick(0, 639), pick(0, 349), pick(0, 15));
+        p.screen.Draw("r" + std::to_string(pick(0, 300)) + " d" + std::to_string(pick(0, 200)));
+        break;
+      case 2:
+        p.screen.SetPoint(pick(0, 639), pick(0, 349), pick(0, 15));
+        break;
+      default:
+        if (pick(0, 20) == 0) p.screen.ClearScreen();
+        break;
+    }
+    p.web->Present(p.screen);
+    page = PageOf(p.channel.sent(1), page);
+    p.channel.sent(1).clear();
+    if (HasFailure()) break;
+  }
+  ExpectPageShowsScreen(page, p.screen);
 }
 
 TEST(WebFrontendTest, ChangedAreasHoldEveryChangedCellInAFewRectangles) {
@@ -234,7 +337,7 @@ TEST(WebFrontendTest, TheEndSendsTheLastPictureThenStoppedAndFlushes) {
   Pages p;
   PaintMainScreen(p.screen);
   p.web->Present(p.screen);
-  p.Greeted(1);
+  const PagePicture page = p.Greeted(1);
   p.screen.SetColor(15, 4);
   p.screen.Locate(12, 20);
   p.screen.PutText("Radio not responding", false);
@@ -242,7 +345,7 @@ TEST(WebFrontendTest, TheEndSendsTheLastPictureThenStoppedAndFlushes) {
 
   const auto& sent = p.channel.sent(1);
   ASSERT_EQ(sent.size(), 2u);
-  ExpectPixelsOfScreen(DecodeRect(sent[0]), p.screen);
+  ExpectPageShowsScreen(PageOf({sent[0]}, page), p.screen);
   EXPECT_FALSE(sent[1].binary);
   EXPECT_EQ(sent[1].text, R"({"type":"stopped","message":"pelmo: the line \"COM1\" failed"})");
   EXPECT_EQ(p.channel.flushes, std::vector<int>{WebFrontend::kFinishFlushMs});

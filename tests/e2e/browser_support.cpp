@@ -461,6 +461,15 @@ struct PageWatcher::Shared {
   asio::io_context io;
   websocket::stream<tcp::socket> ws{io};
   beast::flat_buffer buffer;
+  std::deque<std::string> outbox;  // the reader's thread alone touches it
+
+  void WriteNext() {
+    ws.text(true);
+    ws.async_write(asio::buffer(outbox.front()), [this](beast::error_code ec, size_t) {
+      outbox.pop_front();
+      if (!ec && !outbox.empty()) WriteNext();
+    });
+  }
 
   void Note(const std::function<void()>& change) {
     {
@@ -532,6 +541,15 @@ bool PageWatcher::WaitForPicture(double timeout_s) {
   return shared_->changed.wait_for(hold, Seconds(timeout_s), [&] {
     return shared_->greeted || shared_->ended;
   }) && shared_->greeted;
+}
+
+void PageWatcher::Key(const std::string& code, const std::string& key) {
+  const std::string text = R"({"type":"key","code":")" + code + R"(","key":")" + key +
+                           R"(","shift":false,"ctrl":false,"alt":false,"numlock":true})";
+  asio::post(shared_->io, [shared = shared_.get(), text] {
+    shared->outbox.push_back(text);
+    if (shared->outbox.size() == 1) shared->WriteNext();
+  });
 }
 
 std::optional<std::string> PageWatcher::WaitForStopped(double timeout_s) {

@@ -118,7 +118,7 @@ WebSocketTry TryWebSocket(int port, const std::string& target, const std::string
 std::optional<std::string> TokenIn(const std::string& text, int port);
 
 // A page's WebSocket without a browser: it reads what pelmo sends in a thread of its own, builds
-// the picture from it as the page does, and notes the word that the station stopped.
+// the picture from it as the page does, notes the word that the station stopped, and sends keys.
 class PageWatcher {
  public:
   // Connects to 127.0.0.1:port with the token and the page's own Origin.
@@ -129,6 +129,8 @@ class PageWatcher {
 
   // Waits until the page has its greeting (the font and the whole picture).
   bool WaitForPicture(double timeout_s);
+  // Sends a key as the page does (no modifiers, NumLock on), after those sent before.
+  void Key(const std::string& code, const std::string& key);
   // Waits for the "stopped" message; its text.
   std::optional<std::string> WaitForStopped(double timeout_s);
   // The text the page's picture shows now (PagePicture::Text), and the first message it could

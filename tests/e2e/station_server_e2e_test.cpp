@@ -8,131 +8,29 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "device/command_line.h"
+#include "tests/e2e/browser_support.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/pane_support.h"
 
 namespace pelmo::e2e {
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using Strings = std::vector<std::string>;
 
 constexpr double kStartS = 15;
 constexpr const char* kFineStepUp = "00 00 00 00 8E";
 constexpr const char* kKeyed = "00 00 00 01 0F";
 constexpr const char* kUnkeyed = "00 00 00 00 0F";
-
-// One page's WebSocket, read on a thread of its own; keys are written in turn from there too.
-class PageClient {
- public:
-  PageClient(int port, const std::string& token) : ws_(io_) {
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    beast::error_code error;
-    ws_.next_layer().connect(
-        tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)), error);
-    if (error) return;
-    ws_.set_option(websocket::stream_base::decorator([host](websocket::request_type& request) {
-      request.set(http::field::origin, "http://" + host);
-    }));
-    ws_.read_message_max(16U << 20U);
-    ws_.handshake(host, "/ws?t=" + token, error);
-    if (error) return;
-    open_ = true;
-    ReadNext();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~PageClient() {
-    asio::post(io_, [this] {
-      beast::error_code ignored;
-      ws_.next_layer().close(ignored);
-    });
-    if (thread_.joinable()) thread_.join();
-  }
-  PageClient(const PageClient&) = delete;
-  PageClient& operator=(const PageClient&) = delete;
-
-  bool open() const { return open_; }
-
-  void Key(const std::string& code, const std::string& key) {
-    const std::string text = R"({"type":"key","code":")" + code + R"(","key":")" + key +
-                             R"(","shift":false,"ctrl":false,"alt":false,"numlock":true})";
-    asio::post(io_, [this, text] {
-      outbox_.push_back(text);
-      if (outbox_.size() == 1) WriteNext();
-    });
-  }
-
-  // Whether a text message holding `part` came.
-  bool Heard(const std::string& part) const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (const std::string& text : texts_) {
-      if (text.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  int rects() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return rects_;
-  }
-
- private:
-  void ReadNext() {
-    ws_.async_read(buffer_, [this](beast::error_code error, size_t size) {
-      if (error) return;
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto* first = static_cast<const uint8_t*>(buffer_.data().data());
-        if (ws_.got_text()) {
-          texts_.push_back(beast::buffers_to_string(buffer_.data()));
-        } else if (size > 0 && first[0] == 1) {
-          ++rects_;
-        }
-      }
-      buffer_.consume(size);
-      ReadNext();
-    });
-  }
-  void WriteNext() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(outbox_.front()), [this](beast::error_code error, size_t) {
-      outbox_.pop_front();
-      if (!error && !outbox_.empty()) WriteNext();
-    });
-  }
-
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-  beast::flat_buffer buffer_;
-  std::deque<std::string> outbox_;
-  bool open_ = false;
-  mutable std::mutex mutex_;
-  Strings texts_;
-  int rects_ = 0;
-  std::thread thread_;
-};
 
 // The controlling terminal of a process (its tty_nr in /proc): 0 for none; -1 when unknown.
 long ControllingTerminal(pid_t pid) {
@@ -225,10 +123,8 @@ TEST_F(StationServer, RunsWithoutTerminalOrInputServesPageAndShareAndEndsCleanly
   EXPECT_EQ(Err().find(token), std::string::npos) << "the token stays out of the journal";
 
   // The end of standard input is no end of the program: the first page greets it.
-  PageClient page(web_port_, token);
-  ASSERT_TRUE(page.open()) << Err();
-  EXPECT_TRUE(
-      WaitUntil([&] { return page.Heard(R"("type":"hello")") && page.rects() > 0; }, kStartS));
+  PageWatcher page(web_port_, token);
+  EXPECT_TRUE(page.WaitForPicture(kStartS)) << page.error();
   EXPECT_FALSE(pelmo_->TryWait()) << Err();
   EXPECT_EQ(ControllingTerminal(pelmo_->pid()), 0);
 
@@ -258,8 +154,7 @@ TEST_F(StationServer, RunsWithoutTerminalOrInputServesPageAndShareAndEndsCleanly
   EXPECT_EQ(exit_status, 128 + SIGTERM) << Err();
   EXPECT_NE(logs_.Read("out").value_or("").find("pelmo: stopped by SIGTERM"), std::string::npos)
       << logs_.Read("out").value_or("");
-  EXPECT_TRUE(WaitUntil([&] { return page.Heard(R"("type":"stopped")"); }, 5))
-      << "the page was not told the station stopped";
+  EXPECT_TRUE(page.WaitForStopped(5)) << "the page was not told the station stopped";
   const Strings frames = FrameLogFrames(FrameLog());
   EXPECT_TRUE(FrameFollows(frames, kKeyed, kUnkeyed)) << "the transmitter stayed keyed";
   EXPECT_EQ(LastTransmitFrame(frames), kUnkeyed);

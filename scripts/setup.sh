@@ -16,6 +16,7 @@ packages=(
   tlf
   libboost-dev libxmlrpc-core-c3-dev
   chromium nlohmann-json3-dev
+  debhelper dpkg-dev lintian
 )
 
 missing=()

@@ -3,8 +3,9 @@
 # builds the program as the README's run command does (Release, so that warnings only the
 # optimiser finds stop the build too), builds the parsers' libFuzzer programs with clang (their
 # own tree, build/fuzz), runs every test and a short run of each fuzz program over its seeds and
-# regression cases, and checks the formatting, the layers and the clang-tidy checks. The trees
-# are the presets of CMakePresets.json: debug-sanitize (build/test), release, fuzz.
+# regression cases, checks the formatting, the layers and the clang-tidy checks, and builds and
+# checks the Debian packages (scripts/package.sh). The trees are the presets of
+# CMakePresets.json: debug-sanitize (build/test), release, fuzz.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -16,3 +17,4 @@ cd "$top"
 ctest --preset debug-sanitize -j "$(nproc)"
 ctest --preset fuzz -j "$(nproc)"
 "$top/scripts/style.sh" --check "$top/build/test"
+"$top/scripts/package.sh"

@@ -8,6 +8,16 @@ function(pelmo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE pelmo_warnings)
 endfunction()
 
+# g++ 12's optimiser reports an overlapping copy in "text" + std::string that cannot happen (a
+# false positive of that compiler), and the tests build their command lines and expected texts
+# that way: their targets leave -Wrestrict out, so that an optimised build of the tests builds.
+# The program's own code keeps it.
+function(pelmo_quiet_test_restrict target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
+endfunction()
+
 # pelmo_test_folder(NAME DEPENDS dep... SOURCES extra...): one GoogleTest executable per test
 # folder, made of every *_test.cpp in it (plus SOURCES), registered with CTest case by case.
 function(pelmo_test_folder name)
@@ -19,6 +29,7 @@ function(pelmo_test_folder name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} test_support GTest::gtest_main GTest::gmock
                                         pelmo_warnings)
+  pelmo_quiet_test_restrict(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # Every test gets the build and the source tree in its environment, and LeakSanitizer the
   # libraries' leaks it is to pass over (tests/lsan-suppressions.txt). A list of variables does

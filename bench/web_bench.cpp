@@ -290,6 +290,14 @@ PageTraffic TrafficOf(asio::io_context& io, const PageSocket& page, double secon
           per_s(page.kind_bytes(4), kinds[2])};
 }
 
+// Two rows of the figures: the bytes and messages a second, then the bytes by kind.
+void PrintTraffic(const std::string& what, const PageTraffic& traffic) {
+  std::printf("| bytes a second to one page, %s (picture messages a second) | %.1f (%.1f) |\n",
+              what.c_str(), traffic.bytes_per_s, traffic.rects_per_s);
+  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
+              traffic.cells_per_s, traffic.runs_per_s, traffic.png_per_s);
+}
+
 size_t FramesOf(const std::vector<LoggedFrame>& frames, size_t from, uint8_t opcode) {
   return static_cast<size_t>(
       std::count_if(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(),
@@ -393,24 +401,9 @@ void Measure(const peers::Tools& tools, const Options& options) {
   const size_t scan_steps = FramesOf(sim.Frames(), scan_from, kSetFrequencyOpcode);
 
   std::printf("| what | figure |\n|---|---|\n");
-  std::printf(
-      "| bytes a second to one page, idle main screen (picture messages a second) | %.1f (%.1f) "
-      "|\n",
-      idle.bytes_per_s, idle.rects_per_s);
-  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
-              idle.cells_per_s, idle.runs_per_s, idle.png_per_s);
-  std::printf(
-      "| bytes a second to one page, main screen with the S-graph (picture messages a second) | "
-      "%.1f (%.1f) |\n",
-      graph.bytes_per_s, graph.rects_per_s);
-  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
-              graph.cells_per_s, graph.runs_per_s, graph.png_per_s);
-  std::printf(
-      "| bytes a second to one page, running scan (picture messages a second; scan steps) | "
-      "%.1f (%.1f; %zu) |\n",
-      scan.bytes_per_s, scan.rects_per_s, scan_steps);
-  std::printf("| of which text cells, pixel runs, PNG rectangles | %.1f, %.1f, %.1f |\n",
-              scan.cells_per_s, scan.runs_per_s, scan.png_per_s);
+  PrintTraffic("idle main screen", idle);
+  PrintTraffic("main screen with the S-graph", graph);
+  PrintTraffic("running scan (" + std::to_string(scan_steps) + " scan steps)", scan);
   std::printf(
       "| key message to its first frame on the line, ms (median, min, max of %zu) | %s, "
       "%.1f, %.1f |\n",

@@ -168,16 +168,9 @@ class BrowserStation : public TerminalTest {
                   << browser_->Evaluate(page, text);
   }
 
-  size_t FramesSent(const std::string& frame) const {
-    const Strings frames = FrameLogFrames(FrameLog());
-    return static_cast<size_t>(std::count(frames.begin(), frames.end(), frame));
-  }
-  size_t FramesSent() const { return FrameLogFrames(FrameLog()).size(); }
-  // The poll goes on: more frames reach the radio within a few seconds.
-  bool StillPolling() const {
-    const size_t before = FramesSent();
-    return WaitUntil([&] { return FramesSent() > before + 10; }, 5);
-  }
+  size_t FramesSent(const std::string& frame) const { return FramesLogged(FrameLog(), frame); }
+  size_t FramesSent() const { return FramesLogged(FrameLog()); }
+  bool StillPolling() const { return KeepsPolling(FrameLog()); }
 
   std::string Screen() const {
     std::string text;

@@ -113,6 +113,19 @@ inline bool WaitUntil(const std::function<bool()>& done, double timeout_s) {
   return true;
 }
 
+// How many frames the log holds, all of them or those equal to `frame`.
+inline size_t FramesLogged(const std::filesystem::path& log) { return FrameLogFrames(log).size(); }
+inline size_t FramesLogged(const std::filesystem::path& log, const std::string& frame) {
+  const std::vector<std::string> frames = FrameLogFrames(log);
+  return static_cast<size_t>(std::count(frames.begin(), frames.end(), frame));
+}
+
+// The poll goes on: more than ten further frames reach the log within five seconds.
+inline bool KeepsPolling(const std::filesystem::path& log) {
+  const size_t before = FramesLogged(log);
+  return WaitUntil([&] { return FramesLogged(log) > before + 10; }, 5);
+}
+
 // Whether `frames` holds `first` and, somewhere after it, `then`.
 inline bool FrameFollows(const std::vector<std::string>& frames, const std::string& first,
                          const std::string& then) {

@@ -83,15 +83,9 @@ class StationServer : public ::testing::Test {
   }
 
   std::string FrameLog() const { return (lines_.path() / "frames.log").string(); }
-  size_t FramesSent(const std::string& frame) const {
-    const Strings frames = FrameLogFrames(FrameLog());
-    return static_cast<size_t>(std::count(frames.begin(), frames.end(), frame));
-  }
-  size_t FramesSent() const { return FrameLogFrames(FrameLog()).size(); }
-  bool StillPolling() const {
-    const size_t before = FramesSent();
-    return WaitUntil([&] { return FramesSent() > before + 10; }, 5);
-  }
+  size_t FramesSent(const std::string& frame) const { return FramesLogged(FrameLog(), frame); }
+  size_t FramesSent() const { return FramesLogged(FrameLog()); }
+  bool StillPolling() const { return KeepsPolling(FrameLog()); }
   std::string Err() const { return logs_.Read("err").value_or(""); }
 
   TempDir lines_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/tcp_listener.h"
 #include "share/share_socket.h"
 
 namespace pelmo {
@@ -136,17 +137,7 @@ struct FlrigHttp::Impl {
 
 FlrigHttp::FlrigHttp(std::string_view address, uint16_t port, double write_seconds)
     : impl_(std::make_unique<Impl>(write_seconds)) {
-  const std::string name = std::string(address) + ":" + std::to_string(port);
-  beast::error_code error;
-  const asio::ip::address ip = asio::ip::make_address(std::string(address), error);
-  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": not an IP address");
-  const tcp::endpoint endpoint(ip, port);
-  tcp::acceptor& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), error);
-  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor.bind(endpoint, error);
-  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": listen: " + error.message());
+  ListenOn(impl_->acceptor, address, port);
   impl_->AcceptNext();
 }
 

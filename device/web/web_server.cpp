@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "device/device_error.h"
+#include "device/tcp_listener.h"
 #include "device/web/web_assets.h"
 
 namespace pelmo {
@@ -416,17 +417,7 @@ WebServer::WebServer(std::string_view address, uint16_t port, std::string token,
   impl_->shared.limits = limits;
   impl_->token_made = token.empty();
   impl_->shared.token = token.empty() ? MakeWebToken() : std::move(token);
-  beast::error_code error;
-  const asio::ip::address ip = asio::ip::make_address(std::string(address), error);
-  const std::string name = std::string(address) + ":" + std::to_string(port);
-  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": not an IP address");
-  const tcp::endpoint endpoint(ip, port);
-  tcp::acceptor& acceptor = impl_->acceptor;
-  acceptor.open(endpoint.protocol(), error);
-  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-  if (!error) acceptor.bind(endpoint, error);
-  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
-  if (error) throw DeviceError(kErrDeviceUnavailable, name + ": listen: " + error.message());
+  ListenOn(impl_->acceptor, address, port);
   impl_->AcceptNext();
 }
 

@@ -245,21 +245,14 @@ TEST_F(FlrigServerTest, GarbageOversizeAndOtherRequestsAreDealtWithAndOthersServ
 TEST_F(FlrigServerTest, AClientThatKeyedAndGoesAwayUnkeys) {
   const std::string on = "00 00 00 01 0F";
   const std::string off = "00 00 00 00 0F";
-  const auto transmit_frames = [&] {
-    Strings transmit;
-    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
-      transmit.push_back(FrameText(frame));
-    }
-    return transmit;
-  };
   {
     HttpClient keyer(server.port());
     keyer.Call("rig.set_ptt", Param("i4", "1"));
     Serve();
-    EXPECT_EQ(transmit_frames(), Strings{on});
+    EXPECT_EQ(TransmitFrames(), Strings{on});
   }
   Serve();
-  EXPECT_EQ(transmit_frames(), (Strings{on, off}));
+  EXPECT_EQ(TransmitFrames(), (Strings{on, off}));
 
   // Once the program has keyed the radio since, the transmitter is the program's.
   radio.ClearFrames();
@@ -270,7 +263,7 @@ TEST_F(FlrigServerTest, AClientThatKeyedAndGoesAwayUnkeys) {
     link.Send(Transmit(true));
   }
   Serve();
-  EXPECT_EQ(transmit_frames(), (Strings{on, on}));
+  EXPECT_EQ(TransmitFrames(), (Strings{on, on}));
 }
 
 TEST_F(FlrigServerTest, MoreClientsThanAllowedAreTurnedAway) {
@@ -415,13 +408,6 @@ TEST_F(BothEndpointsTest, ASetThroughOneIsReadThroughTheOther) {
 TEST_F(BothEndpointsTest, AKeyerOfOneEndpointLeavesTheRadioToTheOtherThatKeyedSince) {
   const std::string on = "00 00 00 01 0F";
   const std::string off = "00 00 00 00 0F";
-  const auto transmit_frames = [&] {
-    Strings transmit;
-    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
-      transmit.push_back(FrameText(frame));
-    }
-    return transmit;
-  };
   HttpClient rigctl(rigctld.port());
   {
     HttpClient flrig(server.port());
@@ -432,10 +418,10 @@ TEST_F(BothEndpointsTest, AKeyerOfOneEndpointLeavesTheRadioToTheOtherThatKeyedSi
   }
   // flrig's client has gone, but the rigctld client keyed the radio since: it stays keyed.
   Serve();
-  EXPECT_EQ(transmit_frames(), (Strings{on, on}));
+  EXPECT_EQ(TransmitFrames(), (Strings{on, on}));
   rigctl.Close();
   Serve();
-  EXPECT_EQ(transmit_frames(), (Strings{on, on, off}));
+  EXPECT_EQ(TransmitFrames(), (Strings{on, on, off}));
 }
 
 }  // namespace

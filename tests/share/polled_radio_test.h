@@ -30,6 +30,14 @@ class PolledRadioTest : public ::testing::Test {
     link.Send(ReadFlags());
     link.ReadReply(5);
   }
+  // The transmit frames the radio heard, in order, as "00 00 00 01 0F".
+  std::vector<std::string> TransmitFrames() const {
+    std::vector<std::string> transmit;
+    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
+      transmit.push_back(FrameText(frame));
+    }
+    return transmit;
+  }
   std::vector<std::string> FramesSince(size_t first) const {
     const std::vector<std::string> all = radio.FramesText();
     return {all.begin() + static_cast<long>(first), all.end()};

@@ -455,11 +455,7 @@ TEST_F(ShareServerTest, AKeyerThatGoesAwayUnkeysUnlessSomebodyElseHasKeyedSince)
       Poll();
       for (int pass = 0; pass < 3; ++pass) t.console.ServeKeyEvents();
     }
-    Strings transmit;
-    for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
-      transmit.push_back(FrameText(frame));
-    }
-    EXPECT_EQ(transmit, c.transmit_frames) << c.name;
+    EXPECT_EQ(TransmitFrames(), c.transmit_frames) << c.name;
     a.Close();
     b.Close();
     for (int pass = 0; pass < 3; ++pass) t.console.ServeKeyEvents();
@@ -496,11 +492,7 @@ TEST_F(ShareServerTest, AKeyerGoneWhileTheLineIsBusyIsNotReportedOnTheAirAndUnke
   Poll();
   t.console.ServeKeyEvents();
   EXPECT_EQ(asker.Read(), "0\n");
-  Strings transmit;
-  for (const Frame& frame : radio.FramesWithOpcode(opcode::kTransmit)) {
-    transmit.push_back(FrameText(frame));
-  }
-  EXPECT_EQ(transmit, Strings{"00 00 00 00 0F"});
+  EXPECT_EQ(TransmitFrames(), Strings{"00 00 00 00 0F"});
 }
 
 }  // namespace

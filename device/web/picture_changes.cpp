@@ -234,8 +234,8 @@ void PutCellRun(std::vector<uint8_t>& out, const CellGrid& cells, int row, int f
 
 // One row of the text message: the changed character cells of the row, as runs. A run goes on
 // over one cell in between that is its character too, which costs less than starting another.
-void PutCellRunsOfRow(std::vector<uint8_t>& out, const CellMarks& send, const CellMarks& drawable,
-                      const CellGrid& cells, int row) {
+void PutCellRunsOfRow(std::vector<uint8_t>& out, const CellMarks& send,
+                      std::span<const uint8_t> picture, const CellGrid& cells, int row) {
   for (int col = 0; col < kCols;) {
     if (!send.at(row, col)) {
       ++col;
@@ -245,7 +245,8 @@ void PutCellRunsOfRow(std::vector<uint8_t>& out, const CellMarks& send, const Ce
     while (last + 1 < kCols) {
       if (send.at(row, last + 1)) {
         ++last;
-      } else if (last + 2 < kCols && send.at(row, last + 2) && drawable.at(row, last + 1)) {
+      } else if (last + 2 < kCols && send.at(row, last + 2) &&
+                 CellIsItsCharacter(picture, cells[CellIndex(row, last + 1)], row, last + 1)) {
         last += 2;
       } else {
         break;
@@ -326,21 +327,22 @@ std::vector<std::vector<uint8_t>> ChangeMessages(std::span<const uint8_t> before
   if (after.size() < size) return {};
   if (before.size() < size) return {PngAreaMessage(after, {0, 0, kWidth, ScreenModel::kHeight})};
 
+  // A changed cell goes as text where its pixels are its character, else with the pixels.
   const CellMarks changed = ChangedCells(before, after);
-  CellMarks drawable;  // cells whose pixels are their character
   CellMarks as_text;
   CellMarks as_pixels;
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
-      drawable.at(row, col) = CellIsItsCharacter(after, cells[CellIndex(row, col)], row, col);
-      as_text.at(row, col) = changed.at(row, col) && drawable.at(row, col);
-      as_pixels.at(row, col) = changed.at(row, col) && !drawable.at(row, col);
+      if (!changed.at(row, col)) continue;
+      const bool text = CellIsItsCharacter(after, cells[CellIndex(row, col)], row, col);
+      as_text.at(row, col) = text;
+      as_pixels.at(row, col) = !text;
     }
   }
 
   std::vector<std::vector<uint8_t>> messages;
   std::vector<uint8_t> text{kTextCellsKind};
-  for (int row = 0; row < kRows; ++row) PutCellRunsOfRow(text, as_text, drawable, cells, row);
+  for (int row = 0; row < kRows; ++row) PutCellRunsOfRow(text, as_text, after, cells, row);
   if (text.size() > 1) messages.push_back(std::move(text));
   for (const PictureArea& area : AreasOfCells(as_pixels)) {
     const PictureArea tight = ChangedPixelsWithin(before, after, area);

@@ -75,7 +75,7 @@ unpack() {
   for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$root"; done
 }
 
-check_versions() {
+check_programs_and_fields() {
   local version said
   version=$(cd "$work/src" && dpkg-parsechangelog -S Version)
   said=$("$root/usr/bin/pelmo" --version)
@@ -179,7 +179,7 @@ build_packages
 run_lintian
 list_contents
 unpack
-check_versions
+check_programs_and_fields
 check_manual_pages
 check_completion
 check_unit
